@@ -1,0 +1,79 @@
+#include "listing/local_walk.h"
+
+#include <vector>
+
+struct LocalWalk::Level {
+    std::string folder;
+    std::unique_ptr<FolderReader> reader;
+    std::optional<FolderIdentity> identity;
+    bool identityKnown = false;
+};
+
+LocalWalk::LocalWalk(TListingState& state, Environment environment)
+    : state_(state), environment_(std::move(environment)) {}
+
+void LocalWalk::ListLocalFolder(const std::string& folder) {
+    // Depth-first with an explicit stack: a tree thousands of folders deep must not exhaust the
+    // thread's stack. Each level keeps its folder's enumeration open, as a recursion would.
+    std::vector<Level> levels;
+    Enter(folder, levels);
+    DirectoryEntry entry;
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (!level.reader->Next(entry)) {
+            if (level.reader->Failed()) unreadableFolders_.push_back(level.folder);
+            levels.pop_back();
+            continue;
+        }
+        if (state_.CancelRequested) return;
+        environment_.pump();
+        if (entry.name == "." || entry.name == "..") continue;
+        std::string path = level.folder + "\\" + entry.name;
+        if (entry.isFolder) {
+            if (!entry.isLink || !IsOnWalkedPath(path, levels)) Enter(path, levels);
+        } else if (!AddFile(std::move(path), entry)) {
+            return;
+        }
+    }
+}
+
+bool LocalWalk::Enter(const std::string& folder, std::vector<Level>& levels) {
+    LocalFileSystem::OpenResult result;
+    auto reader = environment_.files.OpenFolder(folder, result);
+    if (result == LocalFileSystem::OpenResult::Unreadable) unreadableFolders_.push_back(folder);
+    if (!reader) return false;
+    levels.push_back(Level{folder, std::move(reader), std::nullopt, false});
+    return true;
+}
+
+// A link that leads back to a folder being walked would repeat the walk forever.
+bool LocalWalk::IsOnWalkedPath(const std::string& folder, std::vector<Level>& levels) {
+    const auto identity = environment_.files.Identity(folder);
+    if (!identity) return false;
+    for (Level& level : levels) {
+        if (!level.identityKnown) {
+            level.identity = environment_.files.Identity(level.folder);
+            level.identityKnown = true;
+        }
+        if (level.identity == identity) return true;
+    }
+    return false;
+}
+
+// Appends the file's entries together, so the lists stay aligned; false when a cancel came during
+// the digest of a large file.
+bool LocalWalk::AddFile(std::string path, const DirectoryEntry& entry) {
+    std::optional<std::string> digest;
+    if (state_.DigestsOn) {
+        digest = environment_.files.DigestHex(path, [this] {
+            environment_.pump();
+            return !state_.CancelRequested;
+        });
+        if (!digest) return false;
+    }
+    std::string date = FileDateText(entry.lastWriteUtc, environment_.utcToLocalTicks, environment_.months);
+    state_.FilePaths.push_back(std::move(path));
+    state_.FileDates.push_back(std::move(date));
+    if (digest) state_.FileDigests.push_back(std::move(*digest));
+    return true;
+}

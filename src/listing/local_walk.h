@@ -1,0 +1,80 @@
+// The recursive walk of a local folder into the listing state: depth-first, in the order in which
+// the file system delivers each folder's entries, letting the user interface run between entries.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "listing/listing_date.h"
+#include "listing/listing_state.h"
+
+// The digest text of a file that exists but cannot be read, or no longer exists.
+inline constexpr char UnreadableDigest[] = "illisible";
+
+struct DirectoryEntry {
+    std::string name;               // UTF-8
+    bool isFolder = false;
+    bool isLink = false;            // a junction or symbolic link
+    std::int64_t lastWriteUtc = 0;  // file-time ticks
+};
+
+struct FolderIdentity {
+    std::uint64_t volume = 0;
+    std::uint64_t fileId = 0;
+    bool operator==(const FolderIdentity&) const = default;
+};
+
+// The entries of one folder, "." and ".." included, as the file system delivers them.
+class FolderReader {
+public:
+    virtual ~FolderReader() = default;
+    virtual bool Next(DirectoryEntry& entry) = 0;
+    // After Next gave false: whether the enumeration stopped on an error instead of at its end.
+    virtual bool Failed() const = 0;
+};
+
+// What the walk needs of the file system. Paths are UTF-8, in the listing's own form.
+class LocalFileSystem {
+public:
+    enum class OpenResult { Opened, Missing, Unreadable };
+
+    virtual ~LocalFileSystem() = default;
+    // Missing: no such folder, not a folder, or no entry at all. Unreadable: it exists but cannot be read.
+    virtual std::unique_ptr<FolderReader> OpenFolder(const std::string& folder, OpenResult& result) = 0;
+    virtual std::optional<FolderIdentity> Identity(const std::string& folder) = 0;
+    // The 32-digit MD5 text of a file, UnreadableDigest when it cannot be read, or nothing when
+    // keepGoing (called between large pieces of a file) asked to abandon the work.
+    virtual std::optional<std::string> DigestHex(const std::string& path, const std::function<bool()>& keepGoing) = 0;
+};
+
+class LocalWalk {
+public:
+    struct Environment {
+        LocalFileSystem& files;
+        std::function<void()> pump;      // lets pending user-interface messages run
+        MonthNames months;               // of the user's locale
+        std::int64_t utcToLocalTicks;    // the time-zone offset in force when the walk began
+    };
+
+    LocalWalk(TListingState& state, Environment environment);
+
+    // Appends every file below folder to the state's lists: its path (folder, "\" and the path
+    // below it), its date text and, while DigestsOn is set, its digest. Stops at CancelRequested,
+    // tested before each entry. Folders that exist but cannot be read are skipped and recorded.
+    void ListLocalFolder(const std::string& folder);
+
+    const StringList& UnreadableFolders() const { return unreadableFolders_; }
+
+private:
+    struct Level;
+    bool Enter(const std::string& folder, std::vector<Level>& levels);
+    bool IsOnWalkedPath(const std::string& folder, std::vector<Level>& levels);
+    bool AddFile(std::string path, const DirectoryEntry& entry);
+
+    TListingState& state_;
+    Environment environment_;
+    StringList unreadableFolders_;
+};

@@ -1,0 +1,14 @@
+// The MD5 digest of a file's whole content, as text.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+// The 32-digit digest text of the file that path names, or UnreadableDigest ("illisible") when it
+// cannot be opened or read, or no longer names a file. Never throws.
+std::string FileDigestHex(const std::string& path);
+
+// The same for a path in system form. keepGoing runs between large pieces of the file (to let the
+// window live); when it gives false, the digest is abandoned and nothing is returned.
+std::optional<std::string> FileDigestHex(const std::wstring& systemPath, const std::function<bool()>& keepGoing);

@@ -1,0 +1,23 @@
+// The local walk's view of the real file system, through the W functions, so every name and every
+// path length works.
+#pragma once
+
+#include "listing/local_walk.h"
+
+class Win32FileSystem : public LocalFileSystem {
+public:
+    std::unique_ptr<FolderReader> OpenFolder(const std::string& folder, OpenResult& result) override;
+    std::optional<FolderIdentity> Identity(const std::string& folder) override;
+    std::optional<std::string> DigestHex(const std::string& path, const std::function<bool()>& keepGoing) override;
+
+private:
+    std::wstring SystemPathOf(const std::string& path);
+
+    // The last folder converted: the paths of a walk mostly extend it.
+    std::string lastPath_;
+    std::wstring lastSystemPath_;
+};
+
+// Walks a local folder with the real file system, the user's month names and the time-zone
+// offset in force now.
+LocalWalk MakeLocalWalk(TListingState& state, Win32FileSystem& files, std::function<void()> pump);

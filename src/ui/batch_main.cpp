@@ -1,0 +1,108 @@
+// varnolet-cli: the listing of the main window, for scripts and scheduled tasks.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "listing/line_composition.h"
+#include "listing/win32_file_system.h"
+#include "ui/batch_options.h"
+#include "win/file_write.h"
+#include "win/system_paths.h"
+#include "win/text_encoding.h"
+
+namespace {
+
+enum ExitCode { Complete = 0, Incomplete = 1, Failure = 2 };
+
+void WriteBytes(DWORD stream, std::string_view bytes) {
+    HANDLE handle = GetStdHandle(stream);
+    while (!bytes.empty()) {
+        DWORD written = 0;
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 20));
+        if (!WriteFile(handle, bytes.data(), chunk, &written, nullptr) || written == 0) return;
+        bytes.remove_prefix(written);
+    }
+}
+
+// Messages go to the console as Unicode, or into a redirection in the ANSI code page.
+void WriteMessage(DWORD stream, const std::string& text) {
+    HANDLE handle = GetStdHandle(stream);
+    DWORD mode;
+    if (GetConsoleMode(handle, &mode)) {
+        const std::wstring wide = Utf8ToWide(text);
+        DWORD written;
+        WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+        return;
+    }
+    std::string bytes;
+    WriteBytes(stream, Utf8ToAnsi(text, bytes) ? bytes : text);
+}
+
+void Error(const std::string& text) { WriteMessage(STD_ERROR_HANDLE, text + "\n"); }
+
+bool IsFolder(const std::string& path) {
+    const DWORD attributes = GetFileAttributesW(SystemPath(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Tells on standard error what the listing could not cover; true when something was missed.
+bool ReportMissedItems(const TListingState& state, const StringList& unreadableFolders) {
+    for (const auto& folder : unreadableFolders) Error("Dossier illisible, non listé : " + folder);
+    std::size_t unreadableFiles = 0;
+    for (std::size_t i = 0; i < state.FileDigests.size(); ++i) {
+        if (state.FileDigests[i] == UnreadableDigest) {
+            Error("Fichier illisible, MD5 non calculé : " + state.FilePaths[i]);
+            ++unreadableFiles;
+        }
+    }
+    if (unreadableFolders.empty() && unreadableFiles == 0) return false;
+    Error("Liste incomplète : " + std::to_string(unreadableFolders.size()) + " dossier(s) et " +
+          std::to_string(unreadableFiles) + " fichier(s) illisible(s).");
+    return true;
+}
+
+int RunList(const BatchCommand& command) {
+    TListingState state;
+    state.FolderPath = AbsoluteFolderPath(command.folder);
+    if (!IsFolder(state.FolderPath)) {
+        Error("Le dossier « " + command.folder + " » est introuvable.");
+        return Failure;
+    }
+    state.DigestsOn = command.options.showDigests;
+    Win32FileSystem files;
+    LocalWalk walk = MakeLocalWalk(state, files, [] {});
+    walk.ListLocalFolder(state.FolderPath);
+
+    StringList lines;
+    lines.reserve(state.FilePaths.size());
+    for (std::size_t i = 0; i < state.FilePaths.size(); ++i) lines.push_back(ComposeLine(state, i, command.options));
+    const std::string bytes = TextFileBytes(lines);
+    if (command.output)
+        WriteFileReplacing(*command.output, bytes);
+    else
+        WriteBytes(STD_OUTPUT_HANDLE, bytes);
+    return ReportMissedItems(state, walk.UnreadableFolders()) ? Incomplete : Complete;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i) arguments.push_back(WideToUtf8(argv[i]));
+    try {
+        const BatchCommand command = ParseBatchArguments(arguments);
+        if (command.kind == BatchCommand::Help) {
+            WriteMessage(STD_OUTPUT_HANDLE, BatchUsageText());
+            return Complete;
+        }
+        return RunList(command);
+    } catch (const BatchUsageError& e) {
+        Error(e.what());
+        Error("« varnolet-cli --aide » affiche l'aide.");
+        return Failure;
+    } catch (const std::exception& e) {
+        Error(e.what());
+        return Failure;
+    }
+}

@@ -1,0 +1,13 @@
+// Paths at the Win32 boundary.
+#pragma once
+
+#include <string>
+
+// The form in which the W functions take a path of any length and any name: made absolute,
+// "\\?\" (or "\\?\UNC\") before it, separators single, "." and ".." resolved. Names keep their
+// trailing dots and spaces. A path that already starts with "\\?\" or "\\.\" is taken as it is.
+std::wstring SystemPath(const std::string& path);
+
+// A folder named by the user (relative, with a trailing "\", or, under Wine, a Linux path such as
+// /tmp/x) in the form the folder dialog gives: absolute, without a trailing "\" but for a drive root.
+std::string AbsoluteFolderPath(const std::string& path);

@@ -1,0 +1,143 @@
+#include "listing/local_walk.h"
+
+#include <gtest/gtest.h>
+
+#include "support/fake_file_system.h"
+
+namespace {
+
+using F = FakeFileSystem;
+constexpr std::int64_t Jan1st2010 = 116444736000000000 + 1262304000LL * TicksPerSecond;
+
+struct WalkFixture : ::testing::Test {
+    FakeFileSystem files;
+    TListingState state;
+    int pumps = 0;
+    int cancelAtPump = -1;   // the pump call during which the user presses Cancel
+
+    LocalWalk MakeWalk() {
+        return LocalWalk(state, {files,
+                                 [this] {
+                                     if (++pumps == cancelAtPump) state.CancelRequested = true;
+                                 },
+                                 FrenchMonthNames(), 0});
+    }
+
+    StringList Walk(const std::string& root) {
+        LocalWalk walk = MakeWalk();
+        walk.ListLocalFolder(root);
+        unreadable = walk.UnreadableFolders();
+        return state.FilePaths;
+    }
+
+    StringList unreadable;
+};
+
+}  // namespace
+
+TEST_F(WalkFixture, DepthFirstInTheFileSystemsOrder) {
+    files.AddFolder("C:\\Data", {F::File("z.txt", Jan1st2010), F::Dir("sub"), F::File("a.txt", Jan1st2010 + 9 * TicksPerSecond)});
+    files.AddFolder("C:\\Data\\sub", {F::File("c.txt"), F::Dir("deeper"), F::Dir("empty")});
+    files.AddFolder("C:\\Data\\sub\\deeper", {F::File("d.txt")});
+    files.AddFolder("C:\\Data\\sub\\empty", {});
+
+    EXPECT_EQ(Walk("C:\\Data"), (StringList{"C:\\Data\\z.txt", "C:\\Data\\sub\\c.txt", "C:\\Data\\sub\\deeper\\d.txt",
+                                            "C:\\Data\\a.txt"}));
+    EXPECT_EQ(state.FileDates[0], "1 janvier 2010 0h 0mn 0s");
+    EXPECT_EQ(state.FileDates[3], "1 janvier 2010 0h 0mn 8s");
+    EXPECT_EQ(state.FileDates.size(), 4u);
+    EXPECT_TRUE(state.FileDigests.empty());
+    EXPECT_TRUE(unreadable.empty());
+    // One pump per entry, "." and ".." included.
+    EXPECT_EQ(pumps, 5 + 5 + 3 + 2);
+    // Plain folders never cost an identity query.
+    EXPECT_EQ(files.identityQueries, 0);
+}
+
+TEST_F(WalkFixture, DigestsFollowTheirFilesWhileSwitchedOn) {
+    files.AddFolder("C:\\D", {F::File("a"), F::Dir("s"), F::File("b")});
+    files.AddFolder("C:\\D\\s", {F::File("c")});
+    state.DigestsOn = true;
+    Walk("C:\\D");
+    EXPECT_EQ(state.FileDigests, (StringList{"md5 of C:\\D\\a", "md5 of C:\\D\\s\\c", "md5 of C:\\D\\b"}));
+}
+
+TEST_F(WalkFixture, OneSeparatorIsAlwaysInserted) {
+    // Below a drive root, or a folder given with a trailing "\", paths hold two separators.
+    files.AddFolder("C:\\", {F::File("notes.txt"), F::Dir("sub")});
+    files.AddFolder("C:\\\\sub", {F::File("f.txt")});
+    EXPECT_EQ(Walk("C:\\"), (StringList{"C:\\\\notes.txt", "C:\\\\sub\\f.txt"}));
+
+    state.ClearFiles();
+    files.AddFolder("C:\\Data\\", {F::File("a.txt")});
+    EXPECT_EQ(Walk("C:\\Data\\"), (StringList{"C:\\Data\\\\a.txt"}));
+}
+
+TEST_F(WalkFixture, CancelStopsBeforeTheNextEntryAtEveryDepth) {
+    files.AddFolder("C:\\D", {F::File("a"), F::Dir("s"), F::File("b")});
+    files.AddFolder("C:\\D\\s", {F::File("c"), F::File("d")});
+    // Pump calls: 1 ".", 2 "..", 3 a, 4 s, 5 ".", 6 "..", 7 c, 8 d, 9 b.
+    const std::pair<int, StringList> cases[] = {
+        {1, {}},
+        {3, {"C:\\D\\a"}},
+        {4, {"C:\\D\\a"}},
+        {7, {"C:\\D\\a", "C:\\D\\s\\c"}},
+        {8, {"C:\\D\\a", "C:\\D\\s\\c", "C:\\D\\s\\d"}},
+        {9, {"C:\\D\\a", "C:\\D\\s\\c", "C:\\D\\s\\d", "C:\\D\\b"}},
+    };
+    for (const auto& [cancelAt, expected] : cases) {
+        state = TListingState{};
+        state.DigestsOn = true;
+        pumps = 0;
+        cancelAtPump = cancelAt;
+        EXPECT_EQ(Walk("C:\\D"), expected) << "cancel at pump " << cancelAt;
+        // The entry being handled is completed; nothing after it is even looked at.
+        EXPECT_EQ(pumps, cancelAt);
+        EXPECT_EQ(state.FileDates.size(), expected.size());
+        EXPECT_EQ(state.FileDigests.size(), expected.size());
+    }
+}
+
+TEST_F(WalkFixture, CancelDuringTheDigestOfALargeFileLeavesItOut) {
+    files.AddFolder("C:\\D", {F::File("a"), F::File("big"), F::File("c")});
+    files.piecesPerDigest = 3;
+    state.DigestsOn = true;
+    // Pump calls: 1 ".", 2 "..", 3 a, 4-6 pieces of a, 7 big, 8-10 pieces of big.
+    cancelAtPump = 9;
+    EXPECT_EQ(Walk("C:\\D"), (StringList{"C:\\D\\a"}));
+    EXPECT_EQ(state.FileDates.size(), 1u);
+    EXPECT_EQ(state.FileDigests.size(), 1u);
+    EXPECT_EQ(pumps, 9);
+}
+
+TEST_F(WalkFixture, FoldersThatCannotBeReadAreSkippedAndRecorded) {
+    files.AddFolder("C:\\D", {F::File("a"), F::Dir("locked"), F::Dir("gone"), F::Dir("broken"), F::File("b")});
+    files.AddFolder("C:\\D\\locked", {F::File("secret")}).open = LocalFileSystem::OpenResult::Unreadable;
+    files.AddFolder("C:\\D\\broken", {F::File("c")}).failsAfterEntries = true;
+    // "gone" vanished between the listing of its parent and its own: nothing to tell.
+    EXPECT_EQ(Walk("C:\\D"), (StringList{"C:\\D\\a", "C:\\D\\broken\\c", "C:\\D\\b"}));
+    EXPECT_EQ(unreadable, (StringList{"C:\\D\\locked", "C:\\D\\broken"}));
+}
+
+TEST_F(WalkFixture, TheRootFolder) {
+    EXPECT_EQ(Walk("C:\\Absent"), StringList{});
+    EXPECT_TRUE(unreadable.empty());
+
+    files.AddFolder("C:\\Locked", {}).open = LocalFileSystem::OpenResult::Unreadable;
+    EXPECT_EQ(Walk("C:\\Locked"), StringList{});
+    EXPECT_EQ(unreadable, StringList{"C:\\Locked"});
+
+    files.AddFolder("C:\\Dots", {});
+    EXPECT_EQ(Walk("C:\\Dots"), StringList{});
+    EXPECT_TRUE(unreadable.empty());
+}
+
+TEST_F(WalkFixture, LinksAreFollowedButNeverBackIntoAFolderBeingWalked) {
+    files.AddFolder("C:\\R", {F::Dir("s"), F::File("r.txt")}).identity = FolderIdentity{1, 10};
+    files.AddFolder("C:\\R\\s", {F::Link("back"), F::Link("self"), F::Link("elsewhere"), F::File("s.txt")}).identity =
+        FolderIdentity{1, 11};
+    files.AddFolder("C:\\R\\s\\back", {F::Dir("s"), F::File("r.txt")}).identity = FolderIdentity{1, 10};
+    files.AddFolder("C:\\R\\s\\self", {F::File("s.txt")}).identity = FolderIdentity{1, 11};
+    files.AddFolder("C:\\R\\s\\elsewhere", {F::File("e.txt")}).identity = FolderIdentity{2, 10};
+    EXPECT_EQ(Walk("C:\\R"), (StringList{"C:\\R\\s\\elsewhere\\e.txt", "C:\\R\\s\\s.txt", "C:\\R\\r.txt"}));
+}
