@@ -1,0 +1,186 @@
+// varnolet-cli run as a separate program, as a script would.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+
+#include "listing/md5_core.h"
+#include "support/temp_folder.h"
+#include "win/locale_info.h"
+
+namespace {
+
+struct CliRun {
+    DWORD exitCode = 0;
+    std::string out, err;
+};
+
+std::string ReadAll(const std::string& path) {
+    HANDLE h = CreateFileW(SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return "<absent>";
+    std::string bytes;
+    char buffer[65536];
+    DWORD got;
+    while (ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got) bytes.append(buffer, got);
+    CloseHandle(h);
+    return bytes;
+}
+
+std::wstring CliPath() {
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring path = self;
+    return path.substr(0, path.find_last_of(L'\\') + 1) + L"varnolet-cli.exe";
+}
+
+HANDLE InheritableFile(const std::string& path) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    return CreateFileW(SystemPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+}
+
+// One argument as the C runtime reads it back: backslashes before a quote are doubled.
+std::wstring Quoted(const std::string& argument) {
+    std::wstring quoted = L"\"";
+    std::size_t backslashes = 0;
+    for (wchar_t c : Utf8ToWide(argument)) {
+        if (c == L'\\') {
+            ++backslashes;
+        } else {
+            quoted.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+            backslashes = 0;
+        }
+        if (c != L'\\') quoted += c;
+    }
+    quoted.append(2 * backslashes, L'\\');
+    return quoted + L"\"";
+}
+
+CliRun RunCli(const TempFolder& scratch, const std::vector<std::string>& arguments, const std::string& workingFolder = "") {
+    std::wstring commandLine = L"\"" + CliPath() + L"\"";
+    for (const auto& argument : arguments) commandLine += L" " + Quoted(argument);
+    // Fresh files for each run: the system may close a finished program's handles a little later.
+    static int runs = 0;
+    const std::string outPath = scratch / ("stdout" + std::to_string(++runs));
+    const std::string errPath = scratch / ("stderr" + std::to_string(runs));
+    HANDLE out = InheritableFile(outPath), err = InheritableFile(errPath);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = out;
+    startup.hStdError = err;
+    PROCESS_INFORMATION process{};
+    const std::wstring folder = Utf8ToWide(workingFolder);
+    const BOOL started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                                        folder.empty() ? nullptr : folder.c_str(), &startup, &process);
+    CloseHandle(out);
+    CloseHandle(err);
+    CliRun run;
+    if (!started) {
+        run.exitCode = 999;
+        return run;
+    }
+    WaitForSingleObject(process.hProcess, INFINITE);
+    GetExitCodeProcess(process.hProcess, &run.exitCode);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    run.out = ReadAll(outPath);
+    run.err = TextFromFileBytes(ReadAll(errPath));
+    return run;
+}
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+struct Cli : ::testing::Test {
+    TempFolder scratch, tree;
+};
+
+}  // namespace
+
+TEST_F(Cli, HelpAndMistakes) {
+    CliRun help = RunCli(scratch, {"--aide"});
+    EXPECT_EQ(help.exitCode, 0u);
+    EXPECT_TRUE(Contains(help.out, "varnolet-cli --liste DOSSIER")) << help.out;
+
+    const std::pair<std::vector<std::string>, std::string> mistakes[] = {
+        {{}, "--liste DOSSIER"},
+        {{"--liste", tree.path(), "--inconnue"}, "Option inconnue"},
+        {{"--liste", tree / "absent"}, "introuvable"},
+        {{"--liste", tree.Write("fichier.txt", "")}, "introuvable"},
+    };
+    for (const auto& [arguments, message] : mistakes) {
+        CliRun run = RunCli(scratch, arguments);
+        EXPECT_EQ(run.exitCode, 2u);
+        EXPECT_TRUE(Contains(run.err, message)) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+TEST_F(Cli, WritesTheListingInTheBytesOfATextExport) {
+    const std::string file = tree.Write("sous-dossier\\été.txt", "abc");
+    // Midnight, 1 January 2010, local time.
+    const std::uint64_t utc = 116444736000000000ull + 1262304000ull * 10000000ull - CurrentUtcToLocalTicks();
+    FILETIME written{static_cast<DWORD>(utc), static_cast<DWORD>(utc >> 32)};
+    HANDLE h = CreateFileW(SystemPath(file).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    SetFileTime(h, nullptr, nullptr, &written);
+    CloseHandle(h);
+
+    const std::vector<std::string> options = {"--liste", tree.path() + "\\", "--chemin", "relatif", "--md5",
+                                              "--barres-obliques", "--debut", "[", "--fin", "]"};
+    CliRun toStdout = RunCli(scratch, options);
+    EXPECT_EQ(toStdout.exitCode, 0u) << toStdout.err;
+    EXPECT_EQ(toStdout.out, "[sous-dossier/\xE9t\xE9.txt / 900150983cd24fb0d6963f7d28e17f72]\r\n");
+
+    auto withOutput = options;
+    withOutput.insert(withOutput.end(), {"--sortie", scratch / "liste.txt"});
+    CliRun toFile = RunCli(scratch, withOutput);
+    EXPECT_EQ(toFile.exitCode, 0u);
+    EXPECT_EQ(toFile.out, "");
+    EXPECT_EQ(ReadAll(scratch / "liste.txt"), toStdout.out);
+
+    CliRun full = RunCli(scratch, {"--liste", tree.path(), "--dates", "--sans-extensions"});
+    EXPECT_EQ(full.out, TextFileBytes({tree / "sous-dossier\\été / 1 janvier 2010 0h 0mn 0s"}));
+}
+
+TEST_F(Cli, NamesOutsideTheCodePageGiveAUtf8File) {
+    tree.Write("日本.txt", "");
+    CliRun run = RunCli(scratch, {"--liste", tree.path(), "--chemin", "nom"});
+    EXPECT_EQ(run.out, "\xEF\xBB\xBF日本.txt\r\n");
+}
+
+TEST_F(Cli, RelativeAndLinuxFolders) {
+    tree.Write("a.txt", "");
+    CliRun relative = RunCli(scratch, {"--liste", "."}, tree.path());
+    EXPECT_EQ(relative.out, TextFileBytes({tree / "a.txt"}));
+
+    using UnixName = char*(CDECL*)(const wchar_t*);
+    auto toUnix = reinterpret_cast<UnixName>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (!toUnix) GTEST_SKIP() << "not under Wine";
+    char* unixPath = toUnix(Utf8ToWide(tree.path()).c_str());
+    const std::string linuxFolder = unixPath;
+    HeapFree(GetProcessHeap(), 0, unixPath);
+    CliRun linux = RunCli(scratch, {"--liste", linuxFolder, "--chemin", "relatif"});
+    EXPECT_EQ(linux.exitCode, 0u) << linux.err;
+    EXPECT_EQ(linux.out, "a.txt\r\n");
+}
+
+TEST_F(Cli, AnIncompleteListingIsToldAndExitsWithOne) {
+    const std::string locked = tree.Write("verrouillé.txt", "x");
+    HANDLE holder = CreateFileW(SystemPath(locked).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    CliRun run = RunCli(scratch, {"--liste", tree.path(), "--md5", "--chemin", "nom"});
+    CloseHandle(holder);
+    EXPECT_EQ(run.exitCode, 1u);
+    EXPECT_EQ(run.out, "verrouill\xE9.txt / illisible\r\n");
+    EXPECT_TRUE(Contains(run.err, "Fichier illisible")) << run.err;
+    // Without digests nothing needs reading: the listing is complete.
+    holder = CreateFileW(SystemPath(locked).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_EQ(RunCli(scratch, {"--liste", tree.path()}).exitCode, 0u);
+    CloseHandle(holder);
+}
+
+TEST_F(Cli, AnOutputThatCannotBeWrittenLeavesNothingBehind) {
+    tree.Write("a.txt", "");
+    CliRun run = RunCli(scratch, {"--liste", tree.path(), "--sortie", scratch / "absent\\liste.txt"});
+    EXPECT_EQ(run.exitCode, 2u);
+    EXPECT_TRUE(Contains(run.err, "Impossible d'écrire le fichier")) << run.err;
+}
