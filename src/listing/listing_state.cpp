@@ -16,3 +16,19 @@ std::string FolderLabel(const std::string& folderPath, bool isFtp, const std::st
     if (folderPath.empty()) return ftpHost;
     return ftpHost + "\\" + TextAfterLast(folderPath, "\\");
 }
+
+StringList SplitTextLines(std::string_view text) {
+    text = text.substr(0, text.find('\0'));
+    StringList lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) {
+            lines.emplace_back(text.substr(start));
+            break;
+        }
+        lines.emplace_back(text.substr(start, end - start));
+        start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+    }
+    return lines;
+}

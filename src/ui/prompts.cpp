@@ -1,0 +1,50 @@
+#include "ui/prompts.h"
+
+#include <commdlg.h>
+
+#include "ui/messages.h"
+#include "win/text_encoding.h"
+
+namespace {
+
+void Box(const std::string& text, const char* caption, UINT icon) {
+    MessageBoxW(GetActiveWindow(), Utf8ToWide(text).c_str(), Utf8ToWide(caption).c_str(), MB_OK | icon);
+}
+
+}  // namespace
+
+void WinPrompts::ShowError(const std::string& message) {
+    MessageBeep(MB_ICONHAND);
+    Box(ErrorBoxText(message), "Erreur", MB_ICONERROR);
+}
+
+void WinPrompts::ShowInfo(const std::string& message) {
+    MessageBeep(MB_ICONASTERISK);
+    Box(message, "Information", MB_ICONINFORMATION);
+}
+
+void WinPrompts::ShowPlain(const std::string& message) { Box(message, ProgramTitle, 0); }
+
+void WinPrompts::ReportFailure(const std::string& message) { Box(FailureReportText(message), ProgramTitle, MB_ICONERROR); }
+
+ModalResult WinPrompts::ShowModal(Window& dialog, HWND owner) { return dialog.ShowModal(owner); }
+
+std::optional<std::string> WinPrompts::AskSaveFile(const SaveFileQuestion& question, HWND owner) {
+    std::wstring filter = Utf8ToWide(question.filterName) + L'\0' + Utf8ToWide(question.filterPattern) + L'\0' + L'\0';
+    const std::wstring extension = Utf8ToWide(question.defaultExtension);
+    const std::wstring folder = Utf8ToWide(question.initialFolder);
+    std::wstring file = Utf8ToWide(question.suggestedName);
+    file.resize(32768, L'\0');
+    OPENFILENAMEW dialog{};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = owner;
+    dialog.lpstrFilter = filter.c_str();
+    dialog.nFilterIndex = 1;
+    dialog.lpstrFile = file.data();
+    dialog.nMaxFile = static_cast<DWORD>(file.size());
+    dialog.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
+    dialog.lpstrDefExt = extension.c_str();
+    dialog.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
+    if (!GetSaveFileNameW(&dialog)) return std::nullopt;
+    return WideToUtf8(file.c_str());
+}

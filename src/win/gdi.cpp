@@ -1,0 +1,35 @@
+#include "win/gdi.h"
+
+#include <map>
+#include <tuple>
+
+int Scale(int pixels) {
+    static const int dpi = [] {
+        HDC screen = GetDC(nullptr);
+        const int value = GetDeviceCaps(screen, LOGPIXELSY);
+        ReleaseDC(nullptr, screen);
+        return value > 0 ? value : 96;
+    }();
+    return MulDiv(pixels, dpi, 96);
+}
+
+HFONT Font(const FontSpec& spec) {
+    static std::map<std::tuple<std::wstring, int, bool>, HFONT> fonts;
+    const auto key = std::make_tuple(std::wstring(spec.face), spec.pixelHeight, spec.bold);
+    auto found = fonts.find(key);
+    if (found != fonts.end()) return found->second;
+    HFONT font = CreateFontW(-Scale(spec.pixelHeight), 0, 0, 0, spec.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
+                             DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                             DEFAULT_PITCH | FF_DONTCARE, spec.face);
+    fonts.emplace(key, font);
+    return font;
+}
+
+HBRUSH SolidBrush(COLORREF colour) {
+    static std::map<COLORREF, HBRUSH> brushes;
+    auto found = brushes.find(colour);
+    if (found != brushes.end()) return found->second;
+    HBRUSH brush = CreateSolidBrush(colour);
+    brushes.emplace(colour, brush);
+    return brush;
+}

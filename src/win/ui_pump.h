@@ -1,0 +1,19 @@
+// Letting pending user-interface messages run during long work on the user-interface thread.
+#pragma once
+
+#include <cstdint>
+
+// Handles every message waiting in the thread's queue. A quit message is put back for the
+// main loop.
+void RunPendingMessages();
+
+// Called once per entry or line of long work: looks at the queue only when a time slice has
+// passed since it last did (looking costs far more than an entry), and never sleeps.
+class UiPump {
+public:
+    // True when it looked at the queue during this call.
+    bool operator()();
+
+private:
+    std::uint64_t lastLook_ = 0;
+};

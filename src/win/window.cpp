@@ -1,0 +1,312 @@
+#include "win/window.h"
+
+#include <commctrl.h>
+
+#include "win/text_encoding.h"
+
+namespace {
+
+constexpr wchar_t WindowClassName[] = L"VarnoletWindow";
+
+HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
+
+std::string WindowText(HWND hwnd) {
+    const int length = GetWindowTextLengthW(hwnd);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(hwnd, text.data(), length + 1)));
+    return WideToUtf8(text);
+}
+
+struct ClassAndStyle {
+    const wchar_t* className;
+    DWORD style;
+    DWORD exStyle;
+};
+
+ClassAndStyle ClassAndStyleOf(ControlKind kind) {
+    switch (kind) {
+    case ControlKind::Button: return {L"BUTTON", BS_PUSHBUTTON | WS_TABSTOP, 0};
+    case ControlKind::CheckBox: return {L"BUTTON", BS_AUTOCHECKBOX | WS_TABSTOP, 0};
+    case ControlKind::RadioGroup:
+    case ControlKind::GroupBox: return {L"BUTTON", BS_GROUPBOX, 0};
+    case ControlKind::Label: return {L"STATIC", SS_LEFT | SS_NOPREFIX, 0};
+    case ControlKind::Edit: return {L"EDIT", ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE};
+    case ControlKind::Memo:
+        return {L"EDIT",
+                ES_MULTILINE | ES_AUTOHSCROLL | ES_AUTOVSCROLL | ES_WANTRETURN | ES_NOHIDESEL | WS_HSCROLL |
+                    WS_VSCROLL | WS_TABSTOP,
+                WS_EX_CLIENTEDGE};
+    case ControlKind::TreeView:
+        return {WC_TREEVIEWW, TVS_HASBUTTONS | TVS_HASLINES | TVS_SHOWSELALWAYS | WS_TABSTOP, WS_EX_CLIENTEDGE};
+    }
+    return {L"STATIC", 0, 0};
+}
+
+// A label is as wide as its text, as the toolkit's self-sizing labels are.
+int TextWidth(const std::string& text, HFONT font) {
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    const std::wstring wide = Utf8ToWide(text);
+    SIZE size{};
+    GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    return size.cx + 2;
+}
+
+}  // namespace
+
+// ---- Controls
+
+std::string Control::Text() const { return WindowText(hwnd_); }
+
+void Control::SetText(const std::string& text) { SetWindowTextW(hwnd_, Utf8ToWide(text).c_str()); }
+
+void Control::Enable(bool enabled) { EnableWindow(hwnd_, enabled); }
+
+bool Control::Enabled() const { return IsWindowEnabled(hwnd_) != FALSE; }
+
+void Control::Click() { SendMessageW(hwnd_, BM_CLICK, 0, 0); }
+
+void Control::OnCommand(HWND, int code) {
+    if (code == BN_CLICKED && onClick_) onClick_();
+}
+
+bool CheckBox::Checked() const { return SendMessageW(hwnd_, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+void CheckBox::SetChecked(bool checked) {
+    if (Checked() == checked) return;
+    SendMessageW(hwnd_, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+    if (onClick_) onClick_();
+}
+
+void CheckBox::OnCommand(HWND, int code) {
+    if (code == BN_CLICKED && onClick_) onClick_();
+}
+
+void RadioGroup::Select(int index) {
+    itemIndex_ = index;
+    for (std::size_t i = 0; i < items_.size(); ++i)
+        SendMessageW(items_[i], BM_SETCHECK, static_cast<int>(i) == index ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+void RadioGroup::SetItemIndex(int index) {
+    if (index < -1 || index >= static_cast<int>(items_.size()) || index == itemIndex_) return;
+    Select(index);
+    if (onClick_) onClick_();
+}
+
+void RadioGroup::ClickItem(int index) { SendMessageW(Item(index), BM_CLICK, 0, 0); }
+
+void RadioGroup::OnCommand(HWND from, int code) {
+    if (code != BN_CLICKED) return;
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        if (items_[i] == from && static_cast<int>(i) != itemIndex_) {
+            Select(static_cast<int>(i));
+            if (onClick_) onClick_();
+        }
+    }
+}
+
+void Memo::Clear() { SetWindowTextW(hwnd_, L""); }
+
+void Memo::Append(const std::string& text) {
+    const LRESULT length = GetWindowTextLengthW(hwnd_);
+    SendMessageW(hwnd_, EM_SETSEL, static_cast<WPARAM>(length), length);
+    SendMessageW(hwnd_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(Utf8ToWide(text).c_str()));
+}
+
+// ---- Windows
+
+std::function<void(const std::string&)> Window::reportFailure;
+
+void Window::Guarded(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        if (reportFailure) reportFailure(e.what());
+    }
+}
+
+Window::~Window() {
+    if (hwnd_) {
+        SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+        DestroyWindow(hwnd_);
+    }
+}
+
+void Window::CreateFrame(const FrameSpec& frame) {
+    static const bool registered = [] {
+        WNDCLASSEXW windowClass{};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.style = CS_DBLCLKS;
+        windowClass.lpfnWndProc = WindowProcedure;
+        windowClass.hInstance = Instance();
+        windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        windowClass.hIcon = LoadIconW(Instance(), MAKEINTRESOURCEW(1));
+        windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+        windowClass.lpszClassName = WindowClassName;
+        return RegisterClassExW(&windowClass) != 0;
+    }();
+    (void)registered;
+    background_ = frame.background;
+    RECT bounds{0, 0, Scale(frame.clientWidth), Scale(frame.clientHeight)};
+    AdjustWindowRectEx(&bounds, frame.style, FALSE, WS_EX_CONTROLPARENT);
+    CreateWindowExW(WS_EX_CONTROLPARENT, WindowClassName, Utf8ToWide(frame.caption).c_str(), frame.style, CW_USEDEFAULT,
+                    CW_USEDEFAULT, bounds.right - bounds.left, bounds.bottom - bounds.top, nullptr, nullptr, Instance(),
+                    this);
+    SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(Font(*frame.font)), FALSE);
+    CenterOnScreen();
+}
+
+void Window::CenterOnScreen() {
+    RECT r;
+    GetWindowRect(hwnd_, &r);
+    RECT work;
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    const int width = r.right - r.left, height = r.bottom - r.top;
+    SetWindowPos(hwnd_, nullptr, work.left + (work.right - work.left - width) / 2,
+                 work.top + (work.bottom - work.top - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Window::CreateControls(const std::vector<ControlSpec>& specs, int originX, int originY) {
+    for (const ControlSpec& spec : specs) {
+        const ClassAndStyle cs = ClassAndStyleOf(spec.kind);
+        HFONT font = Font(*spec.font);
+        int width = spec.kind == ControlKind::Label && spec.width == 0 ? TextWidth(spec.caption, font) : Scale(spec.width);
+        int height = spec.kind == ControlKind::Label && spec.height == 0 ? Scale(spec.font->pixelHeight + 4) : Scale(spec.height);
+        const int x = Scale(originX + spec.x), y = Scale(originY + spec.y);
+        HWND hwnd = CreateWindowExW(cs.exStyle, cs.className, Utf8ToWide(spec.caption).c_str(),
+                                    WS_CHILD | WS_VISIBLE | cs.style, x, y, width, height, hwnd_,
+                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextId_++)), Instance(), nullptr);
+        SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        Control& control = *spec.control;
+        control.hwnd_ = hwnd;
+        control.kind_ = spec.kind;
+        control.textColour_ = spec.textColour;
+        control.onClick_ = spec.onClick;
+        controls_[hwnd] = &control;
+        if (spec.kind == ControlKind::Memo) SendMessageW(hwnd, EM_SETLIMITTEXT, 0x7FFFFFFE, 0);
+        if (spec.kind == ControlKind::RadioGroup) {
+            auto& group = static_cast<RadioGroup&>(control);
+            // Items share the height below the caption equally, as the toolkit lays them out.
+            const int top = spec.font->pixelHeight + 4, count = static_cast<int>(spec.items.size());
+            const int itemHeight = count ? (spec.height - top - 4) / count : 0;
+            for (int i = 0; i < count; ++i) {
+                HWND item = CreateWindowExW(
+                    0, L"BUTTON", Utf8ToWide(spec.items[static_cast<std::size_t>(i)]).c_str(),
+                    WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON | (i == 0 ? WS_GROUP | WS_TABSTOP : 0),
+                    Scale(originX + spec.x + 8), Scale(originY + spec.y + top + i * itemHeight), Scale(spec.width - 16),
+                    Scale(itemHeight), hwnd_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextId_++)), Instance(),
+                    nullptr);
+                SendMessageW(item, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+                group.items_.push_back(item);
+                controls_[item] = &control;
+            }
+        }
+    }
+}
+
+std::string Window::Caption() const { return WindowText(hwnd_); }
+
+void Window::SetCaption(const std::string& caption) { SetWindowTextW(hwnd_, Utf8ToWide(caption).c_str()); }
+
+void Window::Show() {
+    ShowWindow(hwnd_, SW_SHOW);
+    UpdateWindow(hwnd_);
+}
+
+void Window::Hide() { ShowWindow(hwnd_, SW_HIDE); }
+
+ModalResult Window::ShowModal(HWND owner) {
+    modalResult = ModalResult::None;
+    const bool ownerWasEnabled = owner && IsWindowEnabled(owner);
+    if (ownerWasEnabled) EnableWindow(owner, FALSE);
+    SetWindowLongPtrW(hwnd_, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
+    inModalLoop_ = true;
+    Show();
+    SetForegroundWindow(hwnd_);
+    MSG message;
+    while (modalResult == ModalResult::None) {
+        const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+        if (got == 0 || got == -1) {
+            PostQuitMessage(static_cast<int>(message.wParam));
+            modalResult = ModalResult::Cancel;
+            break;
+        }
+        if (!IsDialogMessageW(hwnd_, &message)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+    inModalLoop_ = false;
+    if (ownerWasEnabled) EnableWindow(owner, TRUE);
+    Hide();
+    if (owner) SetActiveWindow(owner);
+    return modalResult;
+}
+
+void Window::OnCloseRequest() {
+    if (inModalLoop_)
+        modalResult = ModalResult::Cancel;
+    else
+        Hide();
+}
+
+LRESULT Window::ColourControl(HDC dc, HWND hwnd) {
+    auto found = controls_.find(hwnd);
+    if (found != controls_.end() && found->second->textColour_ != colours::None)
+        SetTextColor(dc, found->second->textColour_);
+    if (background_ == colours::None) return DefWindowProcW(hwnd_, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                                                             reinterpret_cast<LPARAM>(hwnd));
+    SetBkColor(dc, background_);
+    return reinterpret_cast<LRESULT>(SolidBrush(background_));
+}
+
+LRESULT Window::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_COMMAND: {
+        HWND from = reinterpret_cast<HWND>(lParam);
+        auto found = controls_.find(from);
+        if (found != controls_.end()) {
+            Control* control = found->second;
+            const int code = HIWORD(wParam);
+            Guarded([&] { control->OnCommand(from, code); });
+        } else if (!from && LOWORD(wParam) == IDCANCEL && inModalLoop_) {
+            modalResult = ModalResult::Cancel;   // Escape
+        }
+        return 0;
+    }
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+        return ColourControl(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
+    case WM_ERASEBKGND:
+        if (background_ == colours::None) break;
+        {
+            RECT client;
+            GetClientRect(hwnd_, &client);
+            FillRect(reinterpret_cast<HDC>(wParam), &client, SolidBrush(background_));
+        }
+        return 1;
+    case WM_CLOSE:
+        Guarded([this] { OnCloseRequest(); });
+        return 0;
+    }
+    return DefWindowProcW(hwnd_, message, wParam, lParam);
+}
+
+LRESULT CALLBACK Window::WindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto self = static_cast<Window*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        self->hwnd_ = hwnd;
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    auto self = reinterpret_cast<Window*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (!self) return DefWindowProcW(hwnd, message, wParam, lParam);
+    if (message == WM_NCDESTROY) {
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+        self->hwnd_ = nullptr;
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+    return self->HandleMessage(message, wParam, lParam);
+}

@@ -1,0 +1,142 @@
+// The thin layer that stands in for a widget toolkit: a window that owns its HWND and routes
+// messages to named handlers, controls created from a table that reads like a layout, and the
+// modal loop of dialogs.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "win/gdi.h"
+
+enum class ControlKind { Button, CheckBox, RadioGroup, GroupBox, Label, Edit, Memo, TreeView };
+
+class Window;
+
+class Control {
+public:
+    virtual ~Control() = default;
+    HWND hwnd() const { return hwnd_; }
+    std::string Text() const;
+    void SetText(const std::string& text);
+    void Enable(bool enabled);
+    bool Enabled() const;
+    // Presses the control as the user would (its handler runs at once).
+    virtual void Click();
+
+private:
+    friend class Window;
+    virtual void OnCommand(HWND from, int code);
+
+protected:
+    HWND hwnd_ = nullptr;
+    ControlKind kind_ = ControlKind::Label;
+    COLORREF textColour_ = colours::None;
+    std::function<void()> onClick_;
+};
+
+class CheckBox : public Control {
+public:
+    bool Checked() const;
+    // Like a click of the user: the handler runs when the state changes.
+    void SetChecked(bool checked);
+
+private:
+    void OnCommand(HWND from, int code) override;
+};
+
+// A group box holding a column of radio buttons; ItemIndex -1 when none is selected.
+class RadioGroup : public Control {
+public:
+    int ItemIndex() const { return itemIndex_; }
+    // Like a click of the user: the handler runs when the selection changes.
+    void SetItemIndex(int index);
+    void ClickItem(int index);
+    HWND Item(int index) const { return items_.at(static_cast<std::size_t>(index)); }
+
+private:
+    friend class Window;
+    void OnCommand(HWND from, int code) override;
+    void Select(int index);
+    std::vector<HWND> items_;
+    int itemIndex_ = -1;
+};
+
+// A multi-line text area.
+class Memo : public Control {
+public:
+    void Clear();
+    // Adds text after the last character, whatever the caret's place.
+    void Append(const std::string& text);
+};
+
+// Fixed results of a modal window.
+enum class ModalResult { None, OK, Cancel };
+
+struct ControlSpec {
+    Control* control;
+    ControlKind kind;
+    std::string caption;
+    int x, y, width, height;
+    const FontSpec* font = &DefaultFont;
+    COLORREF textColour = colours::None;
+    std::function<void()> onClick = {};
+    std::vector<std::string> items = {};   // of a radio group
+};
+
+struct FrameSpec {
+    std::string caption;
+    int clientWidth, clientHeight;
+    DWORD style;
+    COLORREF background = colours::None;   // the system's face colour when None
+    const FontSpec* font = &DefaultFont;
+};
+
+class Window {
+public:
+    Window() = default;
+    virtual ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    HWND hwnd() const { return hwnd_; }
+    std::string Caption() const;
+    void SetCaption(const std::string& caption);
+    bool Visible() const { return IsWindowVisible(hwnd_) != FALSE; }
+    void Show();
+    void Hide();
+
+    // Shows the window, disables its owner and runs messages until a result is set.
+    ModalResult ShowModal(HWND owner);
+    ModalResult modalResult = ModalResult::None;
+
+    // Where failures that escape a handler go (the program's default error report).
+    static std::function<void(const std::string&)> reportFailure;
+    // Runs a handler; a failure that escapes it goes to the default error report.
+    static void Guarded(const std::function<void()>& handler);
+
+protected:
+    void CreateFrame(const FrameSpec& frame);
+    // Creates controls; (x, y) of each spec are taken relative to (originX, originY).
+    void CreateControls(const std::vector<ControlSpec>& specs, int originX = 0, int originY = 0);
+    void CenterOnScreen();
+
+    // Messages the window handles itself; the default routes commands and colours.
+    virtual LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    // The user or the system asks the window to close; the default hides a modal window.
+    virtual void OnCloseRequest();
+
+    HWND hwnd_ = nullptr;
+
+private:
+    static LRESULT CALLBACK WindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT ColourControl(HDC dc, HWND control);
+
+    COLORREF background_ = colours::None;
+    std::map<HWND, Control*> controls_;
+    int nextId_ = 100;
+    bool inModalLoop_ = false;
+};
