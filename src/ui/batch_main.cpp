@@ -7,7 +7,7 @@
 #include "listing/line_composition.h"
 #include "listing/win32_file_system.h"
 #include "ui/batch_options.h"
-#include "win/file_write.h"
+#include "win/files.h"
 #include "win/system_paths.h"
 #include "win/text_encoding.h"
 

@@ -1,8 +1,53 @@
 // varnolet.exe: the program's start.
 #include <windows.h>
 
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include "listing/listing_state.h"
+#include "ui/main_window.h"
+#include "win/files.h"
+#include "win/text_encoding.h"
+
+namespace {
+
+std::vector<std::string> ProgramArguments() {
+    std::vector<std::string> arguments;
+    int count = 0;
+    if (wchar_t** words = CommandLineToArgvW(GetCommandLineW(), &count)) {
+        for (int i = 1; i < count; ++i) arguments.push_back(WideToUtf8(words[i]));
+        LocalFree(words);
+    }
+    return arguments;
+}
+
+int RunMessageLoop(HWND mainWindow) {
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (IsDialogMessageW(mainWindow, &message)) continue;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    return static_cast<int>(message.wParam);
+}
+
+}  // namespace
+
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-    MessageBoxW(nullptr, L"La fenêtre principale de Varnolet n'est pas encore disponible.", L"Varnolet",
-                MB_ICONINFORMATION);
-    return 0;
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_TREEVIEW_CLASSES | ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&controls);
+
+    TListingState state;
+    WinPrompts prompts;
+    Window::reportFailure = [&prompts](const std::string& message) { prompts.ReportFailure(message); };
+    // The dialogs first: the main window holds them.
+    TForm2 folderDialog(state);
+    TForm6 folderTypeDialog(state, prompts);
+    TForm8 waitWindow;
+    TForm1 mainWindow(state, prompts, {folderDialog, folderTypeDialog, waitWindow}, ProgramFolder() + "\\params.conf");
+    mainWindow.onClosed = [] { PostQuitMessage(0); };
+
+    mainWindow.FormShow(ProgramArguments());
+    mainWindow.Show();
+    return RunMessageLoop(mainWindow.hwnd());
 }

@@ -1,4 +1,4 @@
-#include "win/file_write.h"
+#include "win/files.h"
 
 #include <windows.h>
 
@@ -6,6 +6,7 @@
 
 #include "win/system_error.h"
 #include "win/system_paths.h"
+#include "win/text_encoding.h"
 
 namespace {
 
@@ -38,4 +39,25 @@ void WriteFileReplacing(const std::string& path, std::string_view bytes) {
         DeleteFileW(temporary.c_str());
         Fail(path, error);
     }
+}
+
+std::optional<std::string> ReadFileBytes(const std::string& path) {
+    HANDLE file = CreateFileW(SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+    std::string bytes;
+    char buffer[65536];
+    DWORD got = 0;
+    bool ok = true;
+    while ((ok = ReadFile(file, buffer, sizeof buffer, &got, nullptr)) && got > 0) bytes.append(buffer, got);
+    CloseHandle(file);
+    if (!ok) return std::nullopt;
+    return bytes;
+}
+
+std::string ProgramFolder() {
+    std::wstring path(32768, L'\0');
+    path.resize(GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
+    path.resize(path.find_last_of(L'\\') == std::wstring::npos ? 0 : path.find_last_of(L'\\'));
+    return WideToUtf8(path);
 }
