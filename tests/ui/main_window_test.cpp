@@ -1,0 +1,362 @@
+// The main window in-process, with real controls on the test display and scripted modal answers.
+#include "ui/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "listing/md5_core.h"
+#include "support/scripted_prompts.h"
+#include "support/temp_folder.h"
+#include "win/files.h"
+#include "win/ui_pump.h"
+
+namespace {
+
+struct MainWindow : ::testing::Test {
+    TempFolder config, tree;
+    TListingState state;
+    ScriptedPrompts prompts;
+    TForm2 folderDialog{state};
+    TForm6 folderTypeDialog{state, prompts};
+    TForm8 waitWindow;
+    std::unique_ptr<TForm1> form;
+    int pumps = 0;
+    std::function<void(int)> atPump;   // acts at the given pump call
+    bool closed = false;
+
+    void SetUp() override {
+        Window::reportFailure = [this](const std::string& message) { prompts.ReportFailure(message); };
+        MakeForm();
+    }
+
+    void MakeForm(const std::string& settingsPath = "") {
+        form = std::make_unique<TForm1>(state, prompts, TForm1::Dialogs{folderDialog, folderTypeDialog, waitWindow},
+                                        settingsPath.empty() ? config / "params.conf" : settingsPath);
+        form->pump = [this] {
+            ++pumps;
+            if (atPump) atPump(pumps);
+        };
+        form->onClosed = [this] { closed = true; };
+    }
+
+    std::string Memo() const { return form->Memo1.Text(); }
+
+    // The answers of an Open command that picks a normal folder.
+    void ChooseNormalFolder(const std::string& folder) {
+        prompts.dialogAnswers.push_back([](Window& w) {
+            auto& d = static_cast<TForm6&>(w);
+            d.RadioGroup1.ClickItem(0);
+            d.Button1.Click();
+        });
+        prompts.dialogAnswers.push_back([this, folder](Window&) {
+            state.FolderPath = folder;
+            folderDialog.modalResult = ModalResult::OK;
+        });
+    }
+
+    void Open(const std::string& folder) {
+        ChooseNormalFolder(folder);
+        form->Button1.Click();
+    }
+
+    void Close() {
+        SendMessageW(form->hwnd(), WM_CLOSE, 0, 0);
+        RunPendingMessages();
+    }
+};
+
+std::string Lines(std::initializer_list<std::string> lines) {
+    std::string text;
+    for (const auto& line : lines) text += line + "\r\n";
+    return text;
+}
+
+}  // namespace
+
+TEST_F(MainWindow, SettingsFileRestoredAndWrittenBack) {
+    struct Case {
+        const char* file;   // nullptr: no file
+        int pathForm;
+        bool dates, extensions, slashes;
+        const char* writtenBack;
+    } cases[] = {
+        {nullptr, 0, false, false, false, "0\r\nNo Dates\r\nExtensions\r\nwindows\r\n"},
+        {"7\r\nDates\r\nNo Extensions\r\nunix\r\n", 3, true, true, true, "3\r\nDates\r\nNo Extensions\r\nunix\r\n"},
+        {"-5\r\nNo Dates\r\nExtensions\r\nwindows\r\n", -1, false, false, false,
+         "-1\r\nNo Dates\r\nExtensions\r\nwindows\r\n"},
+        {"2\r\nDates\r\n", 2, true, false, false, "2\r\nDates\r\nExtensions\r\nwindows\r\n"},
+        {"n'importe\nDates\nExtensions\nunix", 0, true, false, true, "0\r\nDates\r\nExtensions\r\nunix\r\n"},
+    };
+    for (const auto& c : cases) {
+        DeleteFileW(SystemPath(config / "params.conf").c_str());
+        if (c.file) config.Write("params.conf", c.file);
+        MakeForm();
+        form->FormShow({});
+        EXPECT_EQ(form->RadioGroup1.ItemIndex(), c.pathForm) << (c.file ? c.file : "(none)");
+        EXPECT_EQ(form->CheckBox1.Checked(), c.dates);
+        EXPECT_EQ(form->CheckBox3.Checked(), c.extensions);
+        EXPECT_EQ(form->CheckBox4.Checked(), c.slashes);
+        EXPECT_FALSE(form->CheckBox2.Checked());
+        // Restoring the dates or extensions box does not make later walks read every file.
+        EXPECT_FALSE(state.DigestsOn);
+        Close();
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(ReadFileBytes(config / "params.conf"), c.writtenBack);
+        closed = false;
+    }
+    EXPECT_TRUE(prompts.messages.empty());
+}
+
+TEST_F(MainWindow, ASettingsFileThatCannotBeWrittenDoesNotKeepTheProgramOpen) {
+    MakeForm(config / "absent\\params.conf");
+    form->FormShow({});
+    Close();
+    EXPECT_TRUE(closed);
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_TRUE(prompts.messages[0].starts_with("erreur: Impossible d'écrire le fichier")) << prompts.messages[0];
+}
+
+TEST_F(MainWindow, OpenListsTheChosenFolder) {
+    tree.Write("sub\\f.txt", "abc");
+    Open(tree.path());
+    EXPECT_EQ(prompts.shownDialogs, (std::vector<std::string>{"Choix du type de dossier", "Choix du dossier normal"}));
+    EXPECT_EQ(Memo(), Lines({tree / "sub\\f.txt"}));
+    EXPECT_EQ(form->Caption(), "Varnolet - " + TextAfterLast(tree.path(), "\\"));
+    EXPECT_FALSE(waitWindow.Visible());
+    EXPECT_TRUE(form->Button1.Enabled());
+    EXPECT_TRUE(prompts.messages.empty());
+}
+
+TEST_F(MainWindow, OpenAbandonedAtEachDialogChangesNothing) {
+    tree.Write("a.txt", "");
+    Open(tree.path());
+    const std::string memo = Memo(), caption = form->Caption();
+    const TListingState before = state;
+
+    // "Annuler" of the folder-type dialog.
+    prompts.dialogAnswers.push_back([](Window& w) { static_cast<TForm6&>(w).Button2.Click(); });
+    form->Button1.Click();
+    // The folder dialog closed without OK, after the type was chosen.
+    prompts.dialogAnswers.push_back([](Window& w) { static_cast<TForm6&>(w).Button1.Click(); });
+    prompts.dialogAnswers.push_back([this](Window&) {
+        state.FolderPath = "C:\\ailleurs";
+        folderDialog.modalResult = ModalResult::Cancel;
+    });
+    form->Button1.Click();
+    // FTP chosen: not available yet, said so.
+    prompts.dialogAnswers.push_back([](Window& w) {
+        auto& d = static_cast<TForm6&>(w);
+        d.RadioGroup1.ClickItem(1);
+        d.Button1.Click();
+    });
+    form->Button1.Click();
+
+    EXPECT_EQ(state.FolderPath, before.FolderPath);
+    EXPECT_EQ(state.IsFtp, before.IsFtp);
+    EXPECT_EQ(state.FilePaths, before.FilePaths);
+    EXPECT_EQ(Memo(), memo);
+    EXPECT_EQ(form->Caption(), caption);
+    EXPECT_EQ(prompts.messages, (std::vector<std::string>{"erreur: Le listage d'un dossier FTP n'est pas encore disponible."}));
+}
+
+TEST_F(MainWindow, FolderTypeDialogNeedsAChoice) {
+    folderTypeDialog.RadioGroup1.SetItemIndex(-1);
+    folderTypeDialog.modalResult = ModalResult::None;
+    folderTypeDialog.Button1.Click();
+    EXPECT_EQ(folderTypeDialog.modalResult, ModalResult::None);
+    EXPECT_EQ(prompts.messages, (std::vector<std::string>{"erreur: Vous devez choisir un type de dossier !"}));
+    folderTypeDialog.RadioGroup1.ClickItem(1);
+    folderTypeDialog.Button1.Click();
+    EXPECT_EQ(folderTypeDialog.modalResult, ModalResult::OK);
+    EXPECT_TRUE(state.IsFtp);
+}
+
+TEST_F(MainWindow, PathFormsAndOptionsThroughTheControls) {
+    tree.Write("sub\\f.txt", "abc");
+    Open(tree.path());
+    const std::string root = tree.path(), name = TextAfterLast(root, "\\");
+    const std::pair<int, std::string> forms[] = {
+        {3, name + "\\sub\\f.txt"}, {2, "f.txt"}, {1, "sub\\f.txt"}, {0, root + "\\sub\\f.txt"}};
+    for (const auto& [form_, line] : forms) {
+        form->RadioGroup1.ClickItem(form_);
+        EXPECT_EQ(Memo(), Lines({line}));
+    }
+    form->RadioGroup1.ClickItem(1);
+    form->CheckBox4.Click();
+    form->CheckBox3.Click();
+    EXPECT_EQ(Memo(), Lines({"sub/f"}));
+    // Ticking "Ajouter les MD5" computes the digests the listing lacks.
+    EXPECT_TRUE(state.FileDigests.empty());
+    form->CheckBox2.Click();
+    EXPECT_EQ(Memo(), Lines({"sub/f / 900150983cd24fb0d6963f7d28e17f72"}));
+    form->CheckBox1.Click();
+    EXPECT_EQ(Memo(), Lines({"sub/f / " + state.FileDates[0] + " / 900150983cd24fb0d6963f7d28e17f72"}));
+    // With the box ticked, the next walk gathers digests itself.
+    tree.Write("g.txt", "a");
+    form->CheckBox1.Click();
+    form->CheckBox3.Click();
+    Open(tree.path());
+    EXPECT_EQ(state.FileDigests.size(), 2u);
+    EXPECT_TRUE(Memo().find("g.txt / 0cc175b9c0f1b6a831c399e269772661\r\n") != std::string::npos) << Memo();
+}
+
+TEST_F(MainWindow, AddingWords) {
+    form->Memo1.SetText("un\r\ndeux");
+    form->Edit1.SetText("<");
+    form->Edit2.SetText(">");
+    form->Button2.Click();
+    form->Button2.Click();
+    // No listing: the memo's own text gets the words each time.
+    EXPECT_EQ(Memo(), "<<un>>\r\n<<deux>>");
+
+    tree.Write("a.txt", "");
+    Open(tree.path());
+    form->RadioGroup1.ClickItem(2);
+    form->Button2.Click();
+    form->Button2.Click();
+    EXPECT_EQ(Memo(), Lines({"<a.txt>"}));
+    form->CheckBox4.Click();   // the next rendering drops the words
+    EXPECT_EQ(Memo(), Lines({"a.txt"}));
+}
+
+TEST_F(MainWindow, SavingAndCopyingTheText) {
+    tree.Write("été.txt", "");
+    Open(tree.path());
+    form->RadioGroup1.ClickItem(2);
+    form->Memo1.Append("ajout");
+    prompts.saveAnswers.push_back(config / "liste.txt");
+    form->Button3.Click();
+    EXPECT_EQ(prompts.lastSaveQuestion.defaultExtension, "txt");
+    EXPECT_EQ(prompts.lastSaveQuestion.filterName, "Fichier TXT");
+    EXPECT_EQ(ReadFileBytes(config / "liste.txt"), "\xE9t\xE9.txt\r\najout\r\n");
+
+    prompts.saveAnswers.push_back(std::nullopt);
+    form->Button3.Click();   // cancelled: nothing happens
+    prompts.saveAnswers.push_back(config / "absent\\liste.txt");
+    form->Button3.Click();
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_TRUE(prompts.messages[0].starts_with("échec: Impossible d'écrire le fichier")) << prompts.messages[0];
+
+    form->Button4.Click();
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    HANDLE data = GetClipboardData(CF_UNICODETEXT);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(GlobalLock(data))), L"été.txt\r\najout\r\n");
+    GlobalUnlock(data);
+    CloseClipboard();
+
+    form->Memo1.Clear();
+    prompts.saveAnswers.push_back(config / "vide.txt");
+    form->Button3.Click();
+    EXPECT_EQ(ReadFileBytes(config / "vide.txt"), "");
+}
+
+TEST_F(MainWindow, CancelDuringAWalk) {
+    for (const char* name : {"a", "b", "c", "d", "e"}) tree.Write(name, "");
+    form->Memo1.SetText("texte précédent");
+    // Pump calls of the walk: ".", "..", then one per file.
+    atPump = [this](int call) {
+        if (call == 4) form->Button7.Click();
+    };
+    Open(tree.path());
+    EXPECT_EQ(state.FilePaths.size(), 2u);
+    EXPECT_EQ(state.FileDates.size(), 2u);
+    EXPECT_EQ(Memo(), "");
+    EXPECT_EQ(prompts.messages, (std::vector<std::string>{"information: Listage annulé !"}));
+    EXPECT_FALSE(waitWindow.Visible());
+    // The cancel touched only that walk: the next option change renders the files found.
+    atPump = nullptr;
+    form->RadioGroup1.ClickItem(2);
+    EXPECT_EQ(SplitTextLines(Memo()).size(), 2u);
+}
+
+TEST_F(MainWindow, CancelDuringARendering) {
+    for (int i = 0; i < 3000; ++i) tree.Write(std::to_string(i), "");
+    Open(tree.path());
+    ASSERT_EQ(SplitTextLines(Memo()).size(), 3000u);
+    pumps = 0;
+    atPump = [this](int call) {
+        if (call == 1500) form->Button7.Click();
+    };
+    form->RadioGroup1.ClickItem(2);
+    EXPECT_EQ(Memo(), "");
+    EXPECT_EQ(pumps, 1500);
+    EXPECT_EQ(state.FilePaths.size(), 3000u);
+}
+
+TEST_F(MainWindow, ClosingDuringAWalkWaitsForItToUnwind) {
+    for (const char* name : {"a", "b", "c"}) tree.Write(name, "");
+    atPump = [this](int call) {
+        if (call == 3) SendMessageW(form->hwnd(), WM_CLOSE, 0, 0);
+        EXPECT_FALSE(closed) << "the window went away under the walk";
+    };
+    Open(tree.path());
+    RunPendingMessages();
+    EXPECT_TRUE(closed);
+    EXPECT_LE(state.FilePaths.size(), 1u);
+    EXPECT_TRUE(ReadFileBytes(config / "params.conf").has_value());
+}
+
+TEST_F(MainWindow, CommandsWaitWhileAWalkRuns) {
+    tree.Write("a", "");
+    std::vector<bool> enabled;
+    atPump = [&](int) {
+        enabled = {form->Button1.Enabled(), form->Button2.Enabled(), form->Button3.Enabled(), form->Button4.Enabled(),
+                   form->Button7.Enabled()};
+    };
+    Open(tree.path());
+    EXPECT_EQ(enabled, (std::vector<bool>{false, false, false, false, true}));
+    EXPECT_TRUE(form->Button1.Enabled());
+}
+
+TEST_F(MainWindow, ListingAnEmptyFolderEmptiesTheText) {
+    tree.Write("plein\\a.txt", "");
+    Open(tree / "plein");
+    ASSERT_NE(Memo(), "");
+    Open(tree.MakeFolder("vide"));
+    EXPECT_EQ(Memo(), "");
+    EXPECT_EQ(form->Caption(), "Varnolet - vide");
+    // With no listing, option changes leave the memo's own text alone.
+    form->Memo1.SetText("à moi");
+    form->RadioGroup1.ClickItem(1);
+    EXPECT_EQ(Memo(), "à moi");
+}
+
+TEST_F(MainWindow, Captions) {
+    EXPECT_EQ(form->Caption(), "Varnolet");
+    state.FolderPath = "C:\\";
+    form->UpdateCaption();
+    EXPECT_EQ(form->Caption(), "Varnolet - ");
+    state.FolderPath = "C:\\Data\\Photos";
+    form->UpdateCaption();
+    EXPECT_EQ(form->Caption(), "Varnolet - Photos");
+    state.FolderPath = "";
+    form->UpdateCaption();
+    EXPECT_EQ(form->Caption(), "Varnolet");
+}
+
+TEST_F(MainWindow, StartUpArgument) {
+    tree.Write("a.txt", "");
+    form->FormShow({tree.path() + "\\", "ignoré"});
+    EXPECT_EQ(Memo(), Lines({tree.path() + "\\\\a.txt"}));
+    EXPECT_EQ(form->Caption(), "Varnolet - ");
+    EXPECT_TRUE(prompts.messages.empty());
+
+    MakeForm();
+    form->FormShow({tree / "absent"});
+    EXPECT_EQ(Memo(), "");
+    EXPECT_EQ(form->Caption(), "Varnolet - absent");
+    EXPECT_TRUE(prompts.messages.empty());
+    EXPECT_EQ(state.FolderPath, tree / "absent");
+
+    MakeForm();
+    form->FormShow({"C:\\rapports\\LUNDI.RAP"});
+    EXPECT_EQ(form->Caption(), "Varnolet");
+    EXPECT_EQ(state.FolderPath, tree / "absent");
+}
+
+TEST_F(MainWindow, Version) {
+    form->Button8.Click();
+    EXPECT_EQ(prompts.messages, (std::vector<std::string>{"message: Version 2.4 !"}));
+}
