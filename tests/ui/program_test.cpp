@@ -1,0 +1,155 @@
+// varnolet.exe started as a user would, with a folder to list, watched from outside.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+
+#include "listing/listing_state.h"
+#include "support/temp_folder.h"
+#include "win/files.h"
+
+namespace {
+
+std::wstring BuildFolder() {
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring path = self;
+    return path.substr(0, path.find_last_of(L'\\'));
+}
+
+HWND FindMainWindow(DWORD processId, const std::wstring& caption) {
+    struct Search {
+        DWORD processId;
+        std::wstring caption;
+        HWND found;
+    } search{processId, caption, nullptr};
+    EnumWindows(
+        [](HWND hwnd, LPARAM data) -> BOOL {
+            auto& s = *reinterpret_cast<Search*>(data);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(hwnd, &owner);
+            wchar_t text[512];
+            GetWindowTextW(hwnd, text, 512);
+            if (owner == s.processId && s.caption == text && IsWindowVisible(hwnd)) s.found = hwnd;
+            return s.found == nullptr;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+HWND FindMemo(HWND window) {
+    HWND memo = nullptr;
+    EnumChildWindows(
+        window,
+        [](HWND child, LPARAM data) -> BOOL {
+            wchar_t name[32];
+            GetClassNameW(child, name, 32);
+            if (lstrcmpiW(name, L"Edit") == 0 && (GetWindowLongW(child, GWL_STYLE) & ES_MULTILINE)) {
+                *reinterpret_cast<HWND*>(data) = child;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&memo));
+    return memo;
+}
+
+std::wstring TextOf(HWND hwnd) {
+    const LRESULT length = SendMessageW(hwnd, WM_GETTEXTLENGTH, 0, 0);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(SendMessageW(hwnd, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(text.data()))));
+    return text;
+}
+
+// A picture of the window as it is on screen, as a BMP file.
+void SaveScreenshot(HWND hwnd, const std::wstring& file) {
+    RECT r;
+    GetWindowRect(hwnd, &r);
+    const int width = r.right - r.left, height = r.bottom - r.top;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
+    GdiFlush();
+    const DWORD rowBytes = (width * 3 + 3) & ~3, imageBytes = rowBytes * height;
+    BITMAPFILEHEADER header{0x4D42, static_cast<DWORD>(sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) + imageBytes), 0, 0,
+                            sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER)};
+    std::string bytes(reinterpret_cast<const char*>(&header), sizeof header);
+    bytes.append(reinterpret_cast<const char*>(&info.bmiHeader), sizeof info.bmiHeader);
+    bytes.append(static_cast<const char*>(bits), imageBytes);
+    WriteFileReplacing(WideToUtf8(file), bytes);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+}
+
+PROCESS_INFORMATION Start(const std::wstring& commandLine, const std::wstring& folder, HANDLE output = nullptr) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    if (output) {
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdOutput = output;
+    }
+    PROCESS_INFORMATION process{};
+    std::wstring line = commandLine;
+    EXPECT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, output != nullptr, 0, nullptr, folder.c_str(),
+                               &startup, &process));
+    return process;
+}
+
+}  // namespace
+
+TEST(Program, ShowsTheListingOfItsArgumentAsTheBatchFrontEndWritesIt) {
+    TempFolder install, tree;
+    tree.Write("sous-dossier\\été.txt", "abc");
+    tree.Write("Ω.txt", "");
+    tree.Write("racine.txt", "x");
+    // A copy of the program of its own, so its settings file stays in the test's folder.
+    const std::wstring program = Utf8ToWide(install / "varnolet.exe");
+    ASSERT_TRUE(CopyFileW((BuildFolder() + L"\\varnolet.exe").c_str(), program.c_str(), FALSE));
+
+    const std::wstring folderArgument = L"\"" + Utf8ToWide(tree.path()) + L"\"";
+    PROCESS_INFORMATION gui = Start(L"\"" + program + L"\" " + folderArgument, Utf8ToWide(install.path()));
+    const std::wstring caption = L"Varnolet - " + Utf8ToWide(TextAfterLast(tree.path(), "\\"));
+    HWND window = nullptr;
+    for (int i = 0; i < 200 && !window; ++i) {
+        WaitForInputIdle(gui.hProcess, 100);
+        window = FindMainWindow(gui.dwProcessId, caption);
+        if (!window) Sleep(50);
+    }
+    ASSERT_NE(window, nullptr) << "no main window captioned with the folder";
+    HWND memo = FindMemo(window);
+    ASSERT_NE(memo, nullptr);
+    const std::string shown = WideToUtf8(TextOf(memo));
+
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE listing = CreateFileW(SystemPath(install / "cli.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                                 CREATE_ALWAYS, 0, nullptr);
+    PROCESS_INFORMATION cli =
+        Start(L"\"" + BuildFolder() + L"\\varnolet-cli.exe\" --liste " + folderArgument, BuildFolder(), listing);
+    CloseHandle(listing);
+    WaitForSingleObject(cli.hProcess, 30000);
+    CloseHandle(cli.hProcess);
+    CloseHandle(cli.hThread);
+    EXPECT_EQ(shown, TextFromFileBytes(*ReadFileBytes(install / "cli.txt")));
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 3);
+
+    CreateDirectoryW((BuildFolder() + L"\\test-results").c_str(), nullptr);
+    SaveScreenshot(window, BuildFolder() + L"\\test-results\\main-window.bmp");
+
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitForSingleObject(gui.hProcess, 30000), WAIT_OBJECT_0);
+    CloseHandle(gui.hProcess);
+    CloseHandle(gui.hThread);
+    EXPECT_EQ(ReadFileBytes(install / "params.conf"), "0\r\nNo Dates\r\nExtensions\r\nwindows\r\n");
+}
