@@ -24,7 +24,7 @@ std::string PseudoRandomBytes(std::size_t size) {
 
 TEST(FileDigest, ContentOfFilesOfEverySize) {
     TempFolder folder;
-    // Around the switch from reading to mapping, and across several mapped views.
+    // Within one piece, at the end of a piece, across pieces and across several breaths.
     for (std::size_t size : {std::size_t(0), std::size_t(1), std::size_t(64), (std::size_t(1) << 20),
                              (std::size_t(1) << 20) + 1, (std::size_t(40) << 20) + 12345}) {
         const std::string bytes = PseudoRandomBytes(size);
