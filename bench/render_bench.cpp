@@ -34,15 +34,13 @@ void FillListing(TListingState& state, std::size_t lines) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_TREEVIEW_CLASSES};
-    InitCommonControlsEx(&controls);
     std::vector<std::size_t> sizes;
     for (int i = 1; i < argc; ++i) sizes.push_back(static_cast<std::size_t>(std::wcstoull(argv[i], nullptr, 10)));
     if (sizes.empty()) sizes = {10000, 100000};
 
     TListingState state;
     WinPrompts prompts;
-    TForm2 folderDialog(state);
+    TForm2 folderDialog(state, prompts);
     TForm6 folderTypeDialog(state, prompts);
     TForm8 waitWindow;
     TForm1 form(state, prompts, {folderDialog, folderTypeDialog, waitWindow}, "NUL");

@@ -1,6 +1,6 @@
 #include "ui/folder_dialog.h"
 
-TForm2::TForm2(TListingState& state) : state_(state) {
+TForm2::TForm2(TListingState& state, Prompts& prompts) : state_(state), prompts_(prompts) {
     CreateFrame({"Choix du dossier normal", 415, 307, WS_POPUP | WS_CAPTION | WS_DLGFRAME});
     CreateControls({
         {&ShellTreeView1, ControlKind::TreeView, "", 8, 8, 329, 249},
@@ -8,15 +8,21 @@ TForm2::TForm2(TListingState& state) : state_(state) {
         {&Button2, ControlKind::Button, "Annuler", 232, 272, 75, 25, &DefaultFont, colours::None,
          [this] { modalResult = ModalResult::Cancel; }},
     });
+    ShellTreeView1.Fill();
 }
 
 TForm2::~TForm2() = default;
 
 void TForm2::Button1Click() {
-    state_.FolderPath = SelectedPath();
+    const std::string path = SelectedPath();
+    if (path.empty()) {
+        prompts_.ShowError("Vous devez choisir un dossier d'un disque ou du réseau !");
+        return;
+    }
+    state_.FolderPath = path;
     modalResult = ModalResult::OK;
 }
 
-std::string TForm2::SelectedPath() const { return {}; }
+std::string TForm2::SelectedPath() const { return ShellTreeView1.SelectedPath(); }
 
-bool TForm2::SelectPath(const std::string&) { return false; }
+bool TForm2::SelectPath(const std::string& path) { return ShellTreeView1.SelectPath(path); }

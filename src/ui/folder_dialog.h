@@ -4,19 +4,22 @@
 #include <string>
 
 #include "listing/listing_state.h"
+#include "ui/prompts.h"
+#include "win/shell_tree.h"
 #include "win/window.h"
 
 class TForm2 : public Window {
 public:
-    explicit TForm2(TListingState& state);
+    TForm2(TListingState& state, Prompts& prompts);
     ~TForm2() override;
 
-    Control ShellTreeView1;
+    ShellTree ShellTreeView1;
     Control Button1;   // "OK"
     Control Button2;   // "Annuler"
 
-    // "OK": FolderPath becomes the full path of the selected folder (empty when nothing is
-    // selected or the item is not a file-system folder), and the dialog closes with OK.
+    // "OK": FolderPath becomes the full path of the selected folder and the dialog closes with OK.
+    // With nothing selected, or an item that is no folder of a disk (the computer, the network),
+    // an error is shown and the dialog stays open: FolderPath keeps naming the listing held.
     void Button1Click();
 
     // The full file-system path of the selected item, or empty text.
@@ -26,4 +29,5 @@ public:
 
 private:
     TListingState& state_;
+    Prompts& prompts_;
 };

@@ -1,7 +1,6 @@
 // varnolet.exe: the program's start.
 #include <windows.h>
 
-#include <commctrl.h>
 #include <shellapi.h>
 
 #include "listing/listing_state.h"
@@ -34,14 +33,11 @@ int RunMessageLoop(HWND mainWindow) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_TREEVIEW_CLASSES | ICC_WIN95_CLASSES};
-    InitCommonControlsEx(&controls);
-
     TListingState state;
     WinPrompts prompts;
     Window::reportFailure = [&prompts](const std::string& message) { prompts.ReportFailure(message); };
     // The dialogs first: the main window holds them.
-    TForm2 folderDialog(state);
+    TForm2 folderDialog(state, prompts);
     TForm6 folderTypeDialog(state, prompts);
     TForm8 waitWindow;
     TForm1 mainWindow(state, prompts, {folderDialog, folderTypeDialog, waitWindow}, ProgramFolder() + "\\params.conf");

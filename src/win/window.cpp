@@ -1,6 +1,7 @@
 #include "win/window.h"
 
 #include <commctrl.h>
+#include <uxtheme.h>
 
 #include "win/text_encoding.h"
 
@@ -54,6 +55,12 @@ int TextWidth(const std::string& text, HFONT font) {
     return size.cx + 2;
 }
 
+// Themed buttons, group boxes among them, draw their text in the theme's colour: a control
+// with a colour of its own is drawn in the classic style, which takes it.
+void DropVisualStyleForColour(HWND control, COLORREF colour) {
+    if (colour != colours::None) SetWindowTheme(control, L" ", L" ");
+}
+
 }  // namespace
 
 // ---- Controls
@@ -71,6 +78,8 @@ void Control::Click() { SendMessageW(hwnd_, BM_CLICK, 0, 0); }
 void Control::OnCommand(HWND, int code) {
     if (code == BN_CLICKED && onClick_) onClick_();
 }
+
+LRESULT Control::OnNotify(const NMHDR&) { return 0; }
 
 bool CheckBox::Checked() const { return SendMessageW(hwnd_, BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
@@ -170,6 +179,11 @@ void Window::CenterOnScreen() {
 }
 
 void Window::CreateControls(const std::vector<ControlSpec>& specs, int originX, int originY) {
+    static const bool commonControlsReady = [] {
+        INITCOMMONCONTROLSEX classes{sizeof classes, ICC_STANDARD_CLASSES | ICC_TREEVIEW_CLASSES | ICC_WIN95_CLASSES};
+        return InitCommonControlsEx(&classes) != FALSE;
+    }();
+    (void)commonControlsReady;
     for (const ControlSpec& spec : specs) {
         const ClassAndStyle cs = ClassAndStyleOf(spec.kind);
         HFONT font = Font(*spec.font);
@@ -186,6 +200,7 @@ void Window::CreateControls(const std::vector<ControlSpec>& specs, int originX, 
         control.textColour_ = spec.textColour;
         control.onClick_ = spec.onClick;
         controls_[hwnd] = &control;
+        DropVisualStyleForColour(hwnd, spec.textColour);
         if (spec.kind == ControlKind::Memo) SendMessageW(hwnd, EM_SETLIMITTEXT, 0x7FFFFFFE, 0);
         if (spec.kind == ControlKind::RadioGroup) {
             auto& group = static_cast<RadioGroup&>(control);
@@ -200,6 +215,7 @@ void Window::CreateControls(const std::vector<ControlSpec>& specs, int originX, 
                     Scale(itemHeight), hwnd_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextId_++)), Instance(),
                     nullptr);
                 SendMessageW(item, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+                DropVisualStyleForColour(item, spec.textColour);
                 group.items_.push_back(item);
                 controls_[item] = &control;
             }
@@ -254,13 +270,13 @@ void Window::OnCloseRequest() {
 }
 
 LRESULT Window::ColourControl(HDC dc, HWND hwnd) {
+    // Not the default handling, which would put the system's colours back.
     auto found = controls_.find(hwnd);
-    if (found != controls_.end() && found->second->textColour_ != colours::None)
-        SetTextColor(dc, found->second->textColour_);
-    if (background_ == colours::None) return DefWindowProcW(hwnd_, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
-                                                             reinterpret_cast<LPARAM>(hwnd));
-    SetBkColor(dc, background_);
-    return reinterpret_cast<LRESULT>(SolidBrush(background_));
+    const bool ownColour = found != controls_.end() && found->second->textColour_ != colours::None;
+    SetTextColor(dc, ownColour ? found->second->textColour_ : GetSysColor(COLOR_BTNTEXT));
+    const COLORREF face = background_ == colours::None ? GetSysColor(COLOR_BTNFACE) : background_;
+    SetBkColor(dc, face);
+    return reinterpret_cast<LRESULT>(SolidBrush(face));
 }
 
 LRESULT Window::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -276,6 +292,14 @@ LRESULT Window::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             modalResult = ModalResult::Cancel;   // Escape
         }
         return 0;
+    }
+    case WM_NOTIFY: {
+        const auto& header = *reinterpret_cast<const NMHDR*>(lParam);
+        auto found = controls_.find(header.hwndFrom);
+        if (found == controls_.end()) break;
+        LRESULT result = 0;
+        Guarded([&] { result = found->second->OnNotify(header); });
+        return result;
     }
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:

@@ -30,6 +30,8 @@ public:
 private:
     friend class Window;
     virtual void OnCommand(HWND from, int code);
+    // A notification of a common control; the result goes back to the control.
+    virtual LRESULT OnNotify(const NMHDR& header);
 
 protected:
     HWND hwnd_ = nullptr;

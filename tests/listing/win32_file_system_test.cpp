@@ -48,7 +48,9 @@ TEST(RealWalk, EveryFileAndNameIsListed) {
     EXPECT_EQ(walk.state.FileDates.size(), 5u);
     ASSERT_EQ(walk.state.FileDigests.size(), 5u);
     for (std::size_t i = 0; i < 5; ++i)
-        if (walk.state.FilePaths[i] == t / "caché\\c.txt") EXPECT_EQ(walk.state.FileDigests[i], MD5Hex("c", 1));
+        if (walk.state.FilePaths[i] == t / "caché\\c.txt") {
+            EXPECT_EQ(walk.state.FileDigests[i], MD5Hex("c", 1));
+        }
     EXPECT_TRUE(walk.unreadable.empty());
 }
 

@@ -17,7 +17,7 @@ struct MainWindow : ::testing::Test {
     TempFolder config, tree;
     TListingState state;
     ScriptedPrompts prompts;
-    TForm2 folderDialog{state};
+    TForm2 folderDialog{state, prompts};
     TForm6 folderTypeDialog{state, prompts};
     TForm8 waitWindow;
     std::unique_ptr<TForm1> form;
