@@ -23,3 +23,16 @@ std::int64_t CurrentUtcToLocalTicks() {
     };
     return ticks(local) - ticks(utc);
 }
+
+std::string LocaleNameKey(const std::string& name) {
+    const std::wstring wide = Utf8ToWide(name);
+    if (wide.empty()) return {};
+    const DWORD flags = LCMAP_SORTKEY | NORM_IGNORECASE;
+    const int size = LCMapStringEx(LOCALE_NAME_USER_DEFAULT, flags, wide.data(), static_cast<int>(wide.size()),
+                                   nullptr, 0, nullptr, nullptr, 0);
+    if (size <= 0) return name;
+    std::string key(static_cast<std::size_t>(size), '\0');
+    LCMapStringEx(LOCALE_NAME_USER_DEFAULT, flags, wide.data(), static_cast<int>(wide.size()),
+                  reinterpret_cast<LPWSTR>(key.data()), size, nullptr, nullptr, 0);
+    return key;
+}

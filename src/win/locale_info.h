@@ -10,3 +10,7 @@ MonthNames UserMonthNames();
 
 // Local time minus UTC, in file-time ticks, as in force now (daylight saving included).
 std::int64_t CurrentUtcToLocalTicks();
+
+// The key under which the user's locale compares a name with letter case ignored: two names have
+// equal keys exactly when the locale's case-insensitive comparison finds them equal.
+std::string LocaleNameKey(const std::string& name);

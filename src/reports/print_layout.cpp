@@ -1,0 +1,1 @@
+#include "reports/print_layout.h"

@@ -1,0 +1,1 @@
+#include "reports/printer_canvas.h"

@@ -1,0 +1,35 @@
+// Comparison of two reports: the files present in one report only, and the files present in both
+// whose dates differ, laid out as the text of the report window.
+#pragma once
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+#include "listing/listing_date.h"
+#include "listing/listing_state.h"
+#include "reports/report_file.h"
+
+// Any failure of a comparison: a report that cannot be read, has no header line, or holds a date
+// that does not parse on a file present in both reports.
+class InvalidReport : public std::runtime_error {
+public:
+    InvalidReport() : std::runtime_error("L'un des 2 rapports est invalide !") {}
+};
+
+// The key under which a file name is looked up: two names are the same file exactly when their keys
+// are equal (the user's locale, letter case ignored).
+using NameKey = std::function<std::string(const std::string& name)>;
+
+// 1 to 12 for the French month names (exact bytes, lower case), 0 for any other text.
+int FrenchMonthNumber(const std::string& name);
+
+// A date text of a report ("4 août 2007 18h 2mn 10s") as a date and time. Month names are the French
+// ones or those of the user's locale. Throws InvalidReport when the text does not parse or names no
+// valid date and time.
+LocalDateTime ParseReportDate(const std::string& text, const MonthNames& localeMonths);
+
+// The comparison text (ReportText) of two reports. Each name of report 1 is matched with the first
+// name of report 2 that has the same key; lookups are hashed, so the work grows linearly.
+StringList CompareReports(const Report& report1, const Report& report2, const NameKey& key,
+                          const MonthNames& localeMonths);

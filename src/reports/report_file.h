@@ -1,0 +1,41 @@
+// Report files (.rap): a header line naming the listed folder and the moment of the report, then one
+// line per listed file, "relative path / date text", in walk order. The reading rules accept every
+// file the writer makes and never fail on an entry line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "listing/listing_state.h"
+
+// The header: the folder label, " - " and the moment of the report as a listing date text.
+std::string ReportHeader(const std::string& folderLabel, const std::string& nowDateText);
+
+// The path of a listed file below the listed folder: the entry without the folder and its "\";
+// at the FTP login folder (empty folder path) the whole entry.
+std::string ReportRelativePath(const std::string& filePath, const std::string& folderPath);
+
+// Rebuilds state.ReportLines: the header, then one line per entry of FilePaths. Changes nothing else.
+void BuildReport(TListingState& state, const std::string& header);
+
+// The file name the save dialog suggests: the header with each character that cannot stand in a
+// Windows file name (\ / : * ? " < > |) replaced by "_".
+std::string SuggestedReportFileName(const std::string& header);
+
+struct ReportEntry {
+    std::string name;
+    std::string dateText;
+};
+
+// One entry line split at its first "/": the name is the text before the character preceding it,
+// the date text the text after the character following it. Without "/": empty name, and the line
+// without its first character as date text.
+ReportEntry SplitReportEntry(const std::string& line);
+
+struct Report {
+    std::string header;
+    std::vector<ReportEntry> entries;
+};
+
+// A report from the lines of its file. Throws InvalidReport when there is no line at all.
+Report ParseReport(const StringList& lines);

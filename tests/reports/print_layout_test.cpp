@@ -1,0 +1,3 @@
+#include "reports/print_layout.h"
+
+#include <gtest/gtest.h>

@@ -1,0 +1,3 @@
+#include "reports/printer_canvas.h"
+
+#include <gtest/gtest.h>

@@ -1,0 +1,3 @@
+#include "reports/report_comparison.h"
+
+#include <gtest/gtest.h>

@@ -1,0 +1,3 @@
+#include "reports/report_file.h"
+
+#include <gtest/gtest.h>
