@@ -3,7 +3,9 @@
 // file the writer makes and never fail on an entry line.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "listing/listing_state.h"
@@ -15,7 +17,8 @@ std::string ReportHeader(const std::string& folderLabel, const std::string& nowD
 // at the FTP login folder (empty folder path) the whole entry.
 std::string ReportRelativePath(const std::string& filePath, const std::string& folderPath);
 
-// Rebuilds state.ReportLines: the header, then one line per entry of FilePaths. Changes nothing else.
+// Rebuilds state.ReportLines: the header, then one line per entry of FilePaths (a path left without
+// its date by a failed walk is left out). Changes nothing else.
 void BuildReport(TListingState& state, const std::string& header);
 
 // The file name the save dialog suggests: the header with each character that cannot stand in a
@@ -31,6 +34,10 @@ struct ReportEntry {
 // the date text the text after the character following it. Without "/": empty name, and the line
 // without its first character as date text.
 ReportEntry SplitReportEntry(const std::string& line);
+
+// Where the UTF-8 character that starts at byte `at` ends; the reading rules count characters, not
+// bytes, when they drop the ones around the "/" or after a letter of a date.
+std::size_t CharacterEnd(std::string_view text, std::size_t at);
 
 struct Report {
     std::string header;

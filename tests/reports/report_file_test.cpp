@@ -1,3 +1,169 @@
 #include "reports/report_file.h"
 
 #include <gtest/gtest.h>
+
+#include "reports/report_comparison.h"
+
+namespace {
+
+const char* const Now = "12 mars 2008 9h 7mn 45s";
+
+}  // namespace
+
+TEST(ReportHeader, NamesTheFolderThenTheMoment) {
+    struct Case {
+        const char* folder;
+        bool isFtp;
+        const char* header;
+    } cases[] = {
+        {"C:\\Data\\Photos", false, "Photos - 12 mars 2008 9h 7mn 45s"},
+        {"C:\\", false, " - 12 mars 2008 9h 7mn 45s"},
+        {"", true, "ftp.example.org - 12 mars 2008 9h 7mn 45s"},
+        {"pub\\docs", true, "ftp.example.org\\docs - 12 mars 2008 9h 7mn 45s"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReportHeader(FolderLabel(c.folder, c.isFtp, "ftp.example.org"), Now), c.header) << c.folder;
+}
+
+TEST(ReportRelativePath, DropsTheFolderAndItsSeparator) {
+    struct Case {
+        const char* file;
+        const char* folder;
+        const char* relative;
+    } cases[] = {
+        {"C:\\Data\\Photos\\vacances\\plage.jpg", "C:\\Data\\Photos", "vacances\\plage.jpg"},
+        {"C:\\Data\\Photos\\index.txt", "C:\\Data\\Photos", "index.txt"},
+        {"C:\\\\été.txt", "C:\\", "été.txt"},                // the walk puts a "\" after "C:\" too
+        {"pub\\docs\\a.txt", "pub\\docs", "a.txt"},          // FTP below the login folder
+        {"pub\\docs\\a.txt", "", "pub\\docs\\a.txt"},        // FTP login folder: the whole entry
+        {"a.txt", "", "a.txt"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ReportRelativePath(c.file, c.folder), c.relative) << c.file;
+}
+
+TEST(BuildReport, WritesTheHeaderThenOneLinePerFileInWalkOrder) {
+    TListingState state;
+    state.FolderPath = "C:\\Data\\Photos";
+    state.FilePaths = {"C:\\Data\\Photos\\vacances\\plage.jpg", "C:\\Data\\Photos\\index.txt"};
+    state.FileDates = {"4 août 2007 18h 2mn 10s", "1 février 2008 0h 0mn 0s"};
+    state.FileDigests = {"d41d8cd98f00b204e9800998ecf8427e", "0cc175b9c0f1b6a831c399e269772661"};
+    state.ReportText = {"autre chose"};
+    state.ReportLines = {"ancienne ligne"};
+    const TListingState before = state;
+
+    BuildReport(state, "Photos - 12 mars 2008 9h 7mn 45s");
+
+    EXPECT_EQ(state.ReportLines, (StringList{"Photos - 12 mars 2008 9h 7mn 45s",
+                                             "vacances\\plage.jpg / 4 août 2007 18h 2mn 10s",
+                                             "index.txt / 1 février 2008 0h 0mn 0s"}));
+    // Only the report lines change.
+    EXPECT_EQ(state.FolderPath, before.FolderPath);
+    EXPECT_EQ(state.FilePaths, before.FilePaths);
+    EXPECT_EQ(state.FileDates, before.FileDates);
+    EXPECT_EQ(state.FileDigests, before.FileDigests);
+    EXPECT_EQ(state.ReportText, before.ReportText);
+}
+
+TEST(BuildReport, FtpLoginFolderKeepsWholeEntries) {
+    TListingState state;
+    state.IsFtp = true;
+    state.FilePaths = {"readme.txt", "pub\\a.txt"};
+    state.FileDates = {"1 janvier 2010 0h 0mn 0s", "31 décembre 2009 23h 59mn 58s"};
+    BuildReport(state, ReportHeader(FolderLabel(state.FolderPath, true, "h"), Now));
+    EXPECT_EQ(state.ReportLines, (StringList{"h - 12 mars 2008 9h 7mn 45s", "readme.txt / 1 janvier 2010 0h 0mn 0s",
+                                             "pub\\a.txt / 31 décembre 2009 23h 59mn 58s"}));
+}
+
+TEST(BuildReport, LeavesOutAPathThatAFailedWalkLeftWithoutDate) {
+    TListingState state;
+    state.FolderPath = "D:\\x";
+    state.FilePaths = {"D:\\x\\a", "D:\\x\\b"};
+    state.FileDates = {"1 janvier 2010 0h 0mn 0s"};
+    BuildReport(state, "x - now");
+    EXPECT_EQ(state.ReportLines, (StringList{"x - now", "a / 1 janvier 2010 0h 0mn 0s"}));
+}
+
+TEST(BuildReport, ReadsTheListingNeverItsDisplay) {
+    // The report depends on the lists alone: two states with the same lists and different main-window
+    // text give the same report.
+    TListingState plain, displayed;
+    plain.FolderPath = displayed.FolderPath = "C:\\Data";
+    plain.FilePaths = displayed.FilePaths = {"C:\\Data\\sous\\a.b.txt"};
+    plain.FileDates = displayed.FileDates = {"5 mars 2008 14h 7mn 8s"};
+    displayed.FileDigests = {"d41d8cd98f00b204e9800998ecf8427e"};
+    displayed.DigestsOn = true;
+    displayed.ReportText = {"<<C:/Data/sous/a.b>>"};
+    BuildReport(plain, "h");
+    BuildReport(displayed, "h");
+    EXPECT_EQ(displayed.ReportLines, plain.ReportLines);
+    EXPECT_EQ(plain.ReportLines.back(), "sous\\a.b.txt / 5 mars 2008 14h 7mn 8s");
+}
+
+TEST(SuggestedReportFileName, ReplacesWhatAFileNameCannotHold) {
+    struct Case {
+        const char* header;
+        const char* name;
+    } cases[] = {
+        {"Photos - 12 mars 2008 9h 7mn 45s", "Photos - 12 mars 2008 9h 7mn 45s"},
+        {" - 1 août 2008 0h 0mn 0s", " - 1 août 2008 0h 0mn 0s"},
+        {"ftp.example.org\\docs - x", "ftp.example.org_docs - x"},
+        {"a\\b/c:d*e?f\"g<h>i|j", "a_b_c_d_e_f_g_h_i_j"},
+        {"été ; [1] {2} #3 & 'x'.", "été ; [1] {2} #3 & 'x'."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SuggestedReportFileName(c.header), c.name) << c.header;
+}
+
+TEST(SplitReportEntry, CutsAroundTheFirstSlash) {
+    struct Case {
+        const char* line;
+        const char* name;
+        const char* date;
+    } cases[] = {
+        {"vacances\\plage.jpg / 4 août 2007 18h 2mn 10s", "vacances\\plage.jpg", "4 août 2007 18h 2mn 10s"},
+        {" a b  /  d ", " a b ", " d "},              // only the characters next to "/" are dropped
+        {"a/b", "", ""},                              // no spaces: "a" and "b" are dropped instead
+        {"nom / 1 / 2", "nom", "1 / 2"},              // the first "/" counts
+        {"/ date", "", "date"},                       // "/" first: nothing before it
+        {"x /", "x", ""},                             // "/" last: nothing after it
+        {"/", "", ""},
+        {"sans barre", "", "ans barre"},              // no "/": the line without its first character
+        {"élan", "", "lan"},                          // ... a whole character
+        {"café/é2008", "caf", "2008"},                // whole characters around "/" too
+        {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        const ReportEntry entry = SplitReportEntry(c.line);
+        EXPECT_EQ(entry.name, c.name) << '"' << c.line << '"';
+        EXPECT_EQ(entry.dateText, c.date) << '"' << c.line << '"';
+    }
+}
+
+TEST(ParseReport, TakesTheHeaderWholeThenSplitsEveryLine) {
+    const Report report = ParseReport({"Photos / - 1 mars 2008", "a.txt / 1 mars 2008 0h 0mn 0s", "", "x"});
+    EXPECT_EQ(report.header, "Photos / - 1 mars 2008");
+    ASSERT_EQ(report.entries.size(), 3u);
+    EXPECT_EQ(report.entries[0].name, "a.txt");
+    EXPECT_EQ(report.entries[0].dateText, "1 mars 2008 0h 0mn 0s");
+    EXPECT_EQ(report.entries[1].name, "");
+    EXPECT_EQ(report.entries[1].dateText, "");
+    EXPECT_EQ(report.entries[2].dateText, "");
+
+    EXPECT_TRUE(ParseReport({"seul l'en-tête"}).entries.empty());
+    EXPECT_THROW(ParseReport({}), InvalidReport);
+}
+
+TEST(ParseReport, ReadsBackWhatBuildReportWrites) {
+    TListingState state;
+    state.FolderPath = "C:\\";
+    state.FilePaths = {"C:\\\\ espace devant.txt", "C:\\\\Été\\fin espace ", "C:\\\\x"};
+    state.FileDates = {"5 mars 2008 14h 7mn 8s", "29 février 2008 0h 0mn 0s", "1 décembre 1999 23h 59mn 59s"};
+    BuildReport(state, ReportHeader(FolderLabel(state.FolderPath, false, ""), Now));
+    const Report report = ParseReport(state.ReportLines);
+    EXPECT_EQ(report.header, " - 12 mars 2008 9h 7mn 45s");
+    ASSERT_EQ(report.entries.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(report.entries[i].name, ReportRelativePath(state.FilePaths[i], state.FolderPath));
+        EXPECT_EQ(report.entries[i].dateText, state.FileDates[i]);
+    }
+    EXPECT_EQ(report.entries[1].name, "Été\\fin espace ");
+}
