@@ -43,7 +43,11 @@ int wmain(int argc, wchar_t** argv) {
     TForm2 folderDialog(state, prompts);
     TForm6 folderTypeDialog(state, prompts);
     TForm8 waitWindow;
-    TForm1 form(state, prompts, {folderDialog, folderTypeDialog, waitWindow}, "NUL");
+    TForm3 reportChooser(prompts);
+    TForm4 reportWindow(state, prompts);
+    TForm5 warningWindow;
+    TForm1 form(state, prompts, {folderDialog, folderTypeDialog, waitWindow, reportChooser, reportWindow, warningWindow},
+                "NUL");
     form.Show();
 
     std::printf("%10s %12s %12s %14s %8s\n", "lignes", "rendu (s)", "limite (s)", "lignes/s", "rapport");

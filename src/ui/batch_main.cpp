@@ -6,6 +6,7 @@
 
 #include "listing/line_composition.h"
 #include "listing/win32_file_system.h"
+#include "reports/report_io.h"
 #include "ui/batch_options.h"
 #include "win/files.h"
 #include "win/system_paths.h"
@@ -62,27 +63,48 @@ bool ReportMissedItems(const TListingState& state, const StringList& unreadableF
     return true;
 }
 
-int RunList(const BatchCommand& command) {
-    TListingState state;
-    state.FolderPath = AbsoluteFolderPath(command.folder);
+// Walks the folder named on the command line into state; nothing when it is no folder.
+bool WalkFolder(const std::string& folder, bool digests, TListingState& state, StringList& unreadableFolders) {
+    state.FolderPath = AbsoluteFolderPath(folder);
     if (!IsFolder(state.FolderPath)) {
-        Error("Le dossier « " + command.folder + " » est introuvable.");
-        return Failure;
+        Error("Le dossier « " + folder + " » est introuvable.");
+        return false;
     }
-    state.DigestsOn = command.options.showDigests;
+    state.DigestsOn = digests;
     Win32FileSystem files;
     LocalWalk walk = MakeLocalWalk(state, files, [] {});
     walk.ListLocalFolder(state.FolderPath);
+    unreadableFolders = walk.UnreadableFolders();
+    return true;
+}
 
-    StringList lines;
-    lines.reserve(state.FilePaths.size());
-    for (std::size_t i = 0; i < state.FilePaths.size(); ++i) lines.push_back(ComposeLine(state, i, command.options));
+void Output(const BatchCommand& command, const StringList& lines) {
     const std::string bytes = TextFileBytes(lines);
     if (command.output)
         WriteFileReplacing(*command.output, bytes);
     else
         WriteBytes(STD_OUTPUT_HANDLE, bytes);
-    return ReportMissedItems(state, walk.UnreadableFolders()) ? Incomplete : Complete;
+}
+
+int RunList(const BatchCommand& command) {
+    TListingState state;
+    StringList unreadableFolders;
+    if (!WalkFolder(command.folder, command.options.showDigests, state, unreadableFolders)) return Failure;
+    StringList lines;
+    lines.reserve(state.FilePaths.size());
+    for (std::size_t i = 0; i < state.FilePaths.size(); ++i) lines.push_back(ComposeLine(state, i, command.options));
+    Output(command, lines);
+    return ReportMissedItems(state, unreadableFolders) ? Incomplete : Complete;
+}
+
+// A folder without any file still gets its report: the header alone, which compares like any other.
+int RunReport(const BatchCommand& command) {
+    TListingState state;
+    StringList unreadableFolders;
+    if (!WalkFolder(command.folder, false, state, unreadableFolders)) return Failure;
+    BuildReport(state, CurrentReportHeader(state, ""));
+    Output(command, state.ReportLines);
+    return ReportMissedItems(state, unreadableFolders) ? Incomplete : Complete;
 }
 
 }  // namespace
@@ -96,6 +118,7 @@ int wmain(int argc, wchar_t** argv) {
             WriteMessage(STD_OUTPUT_HANDLE, BatchUsageText());
             return Complete;
         }
+        if (command.kind == BatchCommand::Report) return RunReport(command);
         return RunList(command);
     } catch (const BatchUsageError& e) {
         Error(e.what());

@@ -9,9 +9,10 @@
 #include "listing/line_composition.h"
 
 struct BatchCommand {
-    enum Kind { Help, List };
+    enum Kind { Help, List, Report, Compare };
     Kind kind = Help;
-    std::string folder;                 // --liste DOSSIER, as given
+    std::string folder;                 // --liste DOSSIER or --rapport DOSSIER, as given
+    std::string reports[2];             // --comparer RAPPORT1 RAPPORT2
     DisplayOptions options;
     std::optional<std::string> output;  // --sortie FICHIER; standard output when absent
 };

@@ -2,6 +2,7 @@
 
 #include "listing/md5_api.h"
 #include "listing/win32_file_system.h"
+#include "reports/report_io.h"
 #include "ui/command_line.h"
 #include "ui/messages.h"
 #include "win/files.h"
@@ -93,9 +94,9 @@ TForm1::TForm1(TListingState& state, Prompts& prompts, Dialogs dialogs, std::str
          click(&TForm1::Button3Click)},
         // The reports arrive with their own window; until then these two say so.
         {&Button5, ControlKind::Button, "Enregistrer un rapport", 160, 141, 121, 25, f, plain,
-         [this] { prompts_.ShowInfo("Les rapports ne sont pas encore disponibles."); }},
+         [this] { Button5Click(); }},
         {&Button6, ControlKind::Button, "Comparer deux rapports", 288, 141, 129, 25, f, plain,
-         [this] { prompts_.ShowInfo("Les rapports ne sont pas encore disponibles."); }},
+         [this] { Button6Click(); }},
         {&Button8, ControlKind::Button, "Version", 424, 141, 75, 25, f, plain, click(&TForm1::Button8Click)},
         {&Memo1, ControlKind::Memo, "", 0, 176, 702, 353, &CourierNew13},
     });
@@ -110,11 +111,18 @@ void TForm1::FormShow(const std::vector<std::string>& arguments) {
     if (arguments.empty()) return;
     const std::string& argument = arguments.front();
     if (NamesReport(argument)) {
-        // The report window takes the report here once it exists.
-        prompts_.ShowInfo("L'affichage des rapports n'est pas encore disponible.");
+        Guarded([&] { ShowStartupReport(argument); });
         return;
     }
     ListStartupFolder(argument);
+}
+
+// A report named on the command line is shown as it stands, before the main window appears.
+void TForm1::ShowStartupReport(const std::string& file) {
+    auto lines = ReadTextFileLines(file);
+    if (!lines) throw std::runtime_error("Impossible de lire le rapport « " + file + " ».");
+    state_.ReportText = std::move(*lines);
+    dialogs_.report.ShowReport(nullptr);
 }
 
 void TForm1::RestoreSettings() {
@@ -342,7 +350,7 @@ void TForm1::RadioGroup1Click() { RenderOnOptionChange(); }
 void TForm1::CheckBox1Click() { RenderOnOptionChange(); }
 void TForm1::CheckBox4Click() { RenderOnOptionChange(); }
 
-std::vector<std::string> TForm1::MemoLines() const { return SplitTextLines(Memo1.Text()); }
+std::vector<std::string> TForm1::MemoLines() const { return Memo1.Lines(); }
 
 void TForm1::Button2Click() {
     state_.CancelRequested = false;
@@ -366,6 +374,34 @@ void TForm1::Button3Click() {
 }
 
 void TForm1::Button4Click() { PutOnClipboard(hwnd_, JoinLines(MemoLines())); }
+
+// ---- Reports
+
+void TForm1::Button5Click() {
+    if (state_.FilePaths.empty()) {
+        prompts_.ShowError("Pas de dossier listé !");
+        return;
+    }
+    BuildReport(state_, CurrentReportHeader(state_, ""));
+    const std::string folder = ReportsFolder();
+    const std::string suggested = SuggestedReportFileName(CurrentReportHeader(state_, ""));
+    const auto file = prompts_.AskSaveFile({"rap", "Rapport", "*.rap", folder, suggested}, hwnd_);
+    if (!file) return;
+    WriteFileReplacing(*file, TextFileBytes(state_.ReportLines));
+}
+
+void TForm1::Button6Click() {
+    prompts_.ShowModal(dialogs_.warning, hwnd_);
+    dialogs_.reportChooser.FormShow();
+    if (prompts_.ShowModal(dialogs_.reportChooser, hwnd_) != ModalResult::OK) return;
+    try {
+        state_.ReportText = CompareReportFiles(dialogs_.reportChooser.ReportPaths[0], dialogs_.reportChooser.ReportPaths[1]);
+    } catch (const InvalidReport& e) {
+        prompts_.ShowError(e.what());
+        return;
+    }
+    dialogs_.report.ShowReport(hwnd_);
+}
 
 void TForm1::SetCommandsEnabled(bool enabled) {
     for (Control* command : {&Button1, &Button2, &Button3, &Button4, &Button5, &Button6}) command->Enable(enabled);

@@ -7,6 +7,9 @@
 
 #include "listing/line_composition.h"
 #include "listing/listing_state.h"
+#include "reports/report_chooser.h"
+#include "reports/report_window.h"
+#include "reports/warning_window.h"
 #include "ui/folder_dialog.h"
 #include "ui/folder_type_dialog.h"
 #include "ui/prompts.h"
@@ -19,6 +22,9 @@ public:
         TForm2& folder;
         TForm6& folderType;
         TForm8& wait;
+        TForm3& reportChooser;
+        TForm4& report;
+        TForm5& warning;
     };
 
     TForm1(TListingState& state, Prompts& prompts, Dialogs dialogs, std::string settingsPath);
@@ -53,6 +59,8 @@ public:
     void Button2Click();      // add words
     void Button3Click();      // save as .txt
     void Button4Click();      // copy all
+    void Button5Click();      // save a report
+    void Button6Click();      // compare two reports
 
     void UpdateCaption();
     void RenderListing();
@@ -77,6 +85,7 @@ private:
     void ApplySettings(const DisplaySettings& settings);
     void RestoreSettings();
     void ListStartupFolder(const std::string& folder);
+    void ShowStartupReport(const std::string& file);
     void ShowListing();
     bool ComputeMissingDigests();
     void RenderOnOptionChange();

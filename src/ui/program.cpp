@@ -40,7 +40,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     TForm2 folderDialog(state, prompts);
     TForm6 folderTypeDialog(state, prompts);
     TForm8 waitWindow;
-    TForm1 mainWindow(state, prompts, {folderDialog, folderTypeDialog, waitWindow}, ProgramFolder() + "\\params.conf");
+    TForm3 reportChooser(prompts);
+    TForm4 reportWindow(state, prompts);
+    TForm5 warningWindow;
+    TForm1 mainWindow(state, prompts, {folderDialog, folderTypeDialog, waitWindow, reportChooser, reportWindow, warningWindow},
+                      ProgramFolder() + "\\params.conf");
     mainWindow.onClosed = [] { PostQuitMessage(0); };
 
     mainWindow.FormShow(ProgramArguments());

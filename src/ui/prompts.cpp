@@ -29,7 +29,11 @@ void WinPrompts::ReportFailure(const std::string& message) { Box(FailureReportTe
 
 ModalResult WinPrompts::ShowModal(Window& dialog, HWND owner) { return dialog.ShowModal(owner); }
 
-std::optional<std::string> WinPrompts::AskSaveFile(const SaveFileQuestion& question, HWND owner) {
+namespace {
+
+enum class FileDialogKind { Save, Open };
+
+std::optional<std::string> AskFile(const FileQuestion& question, HWND owner, FileDialogKind kind) {
     std::wstring filter = Utf8ToWide(question.filterName) + L'\0' + Utf8ToWide(question.filterPattern) + L'\0' + L'\0';
     const std::wstring extension = Utf8ToWide(question.defaultExtension);
     const std::wstring folder = Utf8ToWide(question.initialFolder);
@@ -44,7 +48,19 @@ std::optional<std::string> WinPrompts::AskSaveFile(const SaveFileQuestion& quest
     dialog.nMaxFile = static_cast<DWORD>(file.size());
     dialog.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
     dialog.lpstrDefExt = extension.c_str();
+    // No question before replacing a file, and a file to read need not exist.
     dialog.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
-    if (!GetSaveFileNameW(&dialog)) return std::nullopt;
+    const BOOL confirmed = kind == FileDialogKind::Save ? GetSaveFileNameW(&dialog) : GetOpenFileNameW(&dialog);
+    if (!confirmed) return std::nullopt;
     return WideToUtf8(file.c_str());
+}
+
+}  // namespace
+
+std::optional<std::string> WinPrompts::AskSaveFile(const FileQuestion& question, HWND owner) {
+    return AskFile(question, owner, FileDialogKind::Save);
+}
+
+std::optional<std::string> WinPrompts::AskOpenFile(const FileQuestion& question, HWND owner) {
+    return AskFile(question, owner, FileDialogKind::Open);
 }

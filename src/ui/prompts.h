@@ -7,12 +7,12 @@
 
 #include "win/window.h"
 
-struct SaveFileQuestion {
+struct FileQuestion {
     std::string defaultExtension;   // without the dot
     std::string filterName;         // "Fichier TXT"
     std::string filterPattern;      // "*.txt"
     std::string initialFolder;      // empty: the system's choice
-    std::string suggestedName;      // empty: none
+    std::string suggestedName;      // empty: none; a full path opens in its folder
 };
 
 class Prompts {
@@ -28,7 +28,9 @@ public:
     virtual void ReportFailure(const std::string& message) = 0;
     virtual ModalResult ShowModal(Window& dialog, HWND owner) = 0;
     // The file name the user confirms, or nothing when the dialog is cancelled.
-    virtual std::optional<std::string> AskSaveFile(const SaveFileQuestion& question, HWND owner) = 0;
+    virtual std::optional<std::string> AskSaveFile(const FileQuestion& question, HWND owner) = 0;
+    // The file the user picks to read (it need not exist), or nothing when the dialog is cancelled.
+    virtual std::optional<std::string> AskOpenFile(const FileQuestion& question, HWND owner) = 0;
 };
 
 // The real boxes and dialogs.
@@ -39,5 +41,6 @@ public:
     void ShowPlain(const std::string& message) override;
     void ReportFailure(const std::string& message) override;
     ModalResult ShowModal(Window& dialog, HWND owner) override;
-    std::optional<std::string> AskSaveFile(const SaveFileQuestion& question, HWND owner) override;
+    std::optional<std::string> AskSaveFile(const FileQuestion& question, HWND owner) override;
+    std::optional<std::string> AskOpenFile(const FileQuestion& question, HWND owner) override;
 };

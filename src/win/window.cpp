@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <uxtheme.h>
 
+#include "listing/listing_state.h"
 #include "win/text_encoding.h"
 
 namespace {
@@ -124,6 +125,19 @@ void Memo::Append(const std::string& text) {
     SendMessageW(hwnd_, EM_SETSEL, static_cast<WPARAM>(length), length);
     SendMessageW(hwnd_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(Utf8ToWide(text).c_str()));
 }
+
+std::vector<std::string> Memo::Lines() const { return SplitTextLines(Text()); }
+
+void Memo::SetLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) text += "\r\n";
+        text += lines[i];
+    }
+    SetText(text);
+}
+
+void Memo::SetReadOnly(bool readOnly) { SendMessageW(hwnd_, EM_SETREADONLY, readOnly, 0); }
 
 // ---- Windows
 

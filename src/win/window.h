@@ -73,6 +73,11 @@ public:
     void Clear();
     // Adds text after the last character, whatever the caret's place.
     void Append(const std::string& text);
+    // The text's lines, split at CR LF, a lone CR or a lone LF.
+    std::vector<std::string> Lines() const;
+    // Replaces the text with these lines, each but the last followed by CR LF.
+    void SetLines(const std::vector<std::string>& lines);
+    void SetReadOnly(bool readOnly);
 };
 
 // Fixed results of a modal window.

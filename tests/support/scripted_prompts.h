@@ -33,7 +33,18 @@ public:
         return dialog.modalResult;
     }
 
-    std::optional<std::string> AskSaveFile(const SaveFileQuestion& question, HWND) override {
+    std::optional<std::string> AskOpenFile(const FileQuestion& question, HWND) override {
+        lastOpenQuestion = question;
+        if (openAnswers.empty()) {
+            ADD_FAILURE() << "unexpected open dialog";
+            return std::nullopt;
+        }
+        auto answer = openAnswers.front();
+        openAnswers.pop_front();
+        return answer;
+    }
+
+    std::optional<std::string> AskSaveFile(const FileQuestion& question, HWND) override {
         lastSaveQuestion = question;
         if (saveAnswers.empty()) {
             ADD_FAILURE() << "unexpected save dialog";
@@ -48,7 +59,9 @@ public:
     std::deque<DialogAnswer> dialogAnswers;
     std::vector<std::string> shownDialogs;
     std::deque<std::optional<std::string>> saveAnswers;
-    SaveFileQuestion lastSaveQuestion;
+    FileQuestion lastSaveQuestion;
+    std::deque<std::optional<std::string>> openAnswers;
+    FileQuestion lastOpenQuestion;
     std::function<void()> onMessage;     // runs after a message is recorded
 
 private:

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 
+#include "listing/listing_state.h"
 #include "listing/md5_core.h"
 #include "support/temp_folder.h"
 #include "win/locale_info.h"
@@ -183,4 +185,37 @@ TEST_F(Cli, AnOutputThatCannotBeWrittenLeavesNothingBehind) {
     CliRun run = RunCli(scratch, {"--liste", tree.path(), "--sortie", scratch / "absent\\liste.txt"});
     EXPECT_EQ(run.exitCode, 2u);
     EXPECT_TRUE(Contains(run.err, "Impossible d'écrire le fichier")) << run.err;
+}
+
+TEST_F(Cli, AReportOfAFolderAndAComparisonOfTwo) {
+    tree.Write("sous-dossier\\été.txt", "abc");
+    CliRun report = RunCli(scratch, {"--rapport", tree.path(), "--sortie", scratch / "lundi.rap"});
+    EXPECT_EQ(report.exitCode, 0u) << report.err;
+    const StringList lines = SplitTextLines(TextFromFileBytes(ReadAll(scratch / "lundi.rap")));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(lines[0].starts_with(TextAfterLast(tree.path(), "\\") + " - ")) << lines[0];
+    EXPECT_TRUE(lines[1].starts_with("sous-dossier\\été.txt / ")) << lines[1];
+
+    // The same report twice: no difference.
+    CliRun same = RunCli(scratch, {"--comparer", scratch / "lundi.rap", scratch / "lundi.rap"});
+    EXPECT_EQ(same.exitCode, 0u) << same.err;
+    const StringList text = SplitTextLines(TextFromFileBytes(same.out));
+    ASSERT_EQ(text.size(), 26u);
+    EXPECT_EQ(text[1], "Comparaison des dossiers :");
+    EXPECT_EQ(text.back(), "Néant");
+
+    // A new file: a difference, written where asked.
+    tree.Write("nouveau.txt", "");
+    RunCli(scratch, {"--rapport", tree.path(), "--sortie", scratch / "mardi.rap"});
+    CliRun changed = RunCli(scratch, {"--comparer", scratch / "lundi.rap", scratch / "mardi.rap", "--sortie",
+                                      scratch / "diff.txt"});
+    EXPECT_EQ(changed.exitCode, 1u) << changed.err;
+    EXPECT_EQ(changed.out, "");
+    const StringList diff = SplitTextLines(TextFromFileBytes(ReadAll(scratch / "diff.txt")));
+    EXPECT_NE(std::find(diff.begin(), diff.end(), "nouveau.txt"), diff.end());
+
+    CliRun invalid = RunCli(scratch, {"--comparer", scratch / "lundi.rap", scratch / "absent.rap"});
+    EXPECT_EQ(invalid.exitCode, 2u);
+    EXPECT_TRUE(Contains(invalid.err, "L'un des 2 rapports est invalide !")) << invalid.err;
+    EXPECT_EQ(invalid.out, "");
 }

@@ -29,6 +29,19 @@ TEST(BatchOptions, PathForms) {
         EXPECT_EQ(ParseBatchArguments({"--liste", "x", "--chemin", name}).options.pathForm, form);
 }
 
+TEST(BatchOptions, ReportAndComparison) {
+    const BatchCommand report = ParseBatchArguments({"--rapport", "C:\\Photos", "--sortie", "p.rap"});
+    EXPECT_EQ(report.kind, BatchCommand::Report);
+    EXPECT_EQ(report.folder, "C:\\Photos");
+    EXPECT_EQ(report.output, "p.rap");
+
+    const BatchCommand comparison = ParseBatchArguments({"--comparer", "a.rap", "b.rap"});
+    EXPECT_EQ(comparison.kind, BatchCommand::Compare);
+    EXPECT_EQ(comparison.reports[0], "a.rap");
+    EXPECT_EQ(comparison.reports[1], "b.rap");
+    EXPECT_FALSE(comparison.output);
+}
+
 TEST(BatchOptions, Help) {
     EXPECT_EQ(ParseBatchArguments({"--aide"}).kind, BatchCommand::Help);
     EXPECT_EQ(ParseBatchArguments({"--liste", "x", "--aide"}).kind, BatchCommand::Help);
@@ -45,6 +58,12 @@ TEST(BatchOptions, MistakesAreNamed) {
         {{"--liste", "a", "--sortie"}, "--sortie attend une valeur"},
         {{"--liste", "a", "--md"}, "Option inconnue : « --md »"},
         {{"dossier"}, "Option inconnue : « dossier »"},
+        {{"--comparer", "a.rap"}, "deux rapports"},
+        {{"--comparer", "a.rap", ""}, "vide"},
+        {{"--rapport", ""}, "vide"},
+        {{"--liste", "a", "--rapport", "b"}, "Une seule commande"},
+        {{"--rapport", "a", "--dates"}, "qu'à --liste"},
+        {{"--comparer", "a", "b", "--md5"}, "qu'à --liste"},
     };
     for (const auto& [arguments, fragment] : cases) {
         try {

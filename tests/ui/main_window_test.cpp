@@ -6,73 +6,8 @@
 #include <memory>
 
 #include "listing/md5_core.h"
-#include "support/scripted_prompts.h"
-#include "support/temp_folder.h"
+#include "support/main_window_fixture.h"
 #include "win/files.h"
-#include "win/ui_pump.h"
-
-namespace {
-
-struct MainWindow : ::testing::Test {
-    TempFolder config, tree;
-    TListingState state;
-    ScriptedPrompts prompts;
-    TForm2 folderDialog{state, prompts};
-    TForm6 folderTypeDialog{state, prompts};
-    TForm8 waitWindow;
-    std::unique_ptr<TForm1> form;
-    int pumps = 0;
-    std::function<void(int)> atPump;   // acts at the given pump call
-    bool closed = false;
-
-    void SetUp() override {
-        Window::reportFailure = [this](const std::string& message) { prompts.ReportFailure(message); };
-        MakeForm();
-    }
-
-    void MakeForm(const std::string& settingsPath = "") {
-        form = std::make_unique<TForm1>(state, prompts, TForm1::Dialogs{folderDialog, folderTypeDialog, waitWindow},
-                                        settingsPath.empty() ? config / "params.conf" : settingsPath);
-        form->pump = [this] {
-            ++pumps;
-            if (atPump) atPump(pumps);
-        };
-        form->onClosed = [this] { closed = true; };
-    }
-
-    std::string Memo() const { return form->Memo1.Text(); }
-
-    // The answers of an Open command that picks a normal folder.
-    void ChooseNormalFolder(const std::string& folder) {
-        prompts.dialogAnswers.push_back([](Window& w) {
-            auto& d = static_cast<TForm6&>(w);
-            d.RadioGroup1.ClickItem(0);
-            d.Button1.Click();
-        });
-        prompts.dialogAnswers.push_back([this, folder](Window&) {
-            state.FolderPath = folder;
-            folderDialog.modalResult = ModalResult::OK;
-        });
-    }
-
-    void Open(const std::string& folder) {
-        ChooseNormalFolder(folder);
-        form->Button1.Click();
-    }
-
-    void Close() {
-        SendMessageW(form->hwnd(), WM_CLOSE, 0, 0);
-        RunPendingMessages();
-    }
-};
-
-std::string Lines(std::initializer_list<std::string> lines) {
-    std::string text;
-    for (const auto& line : lines) text += line + "\r\n";
-    return text;
-}
-
-}  // namespace
 
 TEST_F(MainWindow, SettingsFileRestoredAndWrittenBack) {
     struct Case {

@@ -1,0 +1,84 @@
+#include "reports/report_chooser.h"
+
+#include "reports/path_display.h"
+#include "win/text_encoding.h"
+
+namespace {
+
+const FontSpec BoldSansSerif11{L"MS Sans Serif", 11, true};
+constexpr int PathLabelWidth = 215;
+
+int TextWidthIn(HFONT font, const std::string& text) {
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    const std::wstring wide = Utf8ToWide(text);
+    SIZE size{};
+    GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    return size.cx;
+}
+
+// Trims spaces and control characters at both ends.
+std::string Trimmed(const std::string& text) {
+    std::size_t first = 0, last = text.size();
+    while (first < last && static_cast<unsigned char>(text[first]) <= ' ') ++first;
+    while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ') --last;
+    return text.substr(first, last - first);
+}
+
+}  // namespace
+
+TForm3::TForm3(Prompts& prompts) : prompts_(prompts) {
+    CreateFrame({"Choix des 2 rapports à comparer", 361, 203, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
+                 colours::SkyBlue});
+    CreateControls({
+        {&GroupBox1, ControlKind::GroupBox, " Rapport 1 ", 16, 8, 329, 65, &BoldSansSerif11},
+        {&GroupBox2, ControlKind::GroupBox, " Rapport 2 ", 16, 88, 329, 65, &BoldSansSerif11},
+        {&Button3, ControlKind::Button, "Comparer", 272, 168, 75, 25, &DefaultFont, colours::None,
+         [this] { Button3Click(); }},
+        {&Button4, ControlKind::Button, "Annuler", 192, 168, 75, 25, &DefaultFont, colours::None,
+         [this] { modalResult = ModalResult::Cancel; }},
+    });
+    CreateControls({
+        {&Label2, ControlKind::Label, "", 16, 24, 217, 13},
+        {&Button1, ControlKind::Button, "Parcourir...", 246, 24, 75, 25, &DefaultFont, colours::None,
+         [this] { Button1Click(); }},
+    }, 16, 8);
+    CreateControls({
+        {&Label1, ControlKind::Label, "", 16, 24, 217, 13},
+        {&Button2, ControlKind::Button, "Parcourir...", 246, 24, 75, 25, &DefaultFont, colours::None,
+         [this] { Button2Click(); }},
+    }, 16, 88);
+}
+
+void TForm3::FormShow() {
+    ReportPaths = {};
+    Label2.SetText("");
+    Label1.SetText("");
+}
+
+void TForm3::Button1Click() { ChooseReport(0, Label2); }
+
+void TForm3::Button2Click() { ChooseReport(1, Label1); }
+
+void TForm3::ChooseReport(std::size_t index, Control& label) {
+    const auto file = prompts_.AskOpenFile({"rap", "Rapport", "*.rap", "", lastChosen_}, hwnd_);
+    if (!file) return;
+    lastChosen_ = *file;
+    ReportPaths[index] = *file;
+    label.SetText(DisplayedPath(*file));
+}
+
+void TForm3::Button3Click() {
+    if (Trimmed(ReportPaths[0]).empty() || Trimmed(ReportPaths[1]).empty()) {
+        prompts_.ShowError("Sélectionnez des rapports avant d'appuyer sur OK !");
+        return;
+    }
+    modalResult = ModalResult::OK;
+}
+
+std::string TForm3::DisplayedPath(const std::string& path) const {
+    HFONT font = Font(DefaultFont);
+    return ShortenedPath(path, Scale(PathLabelWidth), [font](const std::string& text) { return TextWidthIn(font, text); });
+}

@@ -1,0 +1,52 @@
+#include "reports/report_io.h"
+
+#include <windows.h>
+
+#include <shlobj.h>
+
+#include "listing/listing_date.h"
+#include "win/files.h"
+#include "win/locale_info.h"
+#include "win/system_paths.h"
+#include "win/text_encoding.h"
+
+std::string DocumentsFolder() {
+    wchar_t path[MAX_PATH + 1] = {};
+    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, path))) return {};
+    return WideToUtf8(path);
+}
+
+std::string ReportsFolder() {
+    const std::string folder = DocumentsFolder() + "\\Mes rapports de contenu de fichiers";
+    CreateDirectoryW(SystemPath(folder).c_str(), nullptr);
+    return folder;
+}
+
+std::string CurrentReportHeader(const TListingState& state, const std::string& ftpHost) {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    const LocalDateTime moment{now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
+    return ReportHeader(FolderLabel(state.FolderPath, state.IsFtp, ftpHost), ListingDateFormat(moment, UserMonthNames()));
+}
+
+std::optional<StringList> ReadTextFileLines(const std::string& path) {
+    const auto bytes = ReadFileBytes(path);
+    if (!bytes) return std::nullopt;
+    return SplitTextLines(TextFromFileBytes(*bytes));
+}
+
+namespace {
+
+Report ReadReportFile(const std::string& path) {
+    const auto lines = ReadTextFileLines(path);
+    if (!lines) throw InvalidReport();
+    return ParseReport(*lines);
+}
+
+}  // namespace
+
+StringList CompareReportFiles(const std::string& path1, const std::string& path2) {
+    const Report report1 = ReadReportFile(path1);
+    const Report report2 = ReadReportFile(path2);
+    return CompareReports(report1, report2, LocaleNameKey, UserMonthNames());
+}

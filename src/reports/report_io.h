@@ -1,0 +1,26 @@
+// Reports on disk: where the user keeps them, reading one, writing one, and comparing two files.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "listing/listing_state.h"
+#include "reports/report_comparison.h"
+#include "reports/report_file.h"
+
+// The user's documents folder as the shell gives it now; empty text when the shell cannot tell.
+std::string DocumentsFolder();
+
+// The folder that holds the user's reports: the documents folder and "Mes rapports de contenu de
+// fichiers", created (one level) when missing; a failure to create it is ignored.
+std::string ReportsFolder();
+
+// The report's header with the current local time.
+std::string CurrentReportHeader(const TListingState& state, const std::string& ftpHost);
+
+// The lines of a text file (ANSI, or UTF-8 with a byte-order mark); nothing when it cannot be read.
+std::optional<StringList> ReadTextFileLines(const std::string& path);
+
+// Reads and compares two report files into the comparison text. Throws InvalidReport when a file
+// cannot be read, holds no line, or a matched file's date does not parse.
+StringList CompareReportFiles(const std::string& path1, const std::string& path2);
