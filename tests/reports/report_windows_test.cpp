@@ -31,12 +31,6 @@ struct Reports : MainWindow {
     std::string shownReport;
 };
 
-std::string WithCrLf(const StringList& lines) {
-    std::string text;
-    for (const auto& line : lines) text += line + "\r\n";
-    return text;
-}
-
 TEST_F(Reports, NothingListedGivesNoReport) {
     form->Button5.Click();
     EXPECT_EQ(prompts.messages, std::vector<std::string>{"erreur: Pas de dossier listé !"});
@@ -71,7 +65,7 @@ TEST_F(Reports, ASavedReportHoldsTheRelativePathsAndDatesWhateverTheDisplay) {
     for (std::size_t i = 0; i < state.FilePaths.size(); ++i)
         expected.push_back(state.FilePaths[i].substr(tree.path().size() + 1) + " / " + state.FileDates[i]);
     EXPECT_TRUE(expected[0].starts_with(label + " - ")) << expected[0];
-    EXPECT_EQ(ReadFileBytes(target), WithCrLf(expected));
+    EXPECT_EQ(ReadFileBytes(target), TextFileBytes(expected));
     EXPECT_TRUE(prompts.messages.empty());
 
     // Cancelling the dialog writes nothing.
@@ -82,7 +76,8 @@ TEST_F(Reports, ASavedReportHoldsTheRelativePathsAndDatesWhateverTheDisplay) {
 }
 
 TEST_F(Reports, TwoReportsAreComparedAndShown) {
-    tree.Write("r1.rap", "Photos - 1 mars 2008 10h 0mn 0s\r\na.txt / 2 février 2008 8h 0mn 0s\r\nb.txt / ?\r\n");
+    // Reports are ANSI text.
+    tree.Write("r1.rap", "Photos - 1 mars 2008 10h 0mn 0s\r\na.txt / 2 f\xE9vrier 2008 8h 0mn 0s\r\nb.txt / ?\r\n");
     tree.Write("r2.rap", "Photos - 5 mars 2008 11h 0mn 0s\r\nA.TXT / 4 mars 2008 9h 30mn 0s\r\nc.txt / ?\r\n");
     ChooseReports(tree / "r1.rap", tree / "r2.rap");
     ExpectReportWindow();
@@ -148,8 +143,8 @@ TEST_F(Reports, TheChooserNeedsBothReportsAndStartsEmpty) {
 TEST_F(Reports, LongPathsAreShortenedForTheLabel) {
     const std::string shortPath = "C:\\a\\x.rap";
     EXPECT_EQ(reportChooser.DisplayedPath(shortPath), shortPath);
-    const std::string longPath = "C:\\" + std::string(60, 'd') + "\\" + std::string(40, 'e') + "\\x.rap";
-    EXPECT_EQ(reportChooser.DisplayedPath(longPath), "C:\\...\\" + std::string(40, 'e') + "\\x.rap");
+    const std::string longPath = "C:\\" + std::string(60, 'd') + "\\" + std::string(20, 'e') + "\\x.rap";
+    EXPECT_EQ(reportChooser.DisplayedPath(longPath), "C:\\...\\" + std::string(20, 'e') + "\\x.rap");
 }
 
 TEST_F(Reports, TheReportWindowSavesAndPrintsWhatItShows) {
