@@ -63,7 +63,7 @@ void TForm3::Button1Click() { ChooseReport(0, Label2); }
 void TForm3::Button2Click() { ChooseReport(1, Label1); }
 
 void TForm3::ChooseReport(std::size_t index, Control& label) {
-    const auto file = prompts_.AskOpenFile({"rap", "Rapport", "*.rap", "", lastChosen_}, hwnd_);
+    const auto file = prompts_.AskOpenFile({"rap", "Rapport (*.rap)", "*.rap", "", lastChosen_}, hwnd_);
     if (!file) return;
     lastChosen_ = *file;
     ReportPaths[index] = *file;

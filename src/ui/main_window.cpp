@@ -385,7 +385,7 @@ void TForm1::Button5Click() {
     BuildReport(state_, CurrentReportHeader(state_, ""));
     const std::string folder = ReportsFolder();
     const std::string suggested = SuggestedReportFileName(CurrentReportHeader(state_, ""));
-    const auto file = prompts_.AskSaveFile({"rap", "Rapport", "*.rap", folder, suggested}, hwnd_);
+    const auto file = prompts_.AskSaveFile({"rap", "Rapport (*.rap)", "*.rap", folder, suggested}, hwnd_);
     if (!file) return;
     WriteFileReplacing(*file, TextFileBytes(state_.ReportLines));
 }

@@ -286,6 +286,12 @@ void Window::OnCloseRequest() {
 LRESULT Window::ColourControl(HDC dc, HWND hwnd) {
     // Not the default handling, which would put the system's colours back.
     auto found = controls_.find(hwnd);
+    if (found != controls_.end() && (found->second->kind_ == ControlKind::Memo || found->second->kind_ == ControlKind::Edit)) {
+        // A read-only text box keeps the look of a text box.
+        SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+        SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+    }
     const bool ownColour = found != controls_.end() && found->second->textColour_ != colours::None;
     SetTextColor(dc, ownColour ? found->second->textColour_ : GetSysColor(COLOR_BTNTEXT));
     const COLORREF face = background_ == colours::None ? GetSysColor(COLOR_BTNFACE) : background_;

@@ -52,7 +52,7 @@ TEST_F(Reports, ASavedReportHoldsTheRelativePathsAndDatesWhateverTheDisplay) {
 
     const FileQuestion& question = prompts.lastSaveQuestion;
     EXPECT_EQ(question.defaultExtension, "rap");
-    EXPECT_EQ(question.filterName, "Rapport");
+    EXPECT_EQ(question.filterName, "Rapport (*.rap)");
     EXPECT_EQ(question.filterPattern, "*.rap");
     EXPECT_EQ(question.initialFolder, DocumentsFolder() + "\\Mes rapports de contenu de fichiers");
     EXPECT_NE(GetFileAttributesW(SystemPath(question.initialFolder).c_str()), INVALID_FILE_ATTRIBUTES);
