@@ -4,9 +4,8 @@
 #include <optional>
 #include <string_view>
 #include <tuple>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -96,6 +95,93 @@ std::vector<std::string> KeysOf(const Report& report, const NameKey& key) {
     return keys;
 }
 
+// The texts of a list by value: for each distinct text the index of its first occurrence. An
+// open-addressing table over one array: a million texts take one allocation instead of one per
+// text, which matters with the heap of Windows (and of Wine). The texts must outlive the table.
+class FirstIndexTable {
+public:
+    static constexpr std::size_t None = SIZE_MAX;
+
+    explicit FirstIndexTable(std::vector<std::string_view> texts)
+        : texts_(std::move(texts)), firstIndexOf_(texts_.size()) {
+        std::size_t capacity = 16;
+        while (capacity < 2 * texts_.size()) capacity *= 2;
+        slots_.assign(capacity, Slot{0, None});
+        for (std::size_t k = 0; k < texts_.size(); ++k) firstIndexOf_[k] = Insert(k);
+    }
+
+    // The index of the first occurrence of text, or None.
+    std::size_t Find(std::string_view text) const { return slots_[SlotOf(text, Hash(text))].index; }
+
+    // The index of the first occurrence of the text at index k.
+    std::size_t FirstIndexOf(std::size_t k) const { return firstIndexOf_[k]; }
+
+private:
+    struct Slot {
+        std::size_t hash;
+        std::size_t index;   // None when the slot is free
+    };
+
+    static std::size_t Hash(std::string_view text) { return std::hash<std::string_view>{}(text); }
+
+    // The slot that holds text, or the free slot where it would go.
+    std::size_t SlotOf(std::string_view text, std::size_t hash) const {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t at = hash & mask;
+        while (slots_[at].index != None && (slots_[at].hash != hash || texts_[slots_[at].index] != text))
+            at = (at + 1) & mask;
+        return at;
+    }
+
+    std::size_t Insert(std::size_t k) {
+        const std::size_t hash = Hash(texts_[k]);
+        Slot& slot = slots_[SlotOf(texts_[k], hash)];
+        if (slot.index == None) slot = Slot{hash, k};
+        return slot.index;
+    }
+
+    std::vector<std::string_view> texts_;
+    std::vector<std::size_t> firstIndexOf_;
+    std::vector<Slot> slots_;
+};
+
+std::vector<std::string_view> Views(const std::vector<std::string>& texts) {
+    return std::vector<std::string_view>(texts.begin(), texts.end());
+}
+
+std::vector<std::string_view> NamesOf(const Report& report) {
+    std::vector<std::string_view> names;
+    names.reserve(report.entries.size());
+    for (const auto& entry : report.entries) names.push_back(entry.name);
+    return names;
+}
+
+// Report 2's names, to be matched by key with those of report 1.
+class NameMatcher {
+public:
+    NameMatcher(const Report& report2, const NameKey& key)
+        : key_(key), keys_(KeysOf(report2, key)), byKey_(Views(keys_)), byName_(NamesOf(report2)) {}
+    NameMatcher(const NameMatcher&) = delete;   // the tables view keys_
+    NameMatcher& operator=(const NameMatcher&) = delete;
+
+    // The index of the first entry of report 2 whose key is that of name, or FirstIndexTable::None.
+    // A name spelled exactly as one of report 2 has its key: the locale's key, the costly part of a
+    // comparison, is only asked for the others.
+    std::size_t FirstMatch(const std::string& name) const {
+        const std::size_t sameName = byName_.Find(name);
+        return sameName != FirstIndexTable::None ? byKey_.FirstIndexOf(sameName) : byKey_.Find(key_(name));
+    }
+
+    // The index of the first entry of report 2 that has the key of entry k.
+    std::size_t FirstWithKeyOf(std::size_t k) const { return byKey_.FirstIndexOf(k); }
+
+private:
+    const NameKey& key_;
+    std::vector<std::string> keys_;
+    FirstIndexTable byKey_;
+    FirstIndexTable byName_;
+};
+
 // The line of a file present in both reports, or nothing when its dates are equal: the later date as
 // its report writes it, with that report's header; the name as report 1 spells it.
 std::optional<std::string> ModifiedLine(const std::string& name, const std::string& dateText1,
@@ -143,29 +229,26 @@ LocalDateTime ParseReportDate(const std::string& text, const MonthNames& localeM
 
 StringList CompareReports(const Report& report1, const Report& report2, const NameKey& key,
                           const MonthNames& localeMonths) {
-    const std::vector<std::string> keys1 = KeysOf(report1, key);
-    const std::vector<std::string> keys2 = KeysOf(report2, key);
+    const NameMatcher report2Names(report2, key);
 
-    std::unordered_map<std::string_view, std::size_t> firstIndexIn2;
-    firstIndexIn2.reserve(keys2.size());
-    for (std::size_t k = 0; k < keys2.size(); ++k) firstIndexIn2.emplace(keys2[k], k);   // keeps the first
-    const std::unordered_set<std::string_view> keysIn1(keys1.begin(), keys1.end());
-
+    // Report 1 in order. The first entries of report 2 that a name matched are marked: report 2's
+    // names without a match are then those whose first entry stays unmarked.
+    std::vector<bool> matched(report2.entries.size(), false);
     StringList onlyIn1, onlyIn2, modified;
-    for (std::size_t i = 0; i < keys1.size(); ++i) {
-        const auto& entry = report1.entries[i];
-        const auto match = firstIndexIn2.find(keys1[i]);
-        if (match == firstIndexIn2.end()) {
+    for (const auto& entry : report1.entries) {
+        const std::size_t k = report2Names.FirstMatch(entry.name);
+        if (k == FirstIndexTable::None) {
             onlyIn1.push_back(entry.name);
             continue;
         }
-        const auto& other = report2.entries[match->second];
+        matched[k] = true;
+        const auto& other = report2.entries[k];
         if (auto line = ModifiedLine(entry.name, entry.dateText, report1.header, other.dateText, report2.header,
                                      localeMonths))
             modified.push_back(std::move(*line));
     }
-    for (std::size_t k = 0; k < keys2.size(); ++k)
-        if (!keysIn1.contains(keys2[k])) onlyIn2.push_back(report2.entries[k].name);
+    for (std::size_t k = 0; k < report2.entries.size(); ++k)
+        if (!matched[report2Names.FirstWithKeyOf(k)]) onlyIn2.push_back(report2.entries[k].name);
 
     const std::string starLine(200, '*');
     StringList text = {starLine, "Comparaison des dossiers :", "- " + report1.header, "- " + report2.header,
