@@ -1,4 +1,4 @@
-// Comparison of two reports of N entries each, names matched under the user's locale.
+// Comparison of two reports of N entries (report 2 about as many), names matched under the user's locale.
 //   compare-bench.exe [ENTRIES...]   (default: 10000 100000 1000000)
 // About 1% of the names are only in report 1, 1% only in report 2, 2% have another date in report 2
 // and 5% are spelled with other letter case in report 2 (accented capitals included).
