@@ -227,35 +227,43 @@ LocalDateTime ParseReportDate(const std::string& text, const MonthNames& localeM
     return t;
 }
 
-StringList CompareReports(const Report& report1, const Report& report2, const NameKey& key,
-                          const MonthNames& localeMonths) {
+ReportDifferences FindDifferences(const Report& report1, const Report& report2, const NameKey& key,
+                                  const MonthNames& localeMonths) {
     const NameMatcher report2Names(report2, key);
 
     // Report 1 in order. The first entries of report 2 that a name matched are marked: report 2's
     // names without a match are then those whose first entry stays unmarked.
     std::vector<bool> matched(report2.entries.size(), false);
-    StringList onlyIn1, onlyIn2, modified;
+    ReportDifferences differences;
     for (const auto& entry : report1.entries) {
         const std::size_t k = report2Names.FirstMatch(entry.name);
         if (k == FirstIndexTable::None) {
-            onlyIn1.push_back(entry.name);
+            differences.onlyIn1.push_back(entry.name);
             continue;
         }
         matched[k] = true;
         const auto& other = report2.entries[k];
         if (auto line = ModifiedLine(entry.name, entry.dateText, report1.header, other.dateText, report2.header,
                                      localeMonths))
-            modified.push_back(std::move(*line));
+            differences.modified.push_back(std::move(*line));
     }
     for (std::size_t k = 0; k < report2.entries.size(); ++k)
-        if (!matched[report2Names.FirstWithKeyOf(k)]) onlyIn2.push_back(report2.entries[k].name);
+        if (!matched[report2Names.FirstWithKeyOf(k)]) differences.onlyIn2.push_back(report2.entries[k].name);
+    return differences;
+}
 
+StringList ComparisonText(const std::string& header1, const std::string& header2, ReportDifferences differences) {
     const std::string starLine(200, '*');
-    StringList text = {starLine, "Comparaison des dossiers :", "- " + report1.header, "- " + report2.header,
-                       starLine};
-    text.reserve(text.size() + 3 * 8 + onlyIn1.size() + onlyIn2.size() + modified.size());
-    AppendSection(text, "Fichiers présents uniquement dans le dossier " + report1.header, std::move(onlyIn1));
-    AppendSection(text, "Fichiers présents uniquement dans le dossier " + report2.header, std::move(onlyIn2));
-    AppendSection(text, "Fichiers modifiés", std::move(modified));
+    StringList text = {starLine, "Comparaison des dossiers :", "- " + header1, "- " + header2, starLine};
+    text.reserve(text.size() + 3 * 8 + differences.onlyIn1.size() + differences.onlyIn2.size() +
+                 differences.modified.size());
+    AppendSection(text, "Fichiers présents uniquement dans le dossier " + header1, std::move(differences.onlyIn1));
+    AppendSection(text, "Fichiers présents uniquement dans le dossier " + header2, std::move(differences.onlyIn2));
+    AppendSection(text, "Fichiers modifiés", std::move(differences.modified));
     return text;
+}
+
+StringList CompareReports(const Report& report1, const Report& report2, const NameKey& key,
+                          const MonthNames& localeMonths) {
+    return ComparisonText(report1.header, report2.header, FindDifferences(report1, report2, key, localeMonths));
 }

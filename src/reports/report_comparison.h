@@ -29,7 +29,22 @@ int FrenchMonthNumber(const std::string& name);
 // valid date and time.
 LocalDateTime ParseReportDate(const std::string& text, const MonthNames& localeMonths);
 
-// The comparison text (ReportText) of two reports. Each name of report 1 is matched with the first
-// name of report 2 that has the same key; lookups are hashed, so the work grows linearly.
+// What two reports disagree on, each list in the order of its report.
+struct ReportDifferences {
+    StringList onlyIn1;    // names of report 1 that report 2 lacks
+    StringList onlyIn2;    // names of report 2 that report 1 lacks
+    StringList modified;   // "NAME a été modifié le DATE dans le dossier HEADER", in report 1's order
+    bool None() const { return onlyIn1.empty() && onlyIn2.empty() && modified.empty(); }
+};
+
+// Each name of report 1 is matched with the first name of report 2 that has the same key; lookups
+// are hashed, so the work grows linearly. Dates are read only for matched names.
+ReportDifferences FindDifferences(const Report& report1, const Report& report2, const NameKey& key,
+                                  const MonthNames& localeMonths);
+
+// The text of the report window: the two headers, then the three sections ("Néant" when empty).
+StringList ComparisonText(const std::string& header1, const std::string& header2, ReportDifferences differences);
+
+// The comparison text (ReportText) of two reports.
 StringList CompareReports(const Report& report1, const Report& report2, const NameKey& key,
                           const MonthNames& localeMonths);

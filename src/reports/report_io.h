@@ -21,6 +21,11 @@ std::string CurrentReportHeader(const TListingState& state, const std::string& f
 // The lines of a text file (ANSI, or UTF-8 with a byte-order mark); nothing when it cannot be read.
 std::optional<StringList> ReadTextFileLines(const std::string& path);
 
-// Reads and compares two report files into the comparison text. Throws InvalidReport when a file
-// cannot be read, holds no line, or a matched file's date does not parse.
-StringList CompareReportFiles(const std::string& path1, const std::string& path2);
+struct ReportFilesComparison {
+    StringList text;     // the comparison text of the report window
+    bool differ = false;
+};
+
+// Reads and compares two report files. Throws InvalidReport when a file cannot be read, holds no
+// line, or a matched file's date does not parse.
+ReportFilesComparison CompareReportFiles(const std::string& path1, const std::string& path2);

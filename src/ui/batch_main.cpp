@@ -14,7 +14,7 @@
 
 namespace {
 
-enum ExitCode { Complete = 0, Incomplete = 1, Failure = 2 };
+enum ExitCode { Complete = 0, Incomplete = 1, Differences = 1, Failure = 2 };
 
 void WriteBytes(DWORD stream, std::string_view bytes) {
     HANDLE handle = GetStdHandle(stream);
@@ -107,6 +107,17 @@ int RunReport(const BatchCommand& command) {
     return ReportMissedItems(state, unreadableFolders) ? Incomplete : Complete;
 }
 
+int RunCompare(const BatchCommand& command) {
+    try {
+        const ReportFilesComparison comparison = CompareReportFiles(command.reports[0], command.reports[1]);
+        Output(command, comparison.text);
+        return comparison.differ ? Differences : Complete;
+    } catch (const InvalidReport& e) {
+        Error(e.what());
+        return Failure;
+    }
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -119,6 +130,7 @@ int wmain(int argc, wchar_t** argv) {
             return Complete;
         }
         if (command.kind == BatchCommand::Report) return RunReport(command);
+        if (command.kind == BatchCommand::Compare) return RunCompare(command);
         return RunList(command);
     } catch (const BatchUsageError& e) {
         Error(e.what());

@@ -395,7 +395,8 @@ void TForm1::Button6Click() {
     dialogs_.reportChooser.FormShow();
     if (prompts_.ShowModal(dialogs_.reportChooser, hwnd_) != ModalResult::OK) return;
     try {
-        state_.ReportText = CompareReportFiles(dialogs_.reportChooser.ReportPaths[0], dialogs_.reportChooser.ReportPaths[1]);
+        state_.ReportText =
+            CompareReportFiles(dialogs_.reportChooser.ReportPaths[0], dialogs_.reportChooser.ReportPaths[1]).text;
     } catch (const InvalidReport& e) {
         prompts_.ShowError(e.what());
         return;

@@ -28,11 +28,16 @@ std::string LocaleNameKey(const std::string& name) {
     const std::wstring wide = Utf8ToWide(name);
     if (wide.empty()) return {};
     const DWORD flags = LCMAP_SORTKEY | NORM_IGNORECASE;
-    const int size = LCMapStringEx(LOCALE_NAME_USER_DEFAULT, flags, wide.data(), static_cast<int>(wide.size()),
-                                   nullptr, 0, nullptr, nullptr, 0);
+    const int length = static_cast<int>(wide.size());
+    // One call for the usual name; a second, sized one only for a key longer than the buffer.
+    char buffer[1024];
+    int size = LCMapStringEx(LOCALE_NAME_USER_DEFAULT, flags, wide.data(), length, reinterpret_cast<LPWSTR>(buffer),
+                             sizeof buffer, nullptr, nullptr, 0);
+    if (size > 0) return std::string(buffer, static_cast<std::size_t>(size));
+    size = LCMapStringEx(LOCALE_NAME_USER_DEFAULT, flags, wide.data(), length, nullptr, 0, nullptr, nullptr, 0);
     if (size <= 0) return name;
     std::string key(static_cast<std::size_t>(size), '\0');
-    LCMapStringEx(LOCALE_NAME_USER_DEFAULT, flags, wide.data(), static_cast<int>(wide.size()),
-                  reinterpret_cast<LPWSTR>(key.data()), size, nullptr, nullptr, 0);
+    LCMapStringEx(LOCALE_NAME_USER_DEFAULT, flags, wide.data(), length, reinterpret_cast<LPWSTR>(key.data()), size,
+                  nullptr, nullptr, 0);
     return key;
 }

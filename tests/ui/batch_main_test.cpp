@@ -200,7 +200,7 @@ TEST_F(Cli, AReportOfAFolderAndAComparisonOfTwo) {
     CliRun same = RunCli(scratch, {"--comparer", scratch / "lundi.rap", scratch / "lundi.rap"});
     EXPECT_EQ(same.exitCode, 0u) << same.err;
     const StringList text = SplitTextLines(TextFromFileBytes(same.out));
-    ASSERT_EQ(text.size(), 26u);
+    ASSERT_EQ(text.size(), 29u);   // five lines of headers, three sections of eight
     EXPECT_EQ(text[1], "Comparaison des dossiers :");
     EXPECT_EQ(text.back(), "Néant");
 
