@@ -1,23 +1,11 @@
 #include "reports/report_chooser.h"
 
 #include "reports/path_display.h"
-#include "win/text_encoding.h"
 
 namespace {
 
 const FontSpec BoldSansSerif11{L"MS Sans Serif", 11, true};
 constexpr int PathLabelWidth = 215;
-
-int TextWidthIn(HFONT font, const std::string& text) {
-    HDC dc = GetDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, font);
-    const std::wstring wide = Utf8ToWide(text);
-    SIZE size{};
-    GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
-    SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
-    return size.cx;
-}
 
 // Trims spaces and control characters at both ends.
 std::string Trimmed(const std::string& text) {
@@ -80,5 +68,5 @@ void TForm3::Button3Click() {
 
 std::string TForm3::DisplayedPath(const std::string& path) const {
     HFONT font = Font(DefaultFont);
-    return ShortenedPath(path, Scale(PathLabelWidth), [font](const std::string& text) { return TextWidthIn(font, text); });
+    return ShortenedPath(path, Scale(PathLabelWidth), [font](const std::string& text) { return TextWidth(text, font); });
 }

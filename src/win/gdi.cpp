@@ -3,6 +3,8 @@
 #include <map>
 #include <tuple>
 
+#include "win/text_encoding.h"
+
 int Scale(int pixels) {
     static const int dpi = [] {
         HDC screen = GetDC(nullptr);
@@ -32,4 +34,15 @@ HBRUSH SolidBrush(COLORREF colour) {
     HBRUSH brush = CreateSolidBrush(colour);
     brushes.emplace(colour, brush);
     return brush;
+}
+
+int TextWidth(const std::string& text, HFONT font) {
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    const std::wstring wide = Utf8ToWide(text);
+    SIZE size{};
+    GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    return size.cx;
 }

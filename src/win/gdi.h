@@ -26,3 +26,6 @@ int Scale(int pixels);
 // Created once and kept for the program's life.
 HFONT Font(const FontSpec& spec);
 HBRUSH SolidBrush(COLORREF colour);
+
+// The width of a single line of text drawn on the screen in this font.
+int TextWidth(const std::string& text, HFONT font);

@@ -44,17 +44,6 @@ ClassAndStyle ClassAndStyleOf(ControlKind kind) {
     return {L"STATIC", 0, 0};
 }
 
-// A label is as wide as its text, as the toolkit's self-sizing labels are.
-int TextWidth(const std::string& text, HFONT font) {
-    HDC dc = GetDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, font);
-    const std::wstring wide = Utf8ToWide(text);
-    SIZE size{};
-    GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
-    SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
-    return size.cx + 2;
-}
 
 // Themed buttons, group boxes among them, draw their text in the theme's colour: a control
 // with a colour of its own is drawn in the classic style, which takes it.
@@ -201,7 +190,7 @@ void Window::CreateControls(const std::vector<ControlSpec>& specs, int originX, 
     for (const ControlSpec& spec : specs) {
         const ClassAndStyle cs = ClassAndStyleOf(spec.kind);
         HFONT font = Font(*spec.font);
-        int width = spec.kind == ControlKind::Label && spec.width == 0 ? TextWidth(spec.caption, font) : Scale(spec.width);
+        int width = spec.kind == ControlKind::Label && spec.width == 0 ? TextWidth(spec.caption, font) + 2 : Scale(spec.width);
         int height = spec.kind == ControlKind::Label && spec.height == 0 ? Scale(spec.font->pixelHeight + 4) : Scale(spec.height);
         const int x = Scale(originX + spec.x), y = Scale(originY + spec.y);
         HWND hwnd = CreateWindowExW(cs.exStyle, cs.className, Utf8ToWide(spec.caption).c_str(),

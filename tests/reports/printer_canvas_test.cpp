@@ -8,6 +8,7 @@
 
 #include <winspool.h>
 
+#include "win/files.h"
 #include "win/text_encoding.h"
 
 namespace {
@@ -250,17 +251,7 @@ private:
         return path;
     }
 
-    static std::string Read(const std::wstring& path) {
-        HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING, 0, nullptr);
-        if (file == INVALID_HANDLE_VALUE) return "";
-        std::string bytes;
-        char buffer[65536];
-        DWORD got;
-        while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got) bytes.append(buffer, got);
-        CloseHandle(file);
-        return bytes;
-    }
+    static std::string Read(const std::wstring& path) { return ReadFileBytes(WideToUtf8(path)).value_or(""); }
 
     std::string unixFolder_;
     std::wstring folder_, shell_;

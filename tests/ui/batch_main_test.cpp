@@ -7,6 +7,7 @@
 #include "listing/listing_state.h"
 #include "listing/md5_core.h"
 #include "support/temp_folder.h"
+#include "win/files.h"
 #include "win/locale_info.h"
 
 namespace {
@@ -16,17 +17,7 @@ struct CliRun {
     std::string out, err;
 };
 
-std::string ReadAll(const std::string& path) {
-    HANDLE h = CreateFileW(SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return "<absent>";
-    std::string bytes;
-    char buffer[65536];
-    DWORD got;
-    while (ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got) bytes.append(buffer, got);
-    CloseHandle(h);
-    return bytes;
-}
+std::string ReadAll(const std::string& path) { return ReadFileBytes(path).value_or("<absent>"); }
 
 std::wstring CliPath() {
     wchar_t self[MAX_PATH];
