@@ -1,0 +1,1 @@
+#include "ftp/ftp_client.h"

@@ -1,0 +1,59 @@
+// Our FTP client (RFC 959) over Winsock 2: one control connection, passive or active data
+// connections, "LIST" listings. Every wait keeps the window alive through the pump.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "ftp/ftp_session.h"
+#include "listing/listing_state.h"
+
+struct FtpSettings {
+    std::string host;
+    int port = 21;
+    std::string username;
+    std::string password;   // never logged, written or shown
+    bool passive = true;
+};
+
+// A failure of the client: the server's reply text for a refused command, else the client's own
+// French text (host not found, connection refused or closed, time-out, protocol error).
+class FtpError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class FtpClient : public FtpSession {
+public:
+    FtpClient();
+    ~FtpClient() override;
+    FtpClient(const FtpClient&) = delete;
+    FtpClient& operator=(const FtpClient&) = delete;
+
+    FtpSettings settings;
+    // Status texts (resolving, connecting, connected, logged in, transfer starting, transfer
+    // complete or aborted, disconnecting, disconnected); never holds the password.
+    std::function<void(const std::string& text)> onStatus;
+    // Runs while the client waits for the network, so that the window stays alive.
+    std::function<void()> pump;
+    // Time-out of connecting and of each wait for a reply or for data, in milliseconds.
+    int timeoutMs = 30000;
+
+    // Connects, logs in (USER, PASS) and asks the system type (SYST). Throws FtpError and leaves
+    // the client disconnected on any failure.
+    void Connect();
+    // The first line of the SYST reply without its code, or "Unknown" when the reply was 500.
+    std::string SystemDescription() const;
+    // Names holding CR, LF or NUL are refused with an FtpError naming them, never sent.
+    void ChangeFolder(const std::string& name) override;
+    StringList FetchListing() override;
+    bool IsConnected() const;
+    // Sends QUIT when connected, then closes; nothing when closed already. Never throws.
+    void Disconnect();
+
+private:
+    class Connection;
+    std::unique_ptr<Connection> connection_;
+};

@@ -1,0 +1,1 @@
+#include "ftp/ftp_list_parsers.h"

@@ -1,0 +1,3 @@
+#include "ftp/ftp_client.h"
+
+#include <gtest/gtest.h>

@@ -1,0 +1,3 @@
+#include "ftp/ftp_list_parsers.h"
+
+#include <gtest/gtest.h>
