@@ -1,1 +1,255 @@
 #include "ftp/ftp_list_parsers.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <optional>
+#include <string_view>
+
+namespace {
+
+bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+// Removes every character of code 32 or below (spaces, tabs, CR, other controls) from both ends.
+std::string_view Trimmed(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+// Takes the column before the first space of a trimmed remainder and leaves the trimmed rest.
+// Only the space separates columns. Without a space the column is empty and the remainder stays.
+std::string_view CutField(std::string_view& remainder) {
+    const std::size_t space = remainder.find(' ');
+    if (space == std::string_view::npos) return {};
+    const std::string_view field = remainder.substr(0, space);
+    remainder = Trimmed(remainder.substr(space + 1));
+    return field;
+}
+
+// The trimmed text after the first space; the whole text, trimmed, when it holds no space.
+std::string_view AfterFirstSpace(std::string_view text) {
+    const std::size_t space = text.find(' ');
+    return Trimmed(space == std::string_view::npos ? text : text.substr(space + 1));
+}
+
+// Characters first to first + count - 1 (1-based), as far as the text reaches.
+std::string_view Characters(std::string_view text, std::size_t first, std::size_t count) {
+    if (first > text.size()) return {};
+    return text.substr(first - 1, count);
+}
+
+[[noreturn]] void FailInteger(std::string_view text) {
+    throw FtpListLineError("'" + std::string(text) + "' n'est pas une valeur entière correcte");
+}
+
+// A signed decimal integer between min and max: an optional sign and at least one digit, nothing else.
+std::int64_t ToInteger(std::string_view text, std::int64_t min, std::int64_t max) {
+    std::size_t i = 0;
+    const bool negative = !text.empty() && text[0] == '-';
+    if (!text.empty() && (text[0] == '-' || text[0] == '+')) i = 1;
+    if (i == text.size()) FailInteger(text);
+    // Accumulated as a negative number, whose range reaches the lowest int64.
+    std::int64_t value = 0;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c < '0' || c > '9') FailInteger(text);
+        const int digit = c - '0';
+        if (value < (std::numeric_limits<std::int64_t>::min() + digit) / 10) FailInteger(text);
+        value = value * 10 - digit;
+    }
+    if (!negative) {
+        if (value == std::numeric_limits<std::int64_t>::min()) FailInteger(text);
+        value = -value;
+    }
+    if (value < min || value > max) FailInteger(text);
+    return value;
+}
+
+int ToInt32(std::string_view text) {
+    return static_cast<int>(
+        ToInteger(text, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
+
+std::int64_t ToSize(std::string_view text) {
+    return ToInteger(text, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max());
+}
+
+bool IsLeapYear(std::int64_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int DaysInMonth(std::int64_t year, int month) {
+    static constexpr std::array<int, 12> days = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month == 2 && IsLeapYear(year)) return 29;
+    return days[static_cast<std::size_t>(month - 1)];
+}
+
+// The date-time of the fields read, or the conversion failure that names them as the French
+// system writes a date and time: year/month/day hour:minute:second,millisecond, no leading zeros.
+LocalDateTime MakeDateTime(std::int64_t year, int month, int day, int hour, int minute) {
+    const bool valid = year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 &&
+                       day <= DaysInMonth(year, month) && hour >= 0 && hour < 24 && minute >= 0 && minute < 60;
+    if (!valid) {
+        const std::string text = std::to_string(year) + "/" + std::to_string(month) + "/" + std::to_string(day) +
+                                 " " + std::to_string(hour) + ":" + std::to_string(minute) + ":0,0";
+        throw FtpListLineError("''" + text + "'' n'est pas une valeur date et heure correcte");
+    }
+    return LocalDateTime{year, month, day, hour, minute, 0};
+}
+
+LocalDateTime NextDay(LocalDateTime date) {
+    if (date.month < 1 || date.month > 12) return date;
+    if (++date.day > DaysInMonth(date.year, date.month)) {
+        date.day = 1;
+        if (++date.month > 12) {
+            date.month = 1;
+            ++date.year;
+        }
+    }
+    return date;
+}
+
+// A line without a year names a day of the last twelve months, as ls writes it: the year of
+// today, or the year before when that day would lie more than one day ahead of today (a
+// December file read in January). One day ahead is allowed for clocks a little apart.
+std::int64_t YearOfRecentDate(int month, int day, const LocalDateTime& today) {
+    const LocalDateTime tomorrow = NextDay(today);
+    if (tomorrow.year != today.year) return today.year;
+    const bool ahead = month > tomorrow.month || (month == tomorrow.month && day > tomorrow.day);
+    return ahead ? today.year - 1 : today.year;
+}
+
+// The length of the UTF-8 character that begins with this byte (1 for a stray continuation byte).
+std::size_t Utf8CharacterLength(char lead) {
+    const auto byte = static_cast<unsigned char>(lead);
+    if (byte >= 0xF0) return 4;
+    if (byte >= 0xE0) return 3;
+    if (byte >= 0xC0) return 2;
+    return 1;
+}
+
+// "name -> target": the name before the first arrow; the target after the arrow and the one
+// character that follows it. Without an arrow the name and the target are empty.
+void SplitLink(std::string_view text, FtpListEntry& entry) {
+    const std::size_t arrow = text.find("->");
+    if (arrow == std::string_view::npos) return;
+    entry.Name = Trimmed(text.substr(0, arrow));
+    std::string_view target = text.substr(arrow + 2);
+    if (!target.empty()) target.remove_prefix(std::min(Utf8CharacterLength(target[0]), target.size()));
+    entry.LinkTarget = Trimmed(target);
+}
+
+constexpr std::size_t PermissionsLength = 10;
+
+// Some servers write an access-list mark ("+") or a security-context mark (".") right after the
+// permissions; it is no part of the link count.
+bool IsAccessMark(char c) { return c == '+' || c == '.'; }
+
+}  // namespace
+
+int EnglishMonthNumber(const std::string& text) {
+    static constexpr std::array<std::string_view, 12> months = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                                "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    for (std::size_t i = 0; i < months.size(); ++i)
+        if (text == months[i]) return static_cast<int>(i) + 1;
+    return 0;
+}
+
+FtpListEntry ParseUnixListLine(const std::string& line, const LocalDateTime& today) {
+    FtpListEntry entry;
+    const std::string_view whole(line);
+    entry.Permissions = whole.substr(0, PermissionsLength);
+    std::string_view rest = whole.substr(entry.Permissions.size());
+    if (!rest.empty() && IsAccessMark(rest.front())) rest.remove_prefix(1);
+    rest = Trimmed(rest);
+
+    entry.LinkCount = ToInt32(CutField(rest));
+    entry.Owner = CutField(rest);
+    entry.Group = CutField(rest);
+    entry.Size = ToSize(CutField(rest));
+    const int month = EnglishMonthNumber(std::string(CutField(rest)));
+    const int day = ToInt32(CutField(rest));
+
+    // The time-or-year column is read before it is cut, so that a missing name leaves it empty.
+    const std::size_t space = rest.find(' ');
+    const std::string_view timeOrYear = space == std::string_view::npos ? std::string_view() : rest.substr(0, space);
+    entry.HasYear = timeOrYear.find(':') == std::string_view::npos;
+    if (entry.HasYear) {
+        entry.Modified = MakeDateTime(ToInt32(timeOrYear), month, day, 0, 0);
+    } else {
+        // "14:05", and "9:05" from servers that write no leading zero.
+        const std::size_t hourDigits = timeOrYear.size() >= 2 && timeOrYear[1] == ':' ? 1 : 2;
+        const int hour = ToInt32(Characters(timeOrYear, 1, hourDigits));
+        const int minute = ToInt32(Characters(timeOrYear, hourDigits + 2, 2));
+        entry.Modified = MakeDateTime(YearOfRecentDate(month, day, today), month, day, hour, minute);
+    }
+
+    const std::string_view nameText =
+        space == std::string_view::npos ? std::string_view() : Trimmed(rest.substr(space + 1));
+    entry.IsLink = entry.Permissions[0] == 'l';
+    entry.IsDirectory = entry.Permissions[0] == 'd';
+    if (entry.IsLink)
+        SplitLink(nameText, entry);
+    else
+        entry.Name = nameText;
+    return entry;
+}
+
+FtpListEntry ParseDosListLine(const std::string& line) {
+    FtpListEntry entry;
+    const std::string_view date = std::string_view(line).substr(0, 8);
+    const int month = ToInt32(Characters(date, 1, 2));
+    const int day = ToInt32(Characters(date, 4, 2));
+    const std::int64_t shortYear = ToInt32(Characters(date, 7, 2));
+    const std::int64_t year = shortYear >= 50 ? 1900 + shortYear : 2000 + shortYear;
+
+    std::string_view rest = AfterFirstSpace(line);
+    int hour = ToInt32(Characters(rest, 1, 2));
+    const int minute = ToInt32(Characters(rest, 4, 2));
+    const std::string_view marker = Characters(rest, 6, 2);
+    if (marker == "PM" && hour >= 1 && hour <= 11) hour += 12;
+    if (marker == "AM" && hour == 12) hour = 0;
+    entry.Modified = MakeDateTime(year, month, day, hour, minute);
+
+    rest = AfterFirstSpace(rest);
+    const std::string_view sizeText = CutField(rest);
+    entry.IsDirectory = sizeText == "<DIR>";
+    entry.Size = entry.IsDirectory ? 0 : ToSize(sizeText);
+    entry.Name = Trimmed(rest);
+    return entry;
+}
+
+bool IsListingNoise(const std::string& line) {
+    std::string_view text = Trimmed(line);
+    if (text.empty()) return true;
+    constexpr std::string_view total = "total";
+    if (!text.starts_with(total)) return false;
+    text.remove_prefix(total.size());
+    if (text.empty() || !IsBlank(text.front())) return false;
+    text = Trimmed(text);
+    return text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+FtpListEntry FtpListParser::Parse(const std::string& line, const LocalDateTime& today) {
+    const auto parseWith = [&](bool dos) { return dos ? ParseDosListLine(line) : ParseUnixListLine(line, today); };
+    const auto tryParseWith = [&](bool dos) -> std::optional<FtpListEntry> {
+        try {
+            return parseWith(dos);
+        } catch (const FtpListLineError&) {
+            return std::nullopt;
+        }
+    };
+    if (settled_) return parseWith(dosStyle_);
+    if (auto entry = tryParseWith(dosStyle_)) {
+        settled_ = true;
+        return *entry;
+    }
+    if (!IsListingNoise(line)) {
+        if (auto entry = tryParseWith(!dosStyle_)) {
+            dosStyle_ = !dosStyle_;
+            settled_ = true;
+            return *entry;
+        }
+    }
+    // Neither layout reads it: the failure of the layout in use is the one the user sees.
+    return parseWith(dosStyle_);
+}
