@@ -46,8 +46,9 @@ int wmain(int argc, wchar_t** argv) {
     TForm3 reportChooser(prompts);
     TForm4 reportWindow(state, prompts);
     TForm5 warningWindow;
-    TForm1 form(state, prompts, {folderDialog, folderTypeDialog, waitWindow, reportChooser, reportWindow, warningWindow},
-                "NUL");
+    TForm7 ftpChooser(state, prompts, "NUL");
+    TForm1 form(state, prompts,
+                {folderDialog, folderTypeDialog, waitWindow, reportChooser, reportWindow, warningWindow, ftpChooser}, "NUL");
     form.Show();
 
     std::printf("%10s %12s %12s %14s %8s\n", "lignes", "rendu (s)", "limite (s)", "lignes/s", "rapport");

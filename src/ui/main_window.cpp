@@ -1,11 +1,13 @@
 #include "ui/main_window.h"
 
+#include "ftp/ftp_walk.h"
 #include "listing/md5_api.h"
 #include "listing/win32_file_system.h"
 #include "reports/report_io.h"
 #include "ui/command_line.h"
 #include "ui/messages.h"
 #include "win/files.h"
+#include "win/locale_info.h"
 #include "win/system_paths.h"
 #include "win/text_encoding.h"
 #include "win/ui_pump.h"
@@ -198,9 +200,11 @@ void TForm1::Button1Click() {
     try {
         if (prompts_.ShowModal(dialogs_.folderType, hwnd_) != ModalResult::OK) return;
         if (state_.IsFtp) {
-            // FTP folders arrive with the FTP chooser.
-            restore();
-            prompts_.ShowError("Le listage d'un dossier FTP n'est pas encore disponible.");
+            if (dialogs_.ftpChooser.ShowChooser(hwnd_) != ModalResult::OK) {
+                restore();
+                return;
+            }
+            ListChosenFtpFolder();
             return;
         }
         if (prompts_.ShowModal(dialogs_.folder, hwnd_) != ModalResult::OK) {
@@ -218,6 +222,52 @@ void TForm1::Button1Click() {
     dialogs_.wait.Hide();
 }
 
+// The FTP branch of Open: the listing reports its own failures; the caption and the end of the
+// connection follow in every case.
+void TForm1::ListChosenFtpFolder() {
+    try {
+        state_.CancelRequested = false;
+        dialogs_.wait.ShowWaiting();
+        RunPendingMessages();
+        ListFtpRoot(state_.FolderPath);
+        UpdateCaption();
+        dialogs_.ftpChooser.IdFTP1.Disconnect();
+    } catch (const std::exception& e) {
+        prompts_.ShowError(e.what());
+    }
+    dialogs_.wait.Hide();
+}
+
+void TForm1::ListFtpRoot(const std::string& folder) {
+    FtpClient& client = dialogs_.ftpChooser.IdFTP1;
+    client.pump = [this] { pump(); };
+    try {
+        BusyScope busy(*this);
+        client.Connect();
+        state_.FilePaths.clear();
+        state_.FileDates.clear();
+        FtpListParser parser(dialogs_.ftpChooser.FtpDosStyle);
+        SYSTEMTIME now;
+        GetLocalTime(&now);
+        FtpWalk walk(state_, client, parser, {now.wYear, now.wMonth, now.wDay}, UserMonthNames(), pump);
+        walk.ListFromLoginFolder(folder);
+    } catch (const std::exception& e) {
+        prompts_.ShowError(e.what());
+        return;
+    }
+    if (state_.CancelRequested) return;
+    try {
+        if (state_.FilePaths.empty())
+            Memo1.Clear();   // not the previous folder's lines under this folder's name
+        else
+            ShowListing();
+    } catch (const std::exception& e) {
+        prompts_.ShowError(e.what());
+    }
+}
+
+std::string TForm1::FtpHost() const { return dialogs_.ftpChooser.IdFTP1.settings.host; }
+
 void TForm1::Button7Click() {
     state_.CancelRequested = true;
     Memo1.Clear();
@@ -230,7 +280,7 @@ void TForm1::UpdateCaption() {
     if (state_.FolderPath.empty() && !state_.IsFtp)
         SetCaption(ProgramTitle);
     else
-        SetCaption(std::string(ProgramTitle) + " - " + FolderLabel(state_.FolderPath, state_.IsFtp, ""));
+        SetCaption(std::string(ProgramTitle) + " - " + FolderLabel(state_.FolderPath, state_.IsFtp, FtpHost()));
 }
 
 void TForm1::ListLocalRoot(const std::string& folder) {
@@ -382,9 +432,9 @@ void TForm1::Button5Click() {
         prompts_.ShowError("Pas de dossier listé !");
         return;
     }
-    BuildReport(state_, CurrentReportHeader(state_, ""));
+    BuildReport(state_, CurrentReportHeader(state_, FtpHost()));
     const std::string folder = ReportsFolder();
-    const std::string suggested = SuggestedReportFileName(CurrentReportHeader(state_, ""));
+    const std::string suggested = SuggestedReportFileName(CurrentReportHeader(state_, FtpHost()));
     const auto file = prompts_.AskSaveFile({"rap", "Rapport (*.rap)", "*.rap", folder, suggested}, hwnd_);
     if (!file) return;
     WriteFileReplacing(*file, TextFileBytes(state_.ReportLines));

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ftp/ftp_chooser.h"
 #include "listing/line_composition.h"
 #include "listing/listing_state.h"
 #include "reports/report_chooser.h"
@@ -25,6 +26,7 @@ public:
         TForm3& reportChooser;
         TForm4& report;
         TForm5& warning;
+        TForm7& ftpChooser;
     };
 
     TForm1(TListingState& state, Prompts& prompts, Dialogs dialogs, std::string settingsPath);
@@ -65,6 +67,7 @@ public:
     void UpdateCaption();
     void RenderListing();
     void ListLocalRoot(const std::string& folder);
+    void ListFtpRoot(const std::string& folder);
 
     // Runs once per entry of a walk and per line of a rendering. Tests replace it to act at a
     // chosen entry.
@@ -86,6 +89,8 @@ private:
     void RestoreSettings();
     void ListStartupFolder(const std::string& folder);
     void ShowStartupReport(const std::string& file);
+    void ListChosenFtpFolder();
+    std::string FtpHost() const;
     void ShowListing();
     bool ComputeMissingDigests();
     void RenderOnOptionChange();

@@ -43,7 +43,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     TForm3 reportChooser(prompts);
     TForm4 reportWindow(state, prompts);
     TForm5 warningWindow;
-    TForm1 mainWindow(state, prompts, {folderDialog, folderTypeDialog, waitWindow, reportChooser, reportWindow, warningWindow},
+    TForm7 ftpChooser(state, prompts, ProgramFolder() + "\\FTP Params.txt");
+    TForm1 mainWindow(state, prompts,
+                      {folderDialog, folderTypeDialog, waitWindow, reportChooser, reportWindow, warningWindow, ftpChooser},
                       ProgramFolder() + "\\params.conf");
     mainWindow.onClosed = [] { PostQuitMessage(0); };
 

@@ -33,6 +33,7 @@ ClassAndStyle ClassAndStyleOf(ControlKind kind) {
     case ControlKind::GroupBox: return {L"BUTTON", BS_GROUPBOX, 0};
     case ControlKind::Label: return {L"STATIC", SS_LEFT | SS_NOPREFIX, 0};
     case ControlKind::Edit: return {L"EDIT", ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE};
+    case ControlKind::Password: return {L"EDIT", ES_AUTOHSCROLL | ES_PASSWORD | WS_TABSTOP, WS_EX_CLIENTEDGE};
     case ControlKind::Memo:
         return {L"EDIT",
                 ES_MULTILINE | ES_AUTOHSCROLL | ES_AUTOVSCROLL | ES_WANTRETURN | ES_NOHIDESEL | WS_HSCROLL |
@@ -40,10 +41,17 @@ ClassAndStyle ClassAndStyleOf(ControlKind kind) {
                 WS_EX_CLIENTEDGE};
     case ControlKind::TreeView:
         return {WC_TREEVIEWW, TVS_HASBUTTONS | TVS_HASLINES | TVS_SHOWSELALWAYS | WS_TABSTOP, WS_EX_CLIENTEDGE};
+    case ControlKind::ListView:
+        return {WC_LISTVIEWW, LVS_SMALLICON | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_AUTOARRANGE | WS_TABSTOP,
+                WS_EX_CLIENTEDGE};
     }
     return {L"STATIC", 0, 0};
 }
 
+
+bool IsTextBox(ControlKind kind) {
+    return kind == ControlKind::Edit || kind == ControlKind::Password || kind == ControlKind::Memo;
+}
 
 // Themed buttons, group boxes among them, draw their text in the theme's colour: a control
 // with a colour of its own is drawn in the classic style, which takes it.
@@ -128,6 +136,95 @@ void Memo::SetLines(const std::vector<std::string>& lines) {
 
 void Memo::SetReadOnly(bool readOnly) { SendMessageW(hwnd_, EM_SETREADONLY, readOnly, 0); }
 
+void DigitsOnlyEdit::KeepDigitsOnly() { SetWindowSubclass(hwnd_, Filter, 1, reinterpret_cast<DWORD_PTR>(this)); }
+
+void DigitsOnlyEdit::Paste(const std::string& text) {
+    std::string digits;
+    for (char c : text)
+        if (c >= '0' && c <= '9') digits += c;
+    SendMessageW(hwnd_, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(Utf8ToWide(digits).c_str()));
+}
+
+LRESULT CALLBACK DigitsOnlyEdit::Filter(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                        DWORD_PTR self) {
+    if (message == WM_CHAR && wParam >= L' ' && !(wParam >= L'0' && wParam <= L'9')) {
+        MessageBeep(MB_OK);
+        return 0;   // refused; control characters (backspace, copy, cut, paste, undo) pass
+    }
+    if (message == WM_PASTE) {
+        std::string text;
+        if (IsClipboardFormatAvailable(CF_UNICODETEXT) && OpenClipboard(hwnd)) {
+            if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+                if (auto* wide = static_cast<const wchar_t*>(GlobalLock(data))) {
+                    text = WideToUtf8(wide);
+                    GlobalUnlock(data);
+                }
+            }
+            CloseClipboard();
+        }
+        reinterpret_cast<DigitsOnlyEdit*>(self)->Paste(text);
+        return 0;
+    }
+    return DefSubclassProc(hwnd, message, wParam, lParam);
+}
+
+void ListView::SetImages(HIMAGELIST images) { ListView_SetImageList(hwnd_, images, LVSIL_SMALL); }
+
+void ListView::SetBackground(COLORREF colour) {
+    ListView_SetBkColor(hwnd_, colour);
+    ListView_SetTextBkColor(hwnd_, colour);
+}
+
+void ListView::Clear() { ListView_DeleteAllItems(hwnd_); }
+
+void ListView::Add(const std::string& caption, int image) {
+    std::wstring text = Utf8ToWide(caption);
+    LVITEMW item{};
+    item.mask = LVIF_TEXT | LVIF_IMAGE;
+    item.iItem = Count();
+    item.pszText = text.data();
+    item.iImage = image;
+    SendMessageW(hwnd_, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+}
+
+int ListView::Count() const { return ListView_GetItemCount(hwnd_); }
+
+std::string ListView::ItemText(int index) const {
+    std::wstring text(1024, L'\0');
+    LVITEMW item{};
+    item.iSubItem = 0;
+    item.pszText = text.data();
+    item.cchTextMax = static_cast<int>(text.size());
+    const auto length = SendMessageW(hwnd_, LVM_GETITEMTEXTW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+    text.resize(static_cast<std::size_t>(length));
+    return WideToUtf8(text);
+}
+
+int ListView::ItemImage(int index) const {
+    LVITEMW item{};
+    item.mask = LVIF_IMAGE;
+    item.iItem = index;
+    SendMessageW(hwnd_, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    return item.iImage;
+}
+
+int ListView::SelectedIndex() const { return ListView_GetNextItem(hwnd_, -1, LVNI_SELECTED); }
+
+void ListView::Select(int index) {
+    ListView_SetItemState(hwnd_, index, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+}
+
+LRESULT ListView::OnNotify(const NMHDR& header) {
+    if (header.code == NM_DBLCLK && onDoubleClick) {
+        onDoubleClick();
+    } else if (header.code == LVN_ITEMCHANGED && onSelect) {
+        const auto& change = reinterpret_cast<const NMLISTVIEW&>(header);
+        if ((change.uChanged & LVIF_STATE) && (change.uNewState & LVIS_SELECTED) && !(change.uOldState & LVIS_SELECTED))
+            onSelect();
+    }
+    return 0;
+}
+
 // ---- Windows
 
 std::function<void(const std::string&)> Window::reportFailure;
@@ -201,6 +298,7 @@ void Window::CreateControls(const std::vector<ControlSpec>& specs, int originX, 
         control.hwnd_ = hwnd;
         control.kind_ = spec.kind;
         control.textColour_ = spec.textColour;
+        control.background_ = spec.background;
         control.onClick_ = spec.onClick;
         controls_[hwnd] = &control;
         DropVisualStyleForColour(hwnd, spec.textColour);
@@ -275,11 +373,13 @@ void Window::OnCloseRequest() {
 LRESULT Window::ColourControl(HDC dc, HWND hwnd) {
     // Not the default handling, which would put the system's colours back.
     auto found = controls_.find(hwnd);
-    if (found != controls_.end() && (found->second->kind_ == ControlKind::Memo || found->second->kind_ == ControlKind::Edit)) {
-        // A read-only text box keeps the look of a text box.
-        SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-        SetBkColor(dc, GetSysColor(COLOR_WINDOW));
-        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+    if (found != controls_.end() && IsTextBox(found->second->kind_)) {
+        // A text box, read-only ones too, keeps its own colours.
+        const Control& box = *found->second;
+        const COLORREF background = box.background_ == colours::None ? GetSysColor(COLOR_WINDOW) : box.background_;
+        SetTextColor(dc, box.textColour_ == colours::None ? GetSysColor(COLOR_WINDOWTEXT) : box.textColour_);
+        SetBkColor(dc, background);
+        return reinterpret_cast<LRESULT>(SolidBrush(background));
     }
     const bool ownColour = found != controls_.end() && found->second->textColour_ != colours::None;
     SetTextColor(dc, ownColour ? found->second->textColour_ : GetSysColor(COLOR_BTNTEXT));
@@ -312,6 +412,7 @@ LRESULT Window::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:
+    case WM_CTLCOLOREDIT:
         return ColourControl(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
     case WM_ERASEBKGND:
         if (background_ == colours::None) break;

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <functional>
 #include <map>
 #include <string>
@@ -12,7 +14,7 @@
 
 #include "win/gdi.h"
 
-enum class ControlKind { Button, CheckBox, RadioGroup, GroupBox, Label, Edit, Memo, TreeView };
+enum class ControlKind { Button, CheckBox, RadioGroup, GroupBox, Label, Edit, Password, Memo, TreeView, ListView };
 
 class Window;
 
@@ -37,6 +39,7 @@ protected:
     HWND hwnd_ = nullptr;
     ControlKind kind_ = ControlKind::Label;
     COLORREF textColour_ = colours::None;
+    COLORREF background_ = colours::None;
     std::function<void()> onClick_;
 };
 
@@ -80,6 +83,40 @@ public:
     void SetReadOnly(bool readOnly);
 };
 
+// A one-line text box that takes digits only: other typed characters are refused without touching
+// the text, and pasted text keeps its digits. Copy, cut, paste and undo keep working.
+class DigitsOnlyEdit : public Control {
+public:
+    // Once the control exists.
+    void KeepDigitsOnly();
+    // Pastes text as the clipboard's paste would.
+    void Paste(const std::string& text);
+
+private:
+    static LRESULT CALLBACK Filter(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR);
+};
+
+// A list of captioned items with small icons.
+class ListView : public Control {
+public:
+    void SetImages(HIMAGELIST images);
+    void SetBackground(COLORREF colour);
+    void Clear();
+    void Add(const std::string& caption, int image);
+    int Count() const;
+    std::string ItemText(int index) const;
+    int ItemImage(int index) const;
+    int SelectedIndex() const;   // -1 when none
+    // Like a click of the user: the selection handler runs.
+    void Select(int index);
+
+    std::function<void()> onSelect;        // the selection changed
+    std::function<void()> onDoubleClick;
+
+private:
+    LRESULT OnNotify(const NMHDR& header) override;
+};
+
 // Fixed results of a modal window.
 enum class ModalResult { None, OK, Cancel };
 
@@ -92,6 +129,7 @@ struct ControlSpec {
     COLORREF textColour = colours::None;
     std::function<void()> onClick = {};
     std::vector<std::string> items = {};   // of a radio group
+    COLORREF background = colours::None;   // of a text box; the window's own when None
 };
 
 struct FrameSpec {

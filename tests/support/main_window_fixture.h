@@ -23,6 +23,7 @@ struct MainWindow : ::testing::Test {
     TForm3 reportChooser{prompts};
     TForm4 reportWindow{state, prompts};
     TForm5 warningWindow;
+    TForm7 ftpChooser{state, prompts, config / "FTP Params.txt"};
     std::unique_ptr<TForm1> form;
     int pumps = 0;
     std::function<void(int)> atPump;   // acts at the given pump call
@@ -34,7 +35,7 @@ struct MainWindow : ::testing::Test {
     }
 
     void MakeForm(const std::string& settingsPath = "") {
-        form = std::make_unique<TForm1>(state, prompts, TForm1::Dialogs{folderDialog, folderTypeDialog, waitWindow, reportChooser, reportWindow, warningWindow},
+        form = std::make_unique<TForm1>(state, prompts, TForm1::Dialogs{folderDialog, folderTypeDialog, waitWindow, reportChooser, reportWindow, warningWindow, ftpChooser},
                                         settingsPath.empty() ? config / "params.conf" : settingsPath);
         form->pump = [this] {
             ++pumps;

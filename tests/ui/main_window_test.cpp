@@ -79,11 +79,15 @@ TEST_F(MainWindow, OpenAbandonedAtEachDialogChangesNothing) {
         folderDialog.modalResult = ModalResult::Cancel;
     });
     form->Button1.Click();
-    // FTP chosen: not available yet, said so.
+    // FTP chosen, then the FTP chooser cancelled (it empties the folder when it opens).
     prompts.dialogAnswers.push_back([](Window& w) {
         auto& d = static_cast<TForm6&>(w);
         d.RadioGroup1.ClickItem(1);
         d.Button1.Click();
+    });
+    prompts.dialogAnswers.push_back([this](Window& w) {
+        EXPECT_EQ(state.FolderPath, "");
+        static_cast<TForm7&>(w).Button3.Click();
     });
     form->Button1.Click();
 
@@ -92,7 +96,7 @@ TEST_F(MainWindow, OpenAbandonedAtEachDialogChangesNothing) {
     EXPECT_EQ(state.FilePaths, before.FilePaths);
     EXPECT_EQ(Memo(), memo);
     EXPECT_EQ(form->Caption(), caption);
-    EXPECT_EQ(prompts.messages, (std::vector<std::string>{"erreur: Le listage d'un dossier FTP n'est pas encore disponible."}));
+    EXPECT_TRUE(prompts.messages.empty());
 }
 
 TEST_F(MainWindow, FolderTypeDialogNeedsAChoice) {

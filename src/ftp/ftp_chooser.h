@@ -1,0 +1,69 @@
+// TForm7, "Choix du dossier FTP": the server's settings, the connection log, and the server's
+// folders from the login folder down, to pick the folder to list.
+#pragma once
+
+#include <string>
+
+#include "ftp/ftp_client.h"
+#include "ftp/ftp_list_parsers.h"
+#include "listing/listing_state.h"
+#include "ui/prompts.h"
+#include "win/window.h"
+
+class TForm7 : public Window {
+public:
+    // paramsPath: the settings file "FTP Params.txt" beside the program.
+    TForm7(TListingState& state, Prompts& prompts, std::string paramsPath);
+    ~TForm7() override;
+
+    Control Label1, Label2, Label3, Label4;
+    Control Edit1;            // user name
+    Control Edit2;            // password, shown as "*"
+    Control Edit3;            // host
+    DigitsOnlyEdit Edit4;     // port
+    CheckBox CheckBox1;       // "Mode passif"
+    Control Button1;          // "Connecter"
+    Memo Memo1;               // the log
+    Control Label6, Label5;   // "Dossier sélectionné :" and the selected folder
+    ListView ListView1;       // the current folder's entries
+    Control Label7;           // hint
+    Control Button2;          // "Lister ce dossier"
+    Control Button3;          // "Annuler"
+
+    FtpClient IdFTP1;
+    // Which layout this server's listing lines are read with (the last successful connection's).
+    bool FtpDosStyle = false;
+
+    // FormShow, the modal showing, then FormClose (the connection is closed).
+    ModalResult ShowChooser(HWND owner);
+
+    void FormShow();
+    void Button1Click();       // "Connecter"
+    void ListView1DblClick();
+    void ListView1SelectItem();
+    void Button2Click();       // "Lister ce dossier"
+    void FormClose();
+
+    void LogLine(const std::string& text);
+    const std::string& ChooserPath() const { return chooserPath_; }
+
+private:
+    void ReadSettingsFile();
+    void ApplySettings();
+    void WriteSettingsFile();
+    void FetchAndFillFolderList();
+    void FillFolderList(const StringList& lines);
+    void ShowSelection();
+    std::string PathOfItem(int index) const;
+
+    TListingState& state_;
+    Prompts& prompts_;
+    std::string paramsPath_;
+    std::string chooserPath_;   // the server's current folder below the login folder
+    StringList chooserNames_;
+    StringList chooserKinds_;   // "1" folder, "0" file
+    bool connectUsed_ = false;
+    bool busy_ = false;         // a network operation runs; clicks wait for it
+    FtpListParser parser_{false};
+    HIMAGELIST icons_ = nullptr;
+};

@@ -1,0 +1,44 @@
+// The FTP walk: every file below a folder of the server into the listing, depth first in the
+// order of the server's listings. The walk moves through the server's current folder: into each
+// folder by name, and back up with ".." when the folder is done.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "ftp/ftp_list_parsers.h"
+#include "ftp/ftp_session.h"
+#include "listing/listing_date.h"
+#include "listing/listing_state.h"
+
+class FtpWalk {
+public:
+    // today dates the Unix lines without a year; months name the months of the date texts; pump
+    // runs twice per listing line so that the window stays alive.
+    FtpWalk(TListingState& state, FtpSession& session, FtpListParser& parser, const LocalDateTime& today,
+            const MonthNames& months, std::function<void()> pump);
+
+    // From the login folder: changes into each folder of the parent of folder, then walks it.
+    void ListFromLoginFolder(const std::string& folder);
+
+    // Walks folder (a path below the login folder, "\" between names, empty for the login folder
+    // itself); the server's current folder is folder's parent on entry and again on return.
+    // A failure leaves every level at once; the entries appended before it stay.
+    void ListFtpFolder(const std::string& folder);
+
+private:
+    void AddEntry(const std::string& folder, const FtpListEntry& entry);
+
+    TListingState& state_;
+    FtpSession& session_;
+    FtpListParser& parser_;
+    LocalDateTime today_;
+    MonthNames months_;
+    std::function<void()> pump_;
+};
+
+// A folder path's last component (the whole path without "\") and its parent (empty without "\").
+std::string FtpPathLastComponent(const std::string& path);
+std::string FtpPathParent(const std::string& path);
+// folder, "\" and name; the name alone below the login folder.
+std::string FtpChildPath(const std::string& folder, const std::string& name);
