@@ -1,14 +1,18 @@
 // varnolet-cli: the listing of the main window, for scripts and scheduled tasks.
 #include <windows.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
+#include "ftp/ftp_client.h"
+#include "ftp/ftp_walk.h"
 #include "listing/line_composition.h"
 #include "listing/win32_file_system.h"
 #include "reports/report_io.h"
 #include "ui/batch_options.h"
 #include "win/files.h"
+#include "win/locale_info.h"
 #include "win/system_paths.h"
 #include "win/text_encoding.h"
 
@@ -63,6 +67,48 @@ bool ReportMissedItems(const TListingState& state, const StringList& unreadableF
     return true;
 }
 
+// The password of an FTP listing: from the environment, or typed on the console without echo.
+std::string FtpPassword() {
+    if (const wchar_t* fromEnvironment = _wgetenv(L"VARNOLET_FTP_MOT_DE_PASSE")) return WideToUtf8(fromEnvironment);
+    HANDLE input = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+    DWORD mode = 0;
+    if (input == INVALID_HANDLE_VALUE || !GetConsoleMode(input, &mode)) {
+        if (input != INVALID_HANDLE_VALUE) CloseHandle(input);
+        throw std::runtime_error("Mot de passe FTP absent : définissez la variable VARNOLET_FTP_MOT_DE_PASSE.");
+    }
+    WriteMessage(STD_ERROR_HANDLE, "Mot de passe FTP : ");
+    SetConsoleMode(input, (mode | ENABLE_LINE_INPUT) & ~ENABLE_ECHO_INPUT);
+    wchar_t buffer[1024];
+    DWORD got = 0;
+    const BOOL read = ReadConsoleW(input, buffer, 1023, &got, nullptr);
+    SetConsoleMode(input, mode);
+    CloseHandle(input);
+    WriteMessage(STD_ERROR_HANDLE, "\n");
+    std::wstring typed(buffer, read ? got : 0);
+    while (!typed.empty() && (typed.back() == L'\n' || typed.back() == L'\r')) typed.pop_back();
+    return WideToUtf8(typed);
+}
+
+// Lists an FTP folder as the chooser's pick of it would: same walk, same paths and dates.
+void WalkFtpFolder(const BatchCommand& command, TListingState& state, std::string& host) {
+    const FtpFolderUrl& target = *command.ftp;
+    FtpClient client;
+    client.settings = {target.host, target.port, target.user, FtpPassword(), !command.activeMode};
+    host = target.host;
+    client.Connect();
+    std::string system = client.SystemDescription();
+    for (char& c : system) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    FtpListParser parser(system.find("unix") == std::string::npos);
+    state.IsFtp = true;
+    state.FolderPath = target.folder;
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    FtpWalk walk(state, client, parser, {now.wYear, now.wMonth, now.wDay}, UserMonthNames(), [] {});
+    walk.ListFromLoginFolder(target.folder);
+    client.Disconnect();
+}
+
 // Walks the folder named on the command line into state; nothing when it is no folder.
 bool WalkFolder(const std::string& folder, bool digests, TListingState& state, StringList& unreadableFolders) {
     state.FolderPath = AbsoluteFolderPath(folder);
@@ -89,7 +135,11 @@ void Output(const BatchCommand& command, const StringList& lines) {
 int RunList(const BatchCommand& command) {
     TListingState state;
     StringList unreadableFolders;
-    if (!WalkFolder(command.folder, command.options.showDigests, state, unreadableFolders)) return Failure;
+    std::string host;
+    if (command.ftp)
+        WalkFtpFolder(command, state, host);
+    else if (!WalkFolder(command.folder, command.options.showDigests, state, unreadableFolders))
+        return Failure;
     StringList lines;
     lines.reserve(state.FilePaths.size());
     for (std::size_t i = 0; i < state.FilePaths.size(); ++i) lines.push_back(ComposeLine(state, i, command.options));
@@ -101,8 +151,12 @@ int RunList(const BatchCommand& command) {
 int RunReport(const BatchCommand& command) {
     TListingState state;
     StringList unreadableFolders;
-    if (!WalkFolder(command.folder, false, state, unreadableFolders)) return Failure;
-    BuildReport(state, CurrentReportHeader(state, ""));
+    std::string host;
+    if (command.ftp)
+        WalkFtpFolder(command, state, host);
+    else if (!WalkFolder(command.folder, false, state, unreadableFolders))
+        return Failure;
+    BuildReport(state, CurrentReportHeader(state, host));
     Output(command, state.ReportLines);
     return ReportMissedItems(state, unreadableFolders) ? Incomplete : Complete;
 }

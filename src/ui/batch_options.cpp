@@ -14,9 +14,28 @@ int PathFormNamed(const std::string& name) {
     throw BatchUsageError("Forme de chemin inconnue : « " + name + " » (complet, relatif, nom ou parent).");
 }
 
-}  // namespace
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
 
-namespace {
+std::string PercentDecoded(const std::string& text, const std::string& url) {
+    std::string decoded;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            decoded += text[i];
+            continue;
+        }
+        const int high = i + 2 < text.size() ? HexValue(text[i + 1]) : -1;
+        const int low = i + 2 < text.size() ? HexValue(text[i + 2]) : -1;
+        if (high < 0 || low < 0) throw BatchUsageError("Adresse FTP incorrecte : « " + url + " » (% mal formé).");
+        decoded += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    return decoded;
+}
 
 // The one command of a command line: --liste, --rapport or --comparer.
 void SetCommand(BatchCommand& command, BatchCommand::Kind kind, const std::string& option) {
@@ -46,6 +65,47 @@ void CheckCommand(const BatchCommand& command, bool displayOptionGiven) {
 }
 
 }  // namespace
+
+bool IsFtpUrl(const std::string& text) { return text.rfind("ftp://", 0) == 0; }
+
+FtpFolderUrl ParseFtpFolderUrl(const std::string& url) {
+    auto wrong = [&](const std::string& why) {
+        return BatchUsageError("Adresse FTP incorrecte : « " + url + " » (" + why + ").");
+    };
+    if (!IsFtpUrl(url)) throw wrong("elle doit commencer par ftp://");
+    const std::string rest = url.substr(6);
+    const std::size_t slash = rest.find('/');
+    const std::string authority = rest.substr(0, slash);
+    const std::string path = slash == std::string::npos ? "" : rest.substr(slash + 1);
+    const std::size_t at = authority.rfind('@');
+    if (at == std::string::npos || at == 0) throw wrong("indiquez l'utilisateur : ftp://UTILISATEUR@HOTE/CHEMIN");
+    FtpFolderUrl target;
+    target.user = PercentDecoded(authority.substr(0, at), url);
+    std::string hostPort = authority.substr(at + 1);
+    const std::size_t colon = hostPort.rfind(':');
+    if (colon != std::string::npos && hostPort.find(']', colon) == std::string::npos) {
+        const std::string port = hostPort.substr(colon + 1);
+        if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos ||
+            std::stoi(port) < 1 || std::stoi(port) > 65535)
+            throw wrong("port incorrect");
+        target.port = std::stoi(port);
+        hostPort = hostPort.substr(0, colon);
+    }
+    if (hostPort.size() > 2 && hostPort.front() == '[' && hostPort.back() == ']') hostPort = hostPort.substr(1, hostPort.size() - 2);
+    if (hostPort.empty()) throw wrong("hôte absent");
+    target.host = hostPort;
+    // "/" separates the folder names; empty names (a final "/", "//") are dropped.
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t cut = path.find('/', start);
+        if (cut == std::string::npos) cut = path.size();
+        const std::string name = PercentDecoded(path.substr(start, cut - start), url);
+        if (name.find('\\') != std::string::npos) throw wrong("un nom de dossier ne peut pas contenir « \\ »");
+        if (!name.empty()) target.folder += (target.folder.empty() ? "" : "\\") + name;
+        start = cut + 1;
+    }
+    return target;
+}
 
 BatchCommand ParseBatchArguments(const std::vector<std::string>& arguments) {
     BatchCommand command;
@@ -84,6 +144,8 @@ BatchCommand ParseBatchArguments(const std::vector<std::string>& arguments) {
             command.options.prefix = value();
         } else if (option == "--fin") {
             command.options.suffix = value();
+        } else if (option == "--actif") {
+            command.activeMode = true;
         } else if (option == "--sortie") {
             command.output = value();
         } else {
@@ -91,6 +153,8 @@ BatchCommand ParseBatchArguments(const std::vector<std::string>& arguments) {
         }
     }
     CheckCommand(command, displayOptionGiven);
+    if (command.kind != BatchCommand::Compare && IsFtpUrl(command.folder)) command.ftp = ParseFtpFolderUrl(command.folder);
+    if (command.activeMode && !command.ftp) throw BatchUsageError("L'option --actif ne s'applique qu'à un dossier FTP.");
     return command;
 }
 
@@ -100,6 +164,7 @@ const char* BatchUsageText() {
            "\n"
            "Utilisation :\n"
            "  varnolet-cli --liste DOSSIER [options]\n"
+           "  varnolet-cli --liste ftp://UTILISATEUR@HOTE[:PORT]/CHEMIN [--actif] [options]\n"
            "  varnolet-cli --rapport DOSSIER [--sortie FICHIER.rap]\n"
            "  varnolet-cli --comparer RAPPORT1 RAPPORT2 [--sortie FICHIER.txt]\n"
            "\n"
@@ -114,7 +179,12 @@ const char* BatchUsageText() {
            "  --debut TEXTE       ajoute TEXTE au début de chaque ligne\n"
            "  --fin TEXTE         ajoute TEXTE à la fin de chaque ligne\n"
            "  --sortie FICHIER    écrit le résultat dans FICHIER au lieu de la sortie standard\n"
+           "  --actif             connexions de données FTP en mode actif (passif par défaut)\n"
            "  --aide              affiche cette aide\n"
+           "\n"
+           "Dossier FTP : CHEMIN vide pour le dossier de connexion, « / » entre les dossiers.\n"
+           "Le mot de passe vient de la variable VARNOLET_FTP_MOT_DE_PASSE, ou il est demandé\n"
+           "sans écho ; il n'apparaît jamais sur la ligne de commande ni dans un fichier.\n"
            "\n"
            "Codes de sortie : 0 liste complète, 1 liste incomplète (dossiers ou fichiers illisibles,\n"
            "détaillés sur la sortie d'erreur), 2 erreur (option incorrecte, dossier introuvable,\n"

@@ -8,6 +8,24 @@
 
 #include "listing/line_composition.h"
 
+// A command line that cannot be understood; the message is French and names the fault.
+class BatchUsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// An FTP folder named as ftp://USER@HOST[:PORT]/PATH (PATH empty for the login folder).
+struct FtpFolderUrl {
+    std::string user;
+    std::string host;
+    int port = 21;
+    std::string folder;   // the folder names of PATH, percent-decoded, joined by "\"
+};
+
+// Throws BatchUsageError naming what is wrong.
+FtpFolderUrl ParseFtpFolderUrl(const std::string& url);
+bool IsFtpUrl(const std::string& text);
+
 struct BatchCommand {
     enum Kind { Help, List, Report, Compare };
     Kind kind = Help;
@@ -15,13 +33,10 @@ struct BatchCommand {
     std::string reports[2];             // --comparer RAPPORT1 RAPPORT2
     DisplayOptions options;
     std::optional<std::string> output;  // --sortie FICHIER; standard output when absent
+    std::optional<FtpFolderUrl> ftp;    // when the folder is an ftp:// address
+    bool activeMode = false;            // --actif: active FTP data connections
 };
 
-// A command line that cannot be understood; the message is French and names the fault.
-class BatchUsageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // The arguments after the program's name, UTF-8.
 BatchCommand ParseBatchArguments(const std::vector<std::string>& arguments);

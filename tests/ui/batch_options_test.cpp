@@ -74,3 +74,52 @@ TEST(BatchOptions, MistakesAreNamed) {
         }
     }
 }
+
+TEST(BatchOptions, FtpFolders) {
+    struct Case {
+        const char* url;
+        const char* user;
+        const char* host;
+        int port;
+        const char* folder;
+    } cases[] = {
+        {"ftp://marie@ftp.example.org", "marie", "ftp.example.org", 21, ""},
+        {"ftp://marie@ftp.example.org/", "marie", "ftp.example.org", 21, ""},
+        {"ftp://marie@127.0.0.1:2121/pub/img/", "marie", "127.0.0.1", 2121, "pub\\img"},
+        {"ftp://jean.dupont%40maison@hote/Mes%20photos/%C3%A9t%C3%A9", "jean.dupont@maison", "hote", 21,
+         "Mes photos\\été"},
+        {"ftp://a@[::1]:21/x", "a", "::1", 21, "x"},
+    };
+    for (const auto& c : cases) {
+        const FtpFolderUrl target = ParseFtpFolderUrl(c.url);
+        EXPECT_EQ(target.user, c.user) << c.url;
+        EXPECT_EQ(target.host, c.host) << c.url;
+        EXPECT_EQ(target.port, c.port) << c.url;
+        EXPECT_EQ(target.folder, c.folder) << c.url;
+    }
+    const BatchCommand command = ParseBatchArguments({"--rapport", "ftp://a@h/pub", "--actif"});
+    ASSERT_TRUE(command.ftp);
+    EXPECT_EQ(command.ftp->folder, "pub");
+    EXPECT_TRUE(command.activeMode);
+}
+
+TEST(BatchOptions, WrongFtpAddressesAreNamed) {
+    const std::pair<std::vector<std::string>, const char*> cases[] = {
+        {{"--liste", "ftp://hote/pub"}, "UTILISATEUR"},
+        {{"--liste", "ftp://a@/pub"}, "hôte absent"},
+        {{"--liste", "ftp://a@h:0/"}, "port incorrect"},
+        {{"--liste", "ftp://a@h:99999/"}, "port incorrect"},
+        {{"--liste", "ftp://a@h:2x/"}, "port incorrect"},
+        {{"--liste", "ftp://a@h/%zz"}, "% mal formé"},
+        {{"--liste", "ftp://a@h/a%5Cb"}, "« \\ »"},
+        {{"--liste", "C:\\dossier", "--actif"}, "--actif"},
+    };
+    for (const auto& [arguments, fragment] : cases) {
+        try {
+            ParseBatchArguments(arguments);
+            ADD_FAILURE() << "accepted: " << ::testing::PrintToString(arguments);
+        } catch (const BatchUsageError& e) {
+            EXPECT_NE(std::string(e.what()).find(fragment), std::string::npos) << e.what();
+        }
+    }
+}
