@@ -243,13 +243,12 @@ FtpListEntry FtpListParser::Parse(const std::string& line, const LocalDateTime& 
         settled_ = true;
         return *entry;
     }
-    if (!IsListingNoise(line)) {
-        if (auto entry = tryParseWith(!dosStyle_)) {
-            dosStyle_ = !dosStyle_;
-            settled_ = true;
-            return *entry;
-        }
+    if (auto entry = tryParseWith(!dosStyle_)) {
+        dosStyle_ = !dosStyle_;
+        settled_ = true;
+        return *entry;
     }
-    // Neither layout reads it: the failure of the layout in use is the one the user sees.
+    // A line that neither layout reads tells nothing of the server: the layout stays open, and the
+    // failure of the layout in use is the one the user sees.
     return parseWith(dosStyle_);
 }
