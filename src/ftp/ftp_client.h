@@ -4,9 +4,9 @@
 
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <string>
 
+#include "ftp/ftp_reply.h"   // FtpError
 #include "ftp/ftp_session.h"
 #include "listing/listing_state.h"
 
@@ -16,13 +16,6 @@ struct FtpSettings {
     std::string username;
     std::string password;   // never logged, written or shown
     bool passive = true;
-};
-
-// A failure of the client: the server's reply text for a refused command, else the client's own
-// French text (host not found, connection refused or closed, time-out, protocol error).
-class FtpError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
 };
 
 class FtpClient : public FtpSession {
