@@ -161,7 +161,8 @@ private:
             case 4: line.resize(at); break;
             case 5: {   // a column changed into a number at an edge of its range
                 const std::size_t end = line.find(' ', at);
-                line.replace(at, end == std::string::npos ? std::string::npos : end - at, Numbers[Below(std::size(Numbers))]);
+                const std::size_t length = end == std::string::npos ? std::string::npos : end - at;
+                line.replace(at, length, Numbers[Below(std::size(Numbers))]);
                 break;
             }
             default: {   // the start of this line with the end of another
@@ -213,7 +214,8 @@ void WriteReport(const std::string& path) {
     std::ofstream out(report);
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
            "<testsuites tests=\"1\" failures=\"0\" disabled=\"0\" errors=\"0\" name=\"AllTests\">\n"
-           "  <testsuite name=\"FuzzListParsers\" tests=\"1\" failures=\"0\" disabled=\"0\" skipped=\"0\" errors=\"0\">\n"
+           "  <testsuite name=\"FuzzListParsers\" tests=\"1\" failures=\"0\" disabled=\"0\" skipped=\"0\"\n"
+           "             errors=\"0\">\n"
            "    <testcase name=\"SmokeRun\" status=\"run\" result=\"completed\" classname=\"FuzzListParsers\" />\n"
            "  </testsuite>\n"
            "</testsuites>\n";

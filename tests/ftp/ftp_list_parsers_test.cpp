@@ -163,7 +163,8 @@ TEST(FtpDosListLine, LinesOfWindowsServers) {
         {"04-12-2008  03:45PM       <DIR>          Backup", "2020-04-12 15:45:00 | dir | 0 | Backup"},
         {"04-12-08  03:45PM       <DIR>          .", "2008-04-12 15:45:00 | dir | 0 | ."},
         {"04-12-08  03:45PM                    5 fin.txt\r", "2008-04-12 15:45:00 | file | 5 | fin.txt"},
-        {"04-12-08  03:45PM    9223372036854775807 énorme", "2008-04-12 15:45:00 | file | 9223372036854775807 | énorme"},
+        {"04-12-08  03:45PM    9223372036854775807 énorme",
+         "2008-04-12 15:45:00 | file | 9223372036854775807 | énorme"},
     };
     for (const auto& c : cases) EXPECT_EQ(DescribeDos(ParseDosListLine(c.line)), c.described) << c.line;
 }
