@@ -1,1 +1,655 @@
 #include "ftp/ftp_client.h"
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "win/system_error.h"
+#include "win/text_encoding.h"
+
+namespace {
+
+constexpr std::size_t MaxListingBytes = 256u * 1024 * 1024;
+constexpr int QuitReplyWaitMs = 1000;
+// While waiting, the pump runs at least this often, so that a pump that looks at the queue only
+// now and then still gets its turn.
+constexpr DWORD PumpSliceMs = 50;
+
+const char* const TimeOutText = "Le serveur ne répond plus (délai dépassé).";
+const char* const ClosedByServerText = "La connexion a été fermée par le serveur.";
+const char* const DataCutText = "La connexion de données a été coupée avant la fin de la liste.";
+
+void StartWinsockOnce() {
+    static const int failure = [] {
+        WSADATA data;
+        return WSAStartup(MAKEWORD(2, 2), &data);
+    }();
+    if (failure != 0) throw FtpError("Le réseau de Windows (Winsock) n'a pas démarré : " + SystemErrorText(failure));
+}
+
+class Deadline {
+public:
+    explicit Deadline(int milliseconds) : end_(GetTickCount64() + static_cast<std::uint64_t>(std::max(milliseconds, 1))) {}
+    DWORD Remaining() const {
+        const std::uint64_t now = GetTickCount64();
+        return now >= end_ ? 0 : static_cast<DWORD>(std::min<std::uint64_t>(end_ - now, INFINITE - 1));
+    }
+
+private:
+    std::uint64_t end_;
+};
+
+// A non-blocking socket whose network events set its own event object.
+class Socket {
+public:
+    Socket() = default;
+    Socket(SOCKET handle, long events) : handle_(handle), event_(WSACreateEvent()) {
+        if (event_ == WSA_INVALID_EVENT || WSAEventSelect(handle_, event_, events) != 0) {
+            const int error = WSAGetLastError();
+            Close();
+            throw FtpError("Le réseau de Windows refuse de préparer la connexion : " + SystemErrorText(error));
+        }
+    }
+    static Socket Open(int family, long events) {
+        const SOCKET handle = socket(family, SOCK_STREAM, IPPROTO_TCP);
+        if (handle == INVALID_SOCKET)
+            throw FtpError("Le réseau de Windows refuse d'ouvrir une connexion : " + SystemErrorText(WSAGetLastError()));
+        return Socket(handle, events);
+    }
+    Socket(Socket&& other) noexcept { *this = std::move(other); }
+    Socket& operator=(Socket&& other) noexcept {
+        if (this != &other) {
+            Close();
+            handle_ = std::exchange(other.handle_, INVALID_SOCKET);
+            event_ = std::exchange(other.event_, WSA_INVALID_EVENT);
+        }
+        return *this;
+    }
+    ~Socket() { Close(); }
+
+    bool IsOpen() const { return handle_ != INVALID_SOCKET; }
+    SOCKET Handle() const { return handle_; }
+    HANDLE Event() const { return event_; }
+    // Clears the event; the caller then tries its operation again.
+    WSANETWORKEVENTS TakeEvents() const {
+        WSANETWORKEVENTS events{};
+        WSAEnumNetworkEvents(handle_, event_, &events);
+        return events;
+    }
+    void Close() noexcept {
+        if (handle_ != INVALID_SOCKET) closesocket(handle_);
+        if (event_ != WSA_INVALID_EVENT) WSACloseEvent(event_);
+        handle_ = INVALID_SOCKET;
+        event_ = WSA_INVALID_EVENT;
+    }
+
+private:
+    SOCKET handle_ = INVALID_SOCKET;
+    WSAEVENT event_ = WSA_INVALID_EVENT;
+};
+
+struct Address {
+    sockaddr_storage storage{};
+    int length = sizeof storage;
+
+    const sockaddr* Get() const { return reinterpret_cast<const sockaddr*>(&storage); }
+    sockaddr* Get() { return reinterpret_cast<sockaddr*>(&storage); }
+    bool IsIpv6() const { return storage.ss_family == AF_INET6; }
+
+    // The numeric address, without an IPv6 zone.
+    std::string HostText() const {
+        wchar_t host[NI_MAXHOST] = L"";
+        GetNameInfoW(Get(), length, host, NI_MAXHOST, nullptr, 0, NI_NUMERICHOST);
+        std::string text = WideToUtf8(host);
+        return text.substr(0, text.find('%'));
+    }
+    int Port() const {
+        return ntohs(IsIpv6() ? reinterpret_cast<const sockaddr_in6*>(&storage)->sin6_port
+                              : reinterpret_cast<const sockaddr_in*>(&storage)->sin_port);
+    }
+    Address WithPort(int port) const {
+        Address copy = *this;
+        const u_short networkPort = htons(static_cast<u_short>(port));
+        if (IsIpv6())
+            reinterpret_cast<sockaddr_in6*>(&copy.storage)->sin6_port = networkPort;
+        else
+            reinterpret_cast<sockaddr_in*>(&copy.storage)->sin_port = networkPort;
+        return copy;
+    }
+    bool SameHost(const Address& other) const {
+        if (storage.ss_family != other.storage.ss_family) return false;
+        if (IsIpv6())
+            return std::equal(std::begin(reinterpret_cast<const sockaddr_in6*>(&storage)->sin6_addr.s6_addr),
+                              std::end(reinterpret_cast<const sockaddr_in6*>(&storage)->sin6_addr.s6_addr),
+                              reinterpret_cast<const sockaddr_in6*>(&other.storage)->sin6_addr.s6_addr);
+        return reinterpret_cast<const sockaddr_in*>(&storage)->sin_addr.s_addr ==
+               reinterpret_cast<const sockaddr_in*>(&other.storage)->sin_addr.s_addr;
+    }
+    std::array<unsigned char, 4> Ipv4Bytes() const {
+        std::array<unsigned char, 4> bytes;
+        std::memcpy(bytes.data(), &reinterpret_cast<const sockaddr_in*>(&storage)->sin_addr, 4);
+        return bytes;
+    }
+};
+
+enum class End { Peer, Local };
+
+Address AddressOf(SOCKET socket, End end) {
+    Address address;
+    if (end == End::Peer)
+        getpeername(socket, address.Get(), &address.length);
+    else
+        getsockname(socket, address.Get(), &address.length);
+    return address;
+}
+
+std::vector<Address> Resolve(const std::string& host, int port) {
+    ADDRINFOW hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_protocol = IPPROTO_TCP;
+    ADDRINFOW* found = nullptr;
+    if (GetAddrInfoW(Utf8ToWide(host).c_str(), std::to_wstring(port).c_str(), &hints, &found) != 0 || !found)
+        throw FtpError("Hôte introuvable : " + host);
+    std::vector<Address> addresses;
+    for (const ADDRINFOW* entry = found; entry; entry = entry->ai_next) {
+        if (entry->ai_addrlen > sizeof(sockaddr_storage)) continue;
+        Address address;
+        std::memcpy(&address.storage, entry->ai_addr, entry->ai_addrlen);
+        address.length = static_cast<int>(entry->ai_addrlen);
+        addresses.push_back(address);
+    }
+    FreeAddrInfoW(found);
+    return addresses;
+}
+
+std::string AnsiToUtf8(std::string_view bytes) {
+    if (bytes.empty()) return {};
+    const int size = MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(), size);
+    return WideToUtf8(wide);
+}
+
+// A name as a message can show it: line breaks and NUL written out.
+std::string Shown(const std::string& name) {
+    std::string shown;
+    for (const char c : name) {
+        if (c == '\r') shown += "\\r";
+        else if (c == '\n') shown += "\\n";
+        else if (c == '\0') shown += "\\0";
+        else shown += c;
+    }
+    return shown;
+}
+
+enum class Received { Nothing, Bytes, End, Failure };
+
+// One non-blocking read.
+Received ReceiveOnce(const Socket& socket, std::string& into, std::size_t atMost) {
+    char buffer[65536];
+    const int size = recv(socket.Handle(), buffer, static_cast<int>(std::min(sizeof buffer, atMost)), 0);
+    if (size > 0) {
+        into.append(buffer, static_cast<std::size_t>(size));
+        return Received::Bytes;
+    }
+    if (size == 0) return Received::End;
+    return WSAGetLastError() == WSAEWOULDBLOCK ? Received::Nothing : Received::Failure;
+}
+
+}  // namespace
+
+// Everything behind the client: the control connection, its reply reader, what the login learnt,
+// and the guard against operations started again from a handler that the pump ran.
+class FtpClient::Connection {
+public:
+    explicit Connection(FtpClient& client) : client_(client) {}
+
+    bool IsOpen() const { return control_.IsOpen() && !abandoned_; }
+    const std::string& System() const { return system_; }
+
+    template <class Work>
+    auto Run(Work work) {
+        if (busy_) throw FtpError("Une opération FTP est déjà en cours : attendez qu'elle finisse.");
+        busy_ = true;
+        abandoned_ = false;
+        struct Done {
+            Connection& connection;
+            ~Done() {
+                connection.busy_ = false;
+                if (connection.abandoned_) connection.Close();
+            }
+        } done{*this};
+        return work();
+    }
+
+    void Connect();
+    void ChangeFolder(const std::string& name);
+    StringList FetchListing();
+    void Disconnect() noexcept;
+
+private:
+    int TimeoutMs() const { return std::max(client_.timeoutMs, 1); }
+    void Status(const std::string& text) const {
+        if (client_.onStatus) client_.onStatus(text);
+    }
+    void Close() noexcept {
+        control_.Close();
+        reader_ = FtpReplyReader();
+    }
+    [[noreturn]] void CloseAndThrow(const std::string& message) {
+        Close();
+        throw FtpError(message);
+    }
+    void RequireOpen() const {
+        if (!IsOpen()) throw FtpError("Le client n'est pas connecté au serveur FTP.");
+    }
+
+    bool Wait(const std::vector<HANDLE>& events, const Deadline& deadline);
+    void ConnectControl(const std::string& host, int port);
+    std::optional<Socket> ConnectTo(const Address& address, const Deadline& deadline, int& error);
+    void Login();
+    void AskSystem();
+
+    void Send(const std::string& line);
+    void ReceiveControl(const Deadline& deadline);
+    bool ReceiveControlNow();
+    FtpReply ReadReply(int timeoutMs);
+    FtpReply ReadFinalReply();
+    FtpReply Command(std::string_view verb, std::string_view argument = {});
+    [[noreturn]] void ServerClosing(const FtpReply& reply);
+    std::string ServerText(const FtpReply& reply) const;
+
+    std::string FromServer(std::string_view bytes) const;
+    std::string ToServer(const std::string& name) const;
+
+    Socket OpenPassiveData();
+    Socket ListenForData();
+    std::optional<Socket> AcceptFromServer(const Socket& listener) const;
+    std::string ReceiveListing(Socket data, Socket listener);
+    Received ReceiveAvailableData(const Socket& data, std::string& bytes);
+
+    FtpClient& client_;
+    Socket control_;
+    Address peer_, local_;
+    FtpReplyReader reader_;
+    std::string system_;
+    bool ansiNames_ = false;   // the server's names are not UTF-8: they go both ways in the ANSI code page
+    bool busy_ = false;
+    bool abandoned_ = false;   // Disconnect was asked while an operation waited
+};
+
+// Waits for one of the events until the deadline, letting the window live meanwhile. False at
+// the deadline.
+bool FtpClient::Connection::Wait(const std::vector<HANDLE>& events, const Deadline& deadline) {
+    const DWORD count = static_cast<DWORD>(events.size());
+    for (;;) {
+        const DWORD remaining = deadline.Remaining();
+        const bool pumping = static_cast<bool>(client_.pump);
+        const DWORD result = MsgWaitForMultipleObjectsEx(count, events.data(), pumping ? std::min(remaining, PumpSliceMs) : remaining,
+                                                         pumping ? QS_ALLINPUT : 0, 0);
+        if (result < WAIT_OBJECT_0 + count) return true;
+        if (result == WAIT_FAILED) CloseAndThrow("Attente du réseau impossible : " + SystemErrorText(GetLastError()));
+        if (pumping) {
+            client_.pump();
+            // Marks what the pump left in the queue as seen, so that only new messages wake us.
+            if (result == WAIT_OBJECT_0 + count) GetQueueStatus(QS_ALLINPUT);
+            if (abandoned_) throw FtpError("L'opération a été interrompue : la connexion est fermée.");
+        }
+        if (result == WAIT_TIMEOUT && deadline.Remaining() == 0) return false;
+    }
+}
+
+void FtpClient::Connection::Connect() {
+    Close();
+    const FtpSettings& settings = client_.settings;
+    if (settings.port < 1 || settings.port > 65535)
+        throw FtpError("Port incorrect : " + std::to_string(settings.port) + " (il doit aller de 1 à 65535).");
+    if (settings.host.empty()) throw FtpError("Aucun hôte n'est indiqué.");
+    if (HoldsLineBreakOrNul(settings.username))
+        throw FtpError("Le nom d'utilisateur contient un saut de ligne ou un caractère nul : il ne peut pas être envoyé au serveur.");
+    if (HoldsLineBreakOrNul(settings.password))
+        throw FtpError("Le mot de passe contient un saut de ligne ou un caractère nul : il ne peut pas être envoyé au serveur.");
+    StartWinsockOnce();
+    ansiNames_ = false;
+    system_.clear();
+    ConnectControl(settings.host, settings.port);
+    try {
+        FtpReply greeting = ReadFinalReply();   // "120 ready in n minutes" comes first on some servers
+        if (greeting.code != 220) CloseAndThrow(ServerText(greeting));
+        Login();
+        AskSystem();
+    } catch (...) {
+        Close();
+        throw;
+    }
+}
+
+void FtpClient::Connection::ConnectControl(const std::string& host, int port) {
+    Status("Recherche de l'hôte « " + host + " »…");
+    const std::vector<Address> addresses = Resolve(host, port);
+    int error = 0;
+    for (const Address& address : addresses) {
+        Status("Connexion à " + address.HostText() + " port " + std::to_string(port) + "…");
+        if (std::optional<Socket> socket = ConnectTo(address, Deadline(TimeoutMs()), error)) {
+            control_ = std::move(*socket);
+            peer_ = AddressOf(control_.Handle(), End::Peer);
+            local_ = AddressOf(control_.Handle(), End::Local);
+            Status("Connecté.");
+            return;
+        }
+    }
+    const std::string where = host + " port " + std::to_string(port);
+    if (error == WSAECONNREFUSED) throw FtpError("Connexion refusée par " + where + ".");
+    if (error == WSAETIMEDOUT) throw FtpError(TimeOutText);
+    throw FtpError("Connexion impossible à " + where + " : " + SystemErrorText(static_cast<unsigned long>(error)));
+}
+
+// The connected socket, or nothing with the reason in `error` (WSAETIMEDOUT at the deadline).
+std::optional<Socket> FtpClient::Connection::ConnectTo(const Address& address, const Deadline& deadline, int& error) {
+    Socket socket = Socket::Open(address.storage.ss_family, FD_CONNECT | FD_READ | FD_WRITE | FD_CLOSE);
+    if (connect(socket.Handle(), address.Get(), address.length) == 0) return socket;
+    error = WSAGetLastError();
+    if (error != WSAEWOULDBLOCK) return std::nullopt;
+    for (;;) {
+        if (!Wait({socket.Event()}, deadline)) {
+            error = WSAETIMEDOUT;
+            return std::nullopt;
+        }
+        const WSANETWORKEVENTS events = socket.TakeEvents();
+        if (events.lNetworkEvents & FD_CONNECT) {
+            error = events.iErrorCode[FD_CONNECT_BIT];
+            if (error != 0) return std::nullopt;
+            return socket;
+        }
+    }
+}
+
+void FtpClient::Connection::Login() {
+    const FtpSettings& settings = client_.settings;
+    FtpReply reply = Command("USER", settings.username);
+    if (reply.code == 331) reply = Command("PASS", settings.password);
+    if (reply.code == 332)
+        CloseAndThrow("Le serveur demande un compte (commande ACCT), ce que ce programme ne sait pas donner.");
+    if (reply.code != 230 && reply.code != 202) CloseAndThrow(ServerText(reply));
+    Status("Identifié.");
+}
+
+void FtpClient::Connection::AskSystem() {
+    const FtpReply reply = Command("SYST");
+    system_ = reply.IsPositive() ? FromServer(reply.FirstLineText()) : "Unknown";
+}
+
+void FtpClient::Connection::Send(const std::string& line) {
+    const Deadline deadline(TimeoutMs());
+    std::size_t sent = 0;
+    while (sent < line.size()) {
+        const int size = send(control_.Handle(), line.data() + sent, static_cast<int>(line.size() - sent), 0);
+        if (size > 0) {
+            sent += static_cast<std::size_t>(size);
+            continue;
+        }
+        if (WSAGetLastError() != WSAEWOULDBLOCK) CloseAndThrow(ClosedByServerText);
+        if (!Wait({control_.Event()}, deadline)) CloseAndThrow(TimeOutText);
+        control_.TakeEvents();
+    }
+}
+
+// Reads what the control connection holds now into the reply reader; false when nothing came.
+bool FtpClient::Connection::ReceiveControlNow() {
+    std::string bytes;
+    switch (ReceiveOnce(control_, bytes, 4096)) {
+        case Received::Nothing: return false;
+        case Received::End:
+        case Received::Failure: CloseAndThrow(ClosedByServerText);
+        case Received::Bytes: break;
+    }
+    try {
+        reader_.Feed(bytes);
+    } catch (const FtpError&) {
+        Close();
+        throw;
+    }
+    return true;
+}
+
+void FtpClient::Connection::ReceiveControl(const Deadline& deadline) {
+    while (!ReceiveControlNow()) {
+        if (!Wait({control_.Event()}, deadline)) CloseAndThrow(TimeOutText);
+        control_.TakeEvents();
+    }
+}
+
+FtpReply FtpClient::Connection::ReadReply(int timeoutMs) {
+    const Deadline deadline(timeoutMs);
+    for (;;) {
+        if (std::optional<FtpReply> reply = reader_.Next()) {
+            if (reply->code == 421) ServerClosing(*reply);
+            return std::move(*reply);
+        }
+        ReceiveControl(deadline);
+    }
+}
+
+FtpReply FtpClient::Connection::ReadFinalReply() {
+    for (;;) {
+        FtpReply reply = ReadReply(TimeoutMs());
+        if (!reply.IsPreliminary()) return reply;
+    }
+}
+
+FtpReply FtpClient::Connection::Command(std::string_view verb, std::string_view argument) {
+    Send(FtpCommandLine(verb, argument));
+    return ReadFinalReply();
+}
+
+void FtpClient::Connection::ServerClosing(const FtpReply& reply) { CloseAndThrow(ServerText(reply)); }
+
+std::string FtpClient::Connection::ServerText(const FtpReply& reply) const {
+    std::string text = FromServer(reply.Text());
+    if (text.find_first_not_of(" \t\n") == std::string::npos)
+        text = "Le serveur a répondu " + std::to_string(reply.code) + " sans explication.";
+    return text;
+}
+
+std::string FtpClient::Connection::FromServer(std::string_view bytes) const {
+    if (!ansiNames_ && IsValidUtf8(bytes)) return std::string(bytes);
+    return AnsiToUtf8(bytes);
+}
+
+std::string FtpClient::Connection::ToServer(const std::string& name) const {
+    if (!ansiNames_) return name;
+    std::string ansi;
+    if (!Utf8ToAnsi(name, ansi))
+        throw FtpError("Le nom de dossier « " + name + " » ne peut pas s'écrire dans le jeu de caractères du serveur.");
+    return ansi;
+}
+
+void FtpClient::Connection::ChangeFolder(const std::string& name) {
+    RequireOpen();
+    if (HoldsLineBreakOrNul(name))
+        throw FtpError("Le nom de dossier « " + Shown(name) +
+                       " » contient un saut de ligne ou un caractère nul : il ne peut pas être envoyé au serveur.");
+    const FtpReply reply = Command("CWD", ToServer(name));
+    if (reply.code != 200 && reply.code != 250) throw FtpError(ServerText(reply));
+}
+
+StringList FtpClient::Connection::FetchListing() {
+    RequireOpen();
+    const FtpReply type = Command("TYPE", "A");
+    if (!type.IsPositive()) throw FtpError(ServerText(type));
+    Socket data, listener;
+    if (client_.settings.passive)
+        data = OpenPassiveData();
+    else
+        listener = ListenForData();
+    Send(FtpCommandLine("LIST"));
+    Status("Début du transfert.");
+    std::string bytes;
+    try {
+        bytes = ReceiveListing(std::move(data), std::move(listener));
+    } catch (...) {
+        Status("Transfert interrompu.");
+        throw;
+    }
+    Status("Transfert terminé.");
+    if (ansiNames_ || !IsValidUtf8(bytes)) {
+        ansiNames_ = true;
+        return SplitTextLines(AnsiToUtf8(bytes));
+    }
+    return SplitTextLines(bytes);
+}
+
+// Passive mode: the server names a port; the data connection goes to that port of the control
+// connection's own peer, whatever address the reply names.
+Socket FtpClient::Connection::OpenPassiveData() {
+    const FtpReply reply = peer_.IsIpv6() ? Command("EPSV") : Command("PASV");
+    if (!reply.IsPositive()) throw FtpError(ServerText(reply));
+    const std::optional<int> port = peer_.IsIpv6() ? ExtendedPassiveReplyPort(reply) : PassiveReplyPort(reply);
+    if (!port) throw FtpError("Réponse du serveur incorrecte au passage en mode passif : " + ServerText(reply));
+    const Address address = peer_.WithPort(*port);
+    int error = 0;
+    std::optional<Socket> data = ConnectTo(address, Deadline(TimeoutMs()), error);
+    if (data) return std::move(*data);
+    if (error == WSAETIMEDOUT) throw FtpError(TimeOutText);
+    const std::string where = address.HostText() + " port " + std::to_string(*port);
+    if (error == WSAECONNREFUSED) throw FtpError("Connexion de données refusée par " + where + ".");
+    throw FtpError("Connexion de données impossible à " + where + " : " + SystemErrorText(static_cast<unsigned long>(error)));
+}
+
+// Active mode: a port of our own on the address the control connection uses, named to the server.
+Socket FtpClient::Connection::ListenForData() {
+    Socket listener = Socket::Open(local_.storage.ss_family, FD_ACCEPT);
+    const Address any = local_.WithPort(0);
+    if (bind(listener.Handle(), any.Get(), any.length) != 0 || listen(listener.Handle(), 1) != 0)
+        throw FtpError("Impossible d'ouvrir un port pour la connexion de données : " + SystemErrorText(WSAGetLastError()));
+    const Address address = AddressOf(listener.Handle(), End::Local);
+    const FtpReply reply = local_.IsIpv6() ? Command("EPRT", ExtendedPortArgument(true, address.HostText(), address.Port()))
+                                           : Command("PORT", PortArgument(address.Ipv4Bytes(), address.Port()));
+    if (!reply.IsPositive()) throw FtpError(ServerText(reply));
+    return listener;
+}
+
+// The data connection from the server's own address; others are closed at once.
+std::optional<Socket> FtpClient::Connection::AcceptFromServer(const Socket& listener) const {
+    for (;;) {
+        Address from;
+        const SOCKET accepted = accept(listener.Handle(), from.Get(), &from.length);
+        if (accepted == INVALID_SOCKET) return std::nullopt;
+        if (from.SameHost(peer_)) return Socket(accepted, FD_READ | FD_CLOSE);
+        closesocket(accepted);
+    }
+}
+
+// Reads the listing and the replies to LIST together: the final reply may come before the last
+// data, the preliminary one may be missing. Succeeds on 226 or 250 after a clean end of data.
+std::string FtpClient::Connection::ReceiveListing(Socket data, Socket listener) {
+    std::string bytes;
+    bool dataEnded = false, dataCut = false, finished = false;
+    Deadline deadline(TimeoutMs());
+    for (;;) {
+        while (std::optional<FtpReply> reply = reader_.Next()) {
+            if (reply->code == 421) ServerClosing(*reply);
+            if (reply->IsPreliminary()) continue;
+            if (reply->code != 226 && reply->code != 250) throw FtpError(ServerText(*reply));
+            finished = true;
+        }
+        if (finished && dataCut) throw FtpError(DataCutText);
+        if (finished && dataEnded) return bytes;
+
+        std::vector<HANDLE> events{control_.Event()};
+        if (listener.IsOpen()) events.push_back(listener.Event());
+        if (data.IsOpen()) events.push_back(data.Event());
+        if (!Wait(events, deadline)) CloseAndThrow(dataCut ? DataCutText : TimeOutText);
+
+        bool progress = false;
+        if (listener.IsOpen()) {
+            listener.TakeEvents();
+            if (std::optional<Socket> accepted = AcceptFromServer(listener)) {
+                data = std::move(*accepted);
+                listener.Close();
+                progress = true;
+            }
+        }
+        if (data.IsOpen()) {
+            data.TakeEvents();
+            const Received received = ReceiveAvailableData(data, bytes);
+            if (received == Received::Bytes) progress = true;
+            if (received == Received::End) dataEnded = true;
+            if (received == Received::Failure) dataCut = true;
+            if (received == Received::End || received == Received::Failure) data.Close();
+        }
+        control_.TakeEvents();
+        if (ReceiveControlNow()) progress = true;
+        if (progress) deadline = Deadline(TimeoutMs());
+    }
+}
+
+// Reads until the data connection has nothing more for now: Bytes, or End or Failure when it
+// ended (after the bytes before it).
+Received FtpClient::Connection::ReceiveAvailableData(const Socket& data, std::string& bytes) {
+    Received outcome = Received::Nothing;
+    for (;;) {
+        const Received received = ReceiveOnce(data, bytes, MaxListingBytes + 1 - bytes.size());
+        if (received != Received::Bytes) return received == Received::Nothing ? outcome : received;
+        if (bytes.size() > MaxListingBytes) CloseAndThrow("La liste du dossier dépasse 256 Mio : le transfert est abandonné.");
+        outcome = Received::Bytes;
+    }
+}
+
+void FtpClient::Connection::Disconnect() noexcept {
+    if (!IsOpen()) return;
+    if (busy_) {
+        abandoned_ = true;   // the waiting operation ends and closes as it unwinds
+        return;
+    }
+    try {
+        Status("Déconnexion…");
+        Run([&] {
+            Send(FtpCommandLine("QUIT"));
+            ReadReply(std::min(TimeoutMs(), QuitReplyWaitMs));
+        });
+    } catch (...) {
+        // The server may already be gone: closing is all that is left to do.
+    }
+    Close();
+    try {
+        Status("Déconnecté.");
+    } catch (...) {
+    }
+}
+
+FtpClient::FtpClient() : connection_(std::make_unique<Connection>(*this)) {}
+
+FtpClient::~FtpClient() {
+    // The owner of the callbacks may be half destroyed already.
+    onStatus = nullptr;
+    pump = nullptr;
+    Disconnect();
+}
+
+void FtpClient::Connect() {
+    connection_->Run([&] { connection_->Connect(); });
+}
+
+std::string FtpClient::SystemDescription() const { return connection_->System(); }
+
+void FtpClient::ChangeFolder(const std::string& name) {
+    connection_->Run([&] { connection_->ChangeFolder(name); });
+}
+
+StringList FtpClient::FetchListing() {
+    return connection_->Run([&] { return connection_->FetchListing(); });
+}
+
+bool FtpClient::IsConnected() const { return connection_->IsOpen(); }
+
+void FtpClient::Disconnect() { connection_->Disconnect(); }

@@ -1,3 +1,362 @@
+// The FTP client against real servers on 127.0.0.1: pyftpdlib for the ordinary dialogue, the
+// scripted server for replies and faults that a real server does not produce on request.
 #include "ftp/ftp_client.h"
 
 #include <gtest/gtest.h>
+#include <windows.h>
+#include <winioctl.h>
+
+#include <algorithm>
+#include <regex>
+
+#include "support/ftp_server.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+const StringList ScriptedUnixListing = {
+    "drwxr-xr-x   2 ftp      ftp          4096 Jan 12  2020 dossier",
+    "-rw-r--r--   1 ftp      ftp          1234 Mar  5 14:07 fichier.txt",
+};
+
+// A client for the server whose status texts are kept.
+struct RecordingClient {
+    FtpClient client;
+    std::vector<std::string> statuses;
+
+    explicit RecordingClient(const FtpSettings& settings, int timeoutMs = 10000) {
+        client.settings = settings;
+        client.timeoutMs = timeoutMs;
+        client.onStatus = [this](const std::string& text) { statuses.push_back(text); };
+    }
+    bool Saw(const std::string& status) const { return std::find(statuses.begin(), statuses.end(), status) != statuses.end(); }
+};
+
+// The message of the FtpError that `operation` throws, or a note that it did not throw.
+template <class Operation>
+std::string FtpErrorOf(Operation operation) {
+    try {
+        operation();
+    } catch (const FtpError& error) {
+        return error.what();
+    }
+    return "<aucune erreur>";
+}
+
+bool EndsWith(const std::string& text, const std::string& end) { return text.ends_with(end); }
+
+const std::string* LineEndingWith(const StringList& lines, const std::string& end) {
+    for (const auto& line : lines)
+        if (EndsWith(line, end)) return &line;
+    return nullptr;
+}
+
+// A file of 5 GiB that takes no room: the size is set, nothing is written.
+void MakeSparseFile(const std::string& path, LONGLONG size) {
+    HANDLE file = CreateFileW(SystemPath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD returned = 0;
+    DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr);
+    LARGE_INTEGER end;
+    end.QuadPart = size;
+    EXPECT_TRUE(SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file));
+    CloseHandle(file);
+}
+
+class FtpClientPyftpdlib : public testing::Test {
+protected:
+    void SetUp() override {
+        files.Write("racine.txt", "abc");
+        files.Write("dossier avec espaces é\\fichier à lire.txt", "12345");
+        MakeSparseFile(files / "gros.bin", 5LL << 30);
+    }
+    TempFolder files;
+};
+
+TEST_F(FtpClientPyftpdlib, LogsInNamesTheSystemAndQuits) {
+    TestFtpServer server(PyftpdlibServer(files.path()));
+    RecordingClient session(server.Settings());
+    session.client.Connect();
+    EXPECT_TRUE(session.client.IsConnected());
+    EXPECT_EQ(session.client.SystemDescription(), "UNIX Type: L8");
+    session.client.Disconnect();
+    EXPECT_FALSE(session.client.IsConnected());
+    session.client.Disconnect();   // already closed: nothing happens
+
+    const std::string port = std::to_string(server.port());
+    EXPECT_EQ(session.statuses, (std::vector<std::string>{"Recherche de l'hôte « 127.0.0.1 »…", "Connexion à 127.0.0.1 port " + port + "…",
+                                                          "Connecté.", "Identifié.", "Déconnexion…", "Déconnecté."}));
+    EXPECT_EQ(server.Commands(), (std::vector<std::string>{"USER varnolet", "PASS ******", "SYST", "QUIT"}));
+}
+
+TEST_F(FtpClientPyftpdlib, RefusedLoginGivesTheServersTextAndLeavesNoConnection) {
+    TestFtpServer server(PyftpdlibServer(files.path()));
+    FtpSettings settings = server.Settings();
+    settings.password = "mauvais-mot-de-passe-secret";
+    RecordingClient session(settings);
+    const std::string message = FtpErrorOf([&] { session.client.Connect(); });
+    EXPECT_EQ(message, "Authentication failed.");
+    EXPECT_FALSE(session.client.IsConnected());
+    for (const auto& status : session.statuses) {
+        EXPECT_EQ(status.find(settings.password), std::string::npos) << status;
+        EXPECT_NE(status.substr(0, 4), "PASS") << status;
+    }
+}
+
+TEST_F(FtpClientPyftpdlib, ListsAndChangesFolderInPassiveAndActiveMode) {
+    TestFtpServer server(PyftpdlibServer(files.path()));
+    for (const bool passive : {true, false}) {
+        SCOPED_TRACE(passive ? "passive" : "active");
+        const std::size_t commandsBefore = server.Commands().size();
+        RecordingClient session(server.Settings(passive));
+        session.client.Connect();
+
+        const StringList root = session.client.FetchListing();
+        ASSERT_EQ(root.size(), 3u);
+        EXPECT_TRUE(root[0].starts_with("drwx")) << root[0];
+        EXPECT_TRUE(EndsWith(root[0], " dossier avec espaces é")) << root[0];
+        const std::string* big = LineEndingWith(root, " gros.bin");
+        ASSERT_TRUE(big);
+        EXPECT_NE(big->find(" 5368709120 "), std::string::npos) << *big;
+        const std::string* small = LineEndingWith(root, " racine.txt");
+        ASSERT_TRUE(small);
+        EXPECT_NE(small->find("        3 "), std::string::npos) << *small;
+
+        session.client.ChangeFolder("dossier avec espaces é");
+        const StringList inside = session.client.FetchListing();
+        ASSERT_EQ(inside.size(), 1u);
+        EXPECT_TRUE(EndsWith(inside[0], " fichier à lire.txt")) << inside[0];
+        EXPECT_NE(inside[0].find("        5 "), std::string::npos) << inside[0];
+        session.client.ChangeFolder("..");
+        EXPECT_EQ(session.client.FetchListing(), root);
+        EXPECT_TRUE(session.Saw("Début du transfert."));
+        EXPECT_TRUE(session.Saw("Transfert terminé."));
+        session.client.Disconnect();
+
+        std::vector<std::string> commands = server.Commands();
+        commands.erase(commands.begin(), commands.begin() + static_cast<std::ptrdiff_t>(commandsBefore));
+        const std::string dataCommand = passive ? "PASV" : "PORT 127,0,0,1,";
+        const std::vector<std::string> expected = {"USER varnolet", "PASS ******", "SYST",
+                                                   "TYPE A", dataCommand, "LIST",
+                                                   "CWD dossier avec espaces é",
+                                                   "TYPE A", dataCommand, "LIST",
+                                                   "CWD ..",
+                                                   "TYPE A", dataCommand, "LIST",
+                                                   "QUIT"};
+        ASSERT_EQ(commands.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_TRUE(commands[i].starts_with(expected[i])) << commands[i];
+    }
+}
+
+TEST_F(FtpClientPyftpdlib, RefusedFolderChangeGivesTheServersTextAndKeepsTheConnection) {
+    TestFtpServer server(PyftpdlibServer(files.path()));
+    RecordingClient session(server.Settings());
+    session.client.Connect();
+    EXPECT_EQ(FtpErrorOf([&] { session.client.ChangeFolder("absent"); }), "No such file or directory.");
+    EXPECT_TRUE(session.client.IsConnected());
+    EXPECT_EQ(session.client.FetchListing().size(), 3u);
+}
+
+TEST_F(FtpClientPyftpdlib, DosLayoutServers) {
+    const struct {
+        FtpLayout layout;
+        const char* folderLine;
+        const char* fileLine;
+    } cases[] = {
+        {FtpLayout::Dos, R"(\d\d-\d\d-\d\d  \d\d:\d\d[AP]M       <DIR>          dossier avec espaces é)",
+         R"(\d\d-\d\d-\d\d  \d\d:\d\d[AP]M {20}3 racine\.txt)"},
+        {FtpLayout::Dos24, R"(\d\d-\d\d-\d\d  \d\d:\d\d       <DIR>          dossier avec espaces é)",
+         R"(\d\d-\d\d-\d\d  \d\d:\d\d {20}3 racine\.txt)"},
+    };
+    for (const auto& c : cases) {
+        TestFtpServer server(PyftpdlibServer(files.path(), c.layout));
+        RecordingClient session(server.Settings());
+        session.client.Connect();
+        EXPECT_EQ(session.client.SystemDescription(), "Windows_NT");
+        const StringList lines = session.client.FetchListing();
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_TRUE(std::regex_match(lines[0], std::regex(c.folderLine))) << lines[0];
+        EXPECT_TRUE(std::regex_match(lines[2], std::regex(c.fileLine))) << lines[2];
+        EXPECT_NE(lines[1].find(" 5368709120 gros.bin"), std::string::npos) << lines[1];
+    }
+}
+
+TEST(FtpClient, ClientFailuresHaveTheirOwnText) {
+    int freePort = 0;
+    {
+        TestFtpServer gone(ScriptedFtpServer("replies"));
+        freePort = gone.port();
+    }
+    RecordingClient refused({"127.0.0.1", freePort, "u", "p", true});
+    EXPECT_EQ(FtpErrorOf([&] { refused.client.Connect(); }), "Connexion refusée par 127.0.0.1 port " + std::to_string(freePort) + ".");
+    EXPECT_FALSE(refused.client.IsConnected());
+
+    RecordingClient unknownHost({"hote-inexistant.invalid", 21, "u", "p", true});
+    EXPECT_EQ(FtpErrorOf([&] { unknownHost.client.Connect(); }), "Hôte introuvable : hote-inexistant.invalid");
+
+    RecordingClient badPort({"127.0.0.1", 70000, "u", "p", true});
+    EXPECT_EQ(FtpErrorOf([&] { badPort.client.Connect(); }), "Port incorrect : 70000 (il doit aller de 1 à 65535).");
+
+    RecordingClient notConnected({"127.0.0.1", 21, "u", "p", true});
+    EXPECT_EQ(FtpErrorOf([&] { notConnected.client.ChangeFolder("x"); }), "Le client n'est pas connecté au serveur FTP.");
+    EXPECT_EQ(FtpErrorOf([&] { notConnected.client.FetchListing(); }), "Le client n'est pas connecté au serveur FTP.");
+
+    RecordingClient badPassword({"127.0.0.1", 21, "u", "secret\r\nDELE x", true});
+    const std::string message = FtpErrorOf([&] { badPassword.client.Connect(); });
+    EXPECT_EQ(message, "Le mot de passe contient un saut de ligne ou un caractère nul : il ne peut pas être envoyé au serveur.");
+    EXPECT_TRUE(badPassword.statuses.empty());
+}
+
+TEST(FtpClientScripted, MultiLineAndPreliminaryRepliesAreRead) {
+    TestFtpServer server(ScriptedFtpServer("replies"));
+    RecordingClient session(server.Settings());
+    session.client.Connect();
+    EXPECT_EQ(session.client.SystemDescription(), "UNIX Type: L8");
+    // Lines end at CR LF, LF or CR; a blank line inside stays, the final line end adds none.
+    EXPECT_EQ(session.client.FetchListing(), (StringList{"un", "deux", "", "trois", "quatre"}));
+    EXPECT_EQ(server.Commands(),
+              (std::vector<std::string>{"USER varnolet", "PASS ******", "SYST", "TYPE A", "PASV", "LIST"}));
+}
+
+struct FaultCase {
+    const char* scenario;
+    enum { AtConnect, AtListing } step;
+    std::string outcome;        // the error's message, or empty for a listing of ScriptedUnixListing
+    bool connectedAfter;
+};
+
+class FtpClientFaults : public testing::TestWithParam<FaultCase> {};
+
+TEST_P(FtpClientFaults, GiveAClearOutcome) {
+    const FaultCase& c = GetParam();
+    TestFtpServer server(ScriptedFtpServer(c.scenario));
+    RecordingClient session(server.Settings(), 1500);
+    if (c.step == FaultCase::AtConnect) {
+        EXPECT_EQ(FtpErrorOf([&] { session.client.Connect(); }), c.outcome);
+    } else {
+        session.client.Connect();
+        if (c.outcome.empty()) {
+            EXPECT_EQ(session.client.FetchListing(), ScriptedUnixListing);
+            EXPECT_TRUE(session.Saw("Transfert terminé."));
+        } else {
+            EXPECT_EQ(FtpErrorOf([&] { session.client.FetchListing(); }), c.outcome);
+            EXPECT_TRUE(session.Saw("Transfert interrompu."));
+        }
+    }
+    EXPECT_EQ(session.client.IsConnected(), c.connectedAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenarios, FtpClientFaults,
+    testing::Values(
+        FaultCase{"no-preliminary", FaultCase::AtListing, "", true},
+        FaultCase{"early-226", FaultCase::AtListing, "", true},
+        FaultCase{"pasv-elsewhere", FaultCase::AtListing, "", true},
+        FaultCase{"refused-data", FaultCase::AtListing, "Impossible d'ouvrir la connexion de données.", true},
+        FaultCase{"aborted", FaultCase::AtListing, "Connexion fermée ; transfert interrompu.", true},
+        // Wine reports a reset data connection as a clean end (Windows as WSAECONNRESET), so the
+        // server's 426 is what tells the client here.
+        FaultCase{"reset", FaultCase::AtListing, "Connexion réinitialisée ; transfert interrompu.", true},
+        FaultCase{"silent-data", FaultCase::AtListing, "Le serveur ne répond plus (délai dépassé).", false},
+        FaultCase{"silent-greeting", FaultCase::AtConnect, "Le serveur ne répond plus (délai dépassé).", false},
+        FaultCase{"hangup", FaultCase::AtConnect, "La connexion a été fermée par le serveur.", false}),
+    [](const auto& info) {
+        std::string name;
+        for (const char c : std::string(info.param.scenario)) name += c == '-' ? '_' : c;
+        return name;
+    });
+
+TEST(FtpClientScripted, UnknownSystemWhenSystRefused) {
+    TestFtpServer server(ScriptedFtpServer("no-preliminary"));
+    RecordingClient session(server.Settings());
+    session.client.Connect();
+    EXPECT_EQ(session.client.SystemDescription(), "Unknown");
+}
+
+TEST(FtpClientScripted, ServerClosingWithA421) {
+    TestFtpServer server(ScriptedFtpServer("closing"));
+    RecordingClient session(server.Settings());
+    session.client.Connect();
+    EXPECT_EQ(FtpErrorOf([&] { session.client.ChangeFolder("dossier"); }), "Service indisponible, fermeture de la connexion.");
+    EXPECT_FALSE(session.client.IsConnected());
+}
+
+TEST(FtpClientScripted, ActiveModeTakesOnlyTheServersConnection) {
+    TestFtpServer server(ScriptedFtpServer("intruder"));
+    RecordingClient session(server.Settings(false));
+    session.client.Connect();
+    EXPECT_EQ(session.client.FetchListing(), ScriptedUnixListing);
+}
+
+TEST(FtpClientScripted, NamesWithALineBreakAreNeverSent) {
+    TestFtpServer server(ScriptedFtpServer("cr-name"));
+    RecordingClient session(server.Settings());
+    session.client.Connect();
+    StringList expected = ScriptedUnixListing;
+    expected.push_back("drwxr-xr-x   2 ftp      ftp          4096 Jan 12  2020 mauvais");
+    expected.push_back("nom");
+    EXPECT_EQ(session.client.FetchListing(), expected);
+    for (const auto& name : {"mauvais\rnom"s, "mauvais\nDELE x"s, "nul\0x"s}) {
+        const std::string message = FtpErrorOf([&] { session.client.ChangeFolder(name); });
+        EXPECT_TRUE(message.starts_with("Le nom de dossier « ")) << message;
+        EXPECT_TRUE(EndsWith(message, " » contient un saut de ligne ou un caractère nul : il ne peut pas être envoyé au serveur."));
+    }
+    EXPECT_EQ(FtpErrorOf([&] { session.client.ChangeFolder("mauvais\rnom"); }),
+              "Le nom de dossier « mauvais\\rnom » contient un saut de ligne ou un caractère nul : il ne peut pas être envoyé au serveur.");
+    EXPECT_TRUE(session.client.IsConnected());
+    for (const auto& command : server.Commands()) EXPECT_FALSE(command.starts_with("CWD")) << command;
+}
+
+TEST(FtpClientScripted, AnsiNamesGoBackByteForByte) {
+    TestFtpServer server(ScriptedFtpServer("ansi-names"));
+    RecordingClient session(server.Settings());
+    session.client.Connect();
+    const StringList root = session.client.FetchListing();
+    ASSERT_EQ(root.size(), 1u);
+    EXPECT_TRUE(EndsWith(root[0], " café")) << root[0];
+    session.client.ChangeFolder("café");
+    // From now on every listing is read in the ANSI code page, even bytes that would be UTF-8.
+    const StringList inside = session.client.FetchListing();
+    ASSERT_EQ(inside.size(), 1u);
+    EXPECT_TRUE(EndsWith(inside[0], " dÃ©jÃ\u00a0.txt")) << inside[0];
+    EXPECT_EQ(FtpErrorOf([&] { session.client.ChangeFolder("日本"); }),
+              "Le nom de dossier « 日本 » ne peut pas s'écrire dans le jeu de caractères du serveur.");
+    const std::vector<std::string> commands = server.Commands();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "CWD caf\xE9"), 1);
+    EXPECT_EQ(std::count_if(commands.begin(), commands.end(), [](const std::string& c) { return c.starts_with("CWD"); }), 1);
+}
+
+TEST(FtpClientScripted, WindowMessagesRunWhileTheClientWaits) {
+    TestFtpServer server(ScriptedFtpServer("silent-greeting"));
+    RecordingClient session(server.Settings(), 800);
+    int timerMessages = 0;
+    session.client.pump = [&] {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+            if (message.message == WM_TIMER) ++timerMessages;
+    };
+    const UINT_PTR timer = SetTimer(nullptr, 0, 100, nullptr);
+    EXPECT_EQ(FtpErrorOf([&] { session.client.Connect(); }), "Le serveur ne répond plus (délai dépassé).");
+    KillTimer(nullptr, timer);
+    EXPECT_GE(timerMessages, 3);
+}
+
+TEST(FtpClientScripted, DisconnectFromTheWindowEndsTheWaitingOperation) {
+    TestFtpServer server(ScriptedFtpServer("silent-data"));
+    RecordingClient session(server.Settings(), 5000);
+    session.client.Connect();
+    int pumps = 0;
+    session.client.pump = [&] {
+        if (++pumps == 3) {
+            EXPECT_EQ(FtpErrorOf([&] { session.client.ChangeFolder("x"); }), "Une opération FTP est déjà en cours : attendez qu'elle finisse.");
+            session.client.Disconnect();
+            EXPECT_FALSE(session.client.IsConnected());
+        }
+    };
+    EXPECT_EQ(FtpErrorOf([&] { session.client.FetchListing(); }), "L'opération a été interrompue : la connexion est fermée.");
+    EXPECT_FALSE(session.client.IsConnected());
+}
+
+}  // namespace
