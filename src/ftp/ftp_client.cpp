@@ -304,7 +304,7 @@ bool FtpClient::Connection::Wait(const std::vector<HANDLE>& events, const Deadli
             if (result == WAIT_OBJECT_0 + count) GetQueueStatus(QS_ALLINPUT);
             if (abandoned_) throw FtpError("L'opération a été interrompue : la connexion est fermée.");
         }
-        if (result == WAIT_TIMEOUT && deadline.Remaining() == 0) return false;
+        if (deadline.Remaining() == 0) return false;
     }
 }
 

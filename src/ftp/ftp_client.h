@@ -29,7 +29,10 @@ public:
     // Status texts (resolving, connecting, connected, logged in, transfer starting, transfer
     // complete or aborted, disconnecting, disconnected); never holds the password.
     std::function<void(const std::string& text)> onStatus;
-    // Runs while the client waits for the network, so that the window stays alive.
+    // Runs while the client waits for the network, so that the window stays alive: whenever
+    // window messages arrive, and at least every 50 ms. An operation started again from a handler
+    // it runs fails with FtpError; Disconnect from such a handler makes the waiting operation fail
+    // with FtpError and close the connection.
     std::function<void()> pump;
     // Time-out of connecting and of each wait for a reply or for data, in milliseconds.
     int timeoutMs = 30000;
@@ -41,6 +44,9 @@ public:
     std::string SystemDescription() const;
     // Names holding CR, LF or NUL are refused with an FtpError naming them, never sent.
     void ChangeFolder(const std::string& name) override;
+    // Texts are UTF-8 when the server's bytes are; a listing that is not valid UTF-8 switches the
+    // connection to the ANSI code page for good, for the listings and for the names sent back, so
+    // that names go back byte for byte.
     StringList FetchListing() override;
     bool IsConnected() const;
     // Sends QUIT when connected, then closes; nothing when closed already. Never throws.

@@ -150,6 +150,20 @@ TEST_F(FtpClientPyftpdlib, ListsAndChangesFolderInPassiveAndActiveMode) {
     }
 }
 
+TEST_F(FtpClientPyftpdlib, ListsOverIpv6WithTheExtendedDataCommands) {
+    TestFtpServer server(OnIpv6Loopback(PyftpdlibServer(files.path())));
+    for (const bool passive : {true, false}) {
+        RecordingClient session(server.Settings(passive));
+        session.client.Connect();
+        EXPECT_EQ(session.client.FetchListing().size(), 3u);
+        EXPECT_TRUE(session.Saw("Connexion à ::1 port " + std::to_string(server.port()) + "…"));
+    }
+    std::vector<std::string> dataCommands;
+    for (const auto& command : server.Commands())
+        if (command.starts_with("EPSV") || command.starts_with("EPRT")) dataCommands.push_back(command.substr(0, 12));
+    EXPECT_EQ(dataCommands, (std::vector<std::string>{"EPSV", "EPRT |2|::1|"}));
+}
+
 TEST_F(FtpClientPyftpdlib, RefusedFolderChangeGivesTheServersTextAndKeepsTheConnection) {
     TestFtpServer server(PyftpdlibServer(files.path()));
     RecordingClient session(server.Settings());
@@ -337,10 +351,11 @@ TEST(FtpClientScripted, WindowMessagesRunWhileTheClientWaits) {
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
             if (message.message == WM_TIMER) ++timerMessages;
     };
-    const UINT_PTR timer = SetTimer(nullptr, 0, 100, nullptr);
+    // Messages keep coming faster than the pump's time slice: the time-out still holds.
+    const UINT_PTR timer = SetTimer(nullptr, 0, 10, nullptr);
     EXPECT_EQ(FtpErrorOf([&] { session.client.Connect(); }), "Le serveur ne répond plus (délai dépassé).");
     KillTimer(nullptr, timer);
-    EXPECT_GE(timerMessages, 3);
+    EXPECT_GE(timerMessages, 10);
 }
 
 TEST(FtpClientScripted, DisconnectFromTheWindowEndsTheWaitingOperation) {

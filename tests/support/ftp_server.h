@@ -1,5 +1,5 @@
 // FTP servers for the Windows tests: the python scripts of tests/fixtures/ftp, run by the
-// system's python3 on 127.0.0.1 with a free port, one server per TestFtpServer object.
+// system's python3 on 127.0.0.1 (or ::1) with a free port, one server per TestFtpServer object.
 //
 //   TempFolder files;  files.Write("pub\\a.txt", "abc");
 //   TestFtpServer server(PyftpdlibServer(files.path()));              // Unix layout
@@ -39,6 +39,7 @@ struct TestFtpServerSetup {
     std::vector<std::string> arguments;   // paths in them: ServerSidePath
     std::string user = TestFtpUser;
     std::string password = TestFtpPassword;
+    std::string host = "127.0.0.1";
 };
 
 enum class FtpLayout {
@@ -89,6 +90,13 @@ inline TestFtpServerSetup PyftpdlibServer(const std::string& folder, FtpLayout l
             password};
 }
 
+// A pyftpdlib server listening on ::1 instead of 127.0.0.1.
+inline TestFtpServerSetup OnIpv6Loopback(TestFtpServerSetup setup) {
+    setup.host = "::1";
+    setup.arguments.insert(setup.arguments.end(), {"--address", "::1"});
+    return setup;
+}
+
 // The scripted server of tests/fixtures/ftp/scripted_server.py playing one scenario; it takes any
 // user and password.
 inline TestFtpServerSetup ScriptedFtpServer(const std::string& scenario) {
@@ -99,7 +107,7 @@ class TestFtpServer {
 public:
     // Starts the server and waits until it listens; throws std::runtime_error (with what the
     // script wrote to its standard error) when it does not within 15 seconds.
-    explicit TestFtpServer(const TestFtpServerSetup& setup) : user_(setup.user), password_(setup.password) {
+    explicit TestFtpServer(const TestFtpServerSetup& setup) : user_(setup.user), password_(setup.password), host_(setup.host) {
         using namespace ftp_server_detail;
         std::wstring commandLine = L"\"" + Python() + L"\" " +
                                    Quoted(std::string(VARNOLET_SOURCE_DIR "/tests/fixtures/ftp/") + setup.script) +
@@ -129,7 +137,7 @@ public:
     TestFtpServer(const TestFtpServer&) = delete;
     TestFtpServer& operator=(const TestFtpServer&) = delete;
 
-    static std::string host() { return "127.0.0.1"; }
+    const std::string& host() const { return host_; }
     int port() const { return port_; }
     // Settings that log in to this server.
     FtpSettings Settings(bool passive = true) const { return {host(), port_, user_, password_, passive}; }
@@ -158,7 +166,7 @@ public:
 
 private:
     TempFolder control_;
-    std::string user_, password_;
+    std::string user_, password_, host_;
     int port_ = 0;
     bool running_ = false;
 };
