@@ -70,20 +70,16 @@ bool ReportMissedItems(const TListingState& state, const StringList& unreadableF
 // The password of an FTP listing: from the environment, or typed on the console without echo.
 std::string FtpPassword() {
     if (const wchar_t* fromEnvironment = _wgetenv(L"VARNOLET_FTP_MOT_DE_PASSE")) return WideToUtf8(fromEnvironment);
-    HANDLE input = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                               OPEN_EXISTING, 0, nullptr);
+    HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     DWORD mode = 0;
-    if (input == INVALID_HANDLE_VALUE || !GetConsoleMode(input, &mode)) {
-        if (input != INVALID_HANDLE_VALUE) CloseHandle(input);
+    if (!input || input == INVALID_HANDLE_VALUE || !GetConsoleMode(input, &mode))
         throw std::runtime_error("Mot de passe FTP absent : définissez la variable VARNOLET_FTP_MOT_DE_PASSE.");
-    }
     WriteMessage(STD_ERROR_HANDLE, "Mot de passe FTP : ");
     SetConsoleMode(input, (mode | ENABLE_LINE_INPUT) & ~ENABLE_ECHO_INPUT);
     wchar_t buffer[1024];
     DWORD got = 0;
     const BOOL read = ReadConsoleW(input, buffer, 1023, &got, nullptr);
     SetConsoleMode(input, mode);
-    CloseHandle(input);
     WriteMessage(STD_ERROR_HANDLE, "\n");
     std::wstring typed(buffer, read ? got : 0);
     while (!typed.empty() && (typed.back() == L'\n' || typed.back() == L'\r')) typed.pop_back();

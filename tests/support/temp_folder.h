@@ -10,13 +10,16 @@
 
 class TempFolder {
 public:
+    // Process ids are reused under Wine, and a folder left behind (a file still held by a child
+    // that ended) must not be taken again: the name is taken only when the folder is new.
     TempFolder() {
         wchar_t base[MAX_PATH];
         GetTempPathW(MAX_PATH, base);
         static int counter = 0;
-        path_ = WideToUtf8(base) + "varnolet-test-" + std::to_string(GetCurrentProcessId()) + "-" +
-                std::to_string(++counter);
-        CreateDirectoryW(SystemPath(path_).c_str(), nullptr);
+        do {
+            path_ = WideToUtf8(base) + "varnolet-test-" + std::to_string(GetCurrentProcessId()) + "-" +
+                    std::to_string(++counter);
+        } while (!CreateDirectoryW(SystemPath(path_).c_str(), nullptr) && GetLastError() == ERROR_ALREADY_EXISTS);
     }
     ~TempFolder() { RemoveTree(SystemPath(path_)); }
     TempFolder(const TempFolder&) = delete;

@@ -6,6 +6,7 @@
 
 #include "listing/listing_state.h"
 #include "listing/md5_core.h"
+#include "support/ftp_server.h"
 #include "support/temp_folder.h"
 #include "win/files.h"
 #include "win/locale_info.h"
@@ -56,15 +57,20 @@ CliRun RunCli(const TempFolder& scratch, const std::vector<std::string>& argumen
     const std::string outPath = scratch / ("stdout" + std::to_string(++runs));
     const std::string errPath = scratch / ("stderr" + std::to_string(runs));
     HANDLE out = InheritableFile(outPath), err = InheritableFile(errPath);
+    // Nothing to read, as for a scheduled task: no console to ask a password on.
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE in = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = in;
     startup.hStdOutput = out;
     startup.hStdError = err;
     PROCESS_INFORMATION process{};
     const std::wstring folder = Utf8ToWide(workingFolder);
     const BOOL started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
                                         folder.empty() ? nullptr : folder.c_str(), &startup, &process);
+    CloseHandle(in);
     CloseHandle(out);
     CloseHandle(err);
     CliRun run;
@@ -209,4 +215,37 @@ TEST_F(Cli, AReportOfAFolderAndAComparisonOfTwo) {
     EXPECT_EQ(invalid.exitCode, 2u);
     EXPECT_TRUE(Contains(invalid.err, "L'un des 2 rapports est invalide !")) << invalid.err;
     EXPECT_EQ(invalid.out, "");
+}
+
+TEST_F(Cli, AnFtpFolderIsListedAndReportedAsTheWindowWould) {
+    tree.Write("pub\\img\\a.png", "png");
+    tree.Write("pub\\readme.txt", "");
+    TestFtpServer server(PyftpdlibServer(tree.path()));
+    const std::string url = "ftp://" + std::string(TestFtpUser) + "@127.0.0.1:" + std::to_string(server.port()) + "/pub";
+    SetEnvironmentVariableW(L"VARNOLET_FTP_MOT_DE_PASSE", Utf8ToWide(TestFtpPassword).c_str());
+
+    CliRun list = RunCli(scratch, {"--liste", url, "--chemin", "relatif"});
+    EXPECT_EQ(list.exitCode, 0u) << list.err;
+    StringList lines = SplitTextLines(TextFromFileBytes(list.out));
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (StringList{"\\img\\a.png", "\\readme.txt"}));
+
+    CliRun report = RunCli(scratch, {"--rapport", url, "--actif"});
+    EXPECT_EQ(report.exitCode, 0u) << report.err;
+    const StringList reportLines = SplitTextLines(TextFromFileBytes(report.out));
+    ASSERT_EQ(reportLines.size(), 3u);
+    EXPECT_TRUE(reportLines[0].starts_with("127.0.0.1\\pub - ")) << reportLines[0];
+
+    SetEnvironmentVariableW(L"VARNOLET_FTP_MOT_DE_PASSE", L"mauvais");
+    CliRun refused = RunCli(scratch, {"--liste", url});
+    EXPECT_EQ(refused.exitCode, 2u);
+    EXPECT_FALSE(refused.err.empty());
+    EXPECT_EQ(refused.err.find("mauvais"), std::string::npos) << refused.err;
+    EXPECT_EQ(refused.out, "");
+
+    // Without the variable and without a console to ask on, the listing says what is missing.
+    SetEnvironmentVariableW(L"VARNOLET_FTP_MOT_DE_PASSE", nullptr);
+    CliRun noPassword = RunCli(scratch, {"--liste", url});
+    EXPECT_EQ(noPassword.exitCode, 2u);
+    EXPECT_TRUE(Contains(noPassword.err, "VARNOLET_FTP_MOT_DE_PASSE")) << noPassword.err;
 }

@@ -1,0 +1,98 @@
+// The FTP folder chooser without a server: its settings file, its port field, and failed connections.
+#include "ftp/ftp_chooser.h"
+
+#include <gtest/gtest.h>
+
+#include "support/scripted_prompts.h"
+#include "support/temp_folder.h"
+#include "win/files.h"
+
+namespace {
+
+struct FtpChooser : ::testing::Test {
+    TempFolder config;
+    TListingState state;
+    ScriptedPrompts prompts;
+    TForm7 chooser{state, prompts, config / "FTP Params.txt"};
+
+    void SetUp() override { chooser.IdFTP1.timeoutMs = 5000; }
+
+    std::string Log() const { return chooser.Memo1.Text(); }
+};
+
+TEST_F(FtpChooser, TheSettingsFileFillsTheFieldsAsFarAsItGoes) {
+    chooser.Edit2.SetText("secret");
+    config.Write("FTP Params.txt", "marie\r\n NOT PASSIVE \r\nftp.example.org\r\n2121\r\nignorée\r\n");
+    state.FolderPath = "ancien";
+    chooser.FormShow();
+    EXPECT_EQ(chooser.Edit1.Text(), "marie");
+    EXPECT_FALSE(chooser.CheckBox1.Checked());
+    EXPECT_EQ(chooser.Edit3.Text(), "ftp.example.org");
+    EXPECT_EQ(chooser.Edit4.Text(), "2121");
+    EXPECT_EQ(chooser.Edit2.Text(), "secret");   // the password is never in the file
+    EXPECT_EQ(state.FolderPath, "");
+
+    // A short file sets what it holds; the other fields keep their content.
+    config.Write("FTP Params.txt", "jean\nPASSIVE");
+    chooser.FormShow();
+    EXPECT_EQ(chooser.Edit1.Text(), "jean");
+    EXPECT_TRUE(chooser.CheckBox1.Checked());
+    EXPECT_EQ(chooser.Edit3.Text(), "ftp.example.org");
+}
+
+TEST_F(FtpChooser, ThePortFieldTakesDigitsOnly) {
+    chooser.Edit4.SetText("21");
+    SendMessageW(chooser.Edit4.hwnd(), EM_SETSEL, 2, 2);
+    for (wchar_t typed : {L'a', L'5', L' ', L'-', L'0'}) SendMessageW(chooser.Edit4.hwnd(), WM_CHAR, typed, 0);
+    EXPECT_EQ(chooser.Edit4.Text(), "2150");
+    SendMessageW(chooser.Edit4.hwnd(), EM_SETSEL, 0, -1);
+    chooser.Edit4.Paste("port 2 1 2 1");
+    EXPECT_EQ(chooser.Edit4.Text(), "2121");
+}
+
+TEST_F(FtpChooser, AFailedConnectionIsLoggedAndTheSettingsAreKeptWithoutThePassword) {
+    chooser.FormShow();
+    chooser.Edit1.SetText("marie");
+    chooser.Edit2.SetText("motdepasse-secret");
+    chooser.Edit3.SetText("127.0.0.1");
+    chooser.Edit4.SetText("");
+    chooser.CheckBox1.SetChecked(false);
+    chooser.IdFTP1.settings.port = 0;
+    chooser.Button1Click();
+    EXPECT_EQ(chooser.Edit4.Text(), "21");
+    EXPECT_EQ(chooser.IdFTP1.settings.port, 21);
+    EXPECT_EQ(ReadFileBytes(config / "FTP Params.txt"), "marie\r\nNOT PASSIVE\r\n127.0.0.1\r\n21\r\n");
+    EXPECT_FALSE(chooser.IdFTP1.IsConnected());
+    EXPECT_FALSE(Log().empty());
+    EXPECT_EQ(Log().find("motdepasse-secret"), std::string::npos) << Log();
+    EXPECT_EQ(Log().find("PASS"), std::string::npos) << Log();
+}
+
+TEST_F(FtpChooser, ListingWithoutConnectingConnectsFirstAndClosesWithOkWhateverTheOutcome) {
+    chooser.FormShow();
+    chooser.Edit3.SetText("127.0.0.1");
+    chooser.Edit4.SetText("1");   // nothing listens there
+    chooser.modalResult = ModalResult::None;
+    chooser.Button2Click();
+    EXPECT_EQ(chooser.modalResult, ModalResult::OK);
+    EXPECT_EQ(state.FolderPath, "");
+    EXPECT_TRUE(ReadFileBytes(config / "FTP Params.txt"));
+    EXPECT_FALSE(Log().empty());
+}
+
+TEST_F(FtpChooser, ASettingsFileThatCannotBeWrittenIsLoggedAndTheConnectionIsStillTried) {
+    TForm7 readOnly{state, prompts, config / "absent\\FTP Params.txt"};
+    readOnly.IdFTP1.timeoutMs = 5000;
+    readOnly.FormShow();
+    readOnly.Edit3.SetText("127.0.0.1");
+    readOnly.Edit4.SetText("1");
+    std::vector<std::string> statuses;
+    readOnly.IdFTP1.onStatus = [&](const std::string& text) { statuses.push_back(text); };
+    readOnly.Button1Click();
+    const StringList log = SplitTextLines(readOnly.Memo1.Text());
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_NE(log[0].find("FTP Params.txt"), std::string::npos) << log[0];
+    EXPECT_FALSE(statuses.empty()) << "no connection was tried";
+}
+
+}  // namespace

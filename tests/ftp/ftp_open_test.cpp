@@ -1,0 +1,179 @@
+// The FTP folder chooser and the FTP branch of Open against a real server on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "support/ftp_server.h"
+#include "support/main_window_fixture.h"
+#include "win/files.h"
+
+namespace {
+
+struct FtpOpen : MainWindow {
+    TempFolder served;
+
+    void SetUp() override {
+        MainWindow::SetUp();
+        served.Write("pub\\img\\a.png", "png");
+        served.Write("pub\\readme.txt", "lisez-moi");
+        served.Write("Mes documents\\été 2024.txt", "");
+        served.MakeFolder("vide");
+        ftpChooser.IdFTP1.timeoutMs = 10000;
+    }
+
+    void FillSettings(const TestFtpServer& server) {
+        ftpChooser.Edit1.SetText(TestFtpUser);
+        ftpChooser.Edit2.SetText(TestFtpPassword);
+        ftpChooser.Edit3.SetText(server.host());
+        ftpChooser.Edit4.SetText(std::to_string(server.port()));
+    }
+
+    int ItemNamed(const std::string& name) {
+        for (int i = 0; i < ftpChooser.ListView1.Count(); ++i)
+            if (ftpChooser.ListView1.ItemText(i) == name) return i;
+        return -1;
+    }
+
+    std::set<std::string> Items() {
+        std::set<std::string> items;
+        for (int i = 0; i < ftpChooser.ListView1.Count(); ++i) items.insert(ftpChooser.ListView1.ItemText(i));
+        return items;
+    }
+
+    // Open, type FTP, and in the chooser: connect, select folder (empty: none), "Lister ce dossier".
+    void OpenFtp(const TestFtpServer& server, const std::string& folder) {
+        prompts.dialogAnswers.push_back([](Window& w) {
+            auto& d = static_cast<TForm6&>(w);
+            d.RadioGroup1.ClickItem(1);
+            d.Button1.Click();
+        });
+        prompts.dialogAnswers.push_back([this, &server, folder](Window&) {
+            FillSettings(server);
+            ftpChooser.Button1Click();
+            if (!folder.empty()) ftpChooser.ListView1.Select(ItemNamed(folder));
+            ftpChooser.Button2.Click();
+        });
+        form->Button1.Click();
+    }
+
+    // The CWD and LIST commands the server received since its last login.
+    static std::vector<std::string> WalkCommands(const TestFtpServer& server) {
+        const std::vector<std::string> all = server.Commands();
+        const auto lastLogin = std::find(all.rbegin(), all.rend(), "SYST");
+        std::vector<std::string> walk;
+        for (auto it = lastLogin.base(); it != all.end(); ++it)
+            if (it->starts_with("CWD ") || *it == "LIST") walk.push_back(*it);
+        return walk;
+    }
+};
+
+TEST_F(FtpOpen, TheChooserBrowsesTheServerAndKeepsItsSettingsWithoutThePassword) {
+    TestFtpServer server(PyftpdlibServer(served.path()));
+    ftpChooser.FormShow();
+    FillSettings(server);
+    ftpChooser.Button1Click();
+    EXPECT_EQ(Items(), (std::set<std::string>{"pub", "Mes documents", "vide"}));
+    EXPECT_EQ(ftpChooser.ListView1.ItemImage(ItemNamed("pub")), 0);
+    EXPECT_FALSE(ftpChooser.FtpDosStyle);
+
+    // Selecting a folder names it; opening it lists it.
+    ftpChooser.ListView1.Select(ItemNamed("Mes documents"));
+    EXPECT_EQ(state.FolderPath, "Mes documents");
+    EXPECT_EQ(ftpChooser.Label5.Text(), "Mes documents");
+    ftpChooser.ListView1.Select(ItemNamed("pub"));
+    ftpChooser.ListView1DblClick();
+    EXPECT_EQ(ftpChooser.ChooserPath(), "pub");
+    EXPECT_EQ(Items(), (std::set<std::string>{"img", "readme.txt"}));
+    EXPECT_EQ(ftpChooser.ListView1.ItemImage(ItemNamed("readme.txt")), 1);
+
+    // A file keeps the folder; a double-click on it does nothing.
+    ftpChooser.ListView1.Select(ItemNamed("img"));
+    EXPECT_EQ(state.FolderPath, "pub\\img");
+    ftpChooser.ListView1.Select(ItemNamed("readme.txt"));
+    ftpChooser.ListView1DblClick();
+    EXPECT_EQ(state.FolderPath, "pub\\img");
+    EXPECT_EQ(ftpChooser.ChooserPath(), "pub");
+
+    ftpChooser.FormClose();
+    EXPECT_FALSE(ftpChooser.IdFTP1.IsConnected());
+    const std::string params = ReadFileBytes(config / "FTP Params.txt").value_or("");
+    EXPECT_EQ(params, std::string(TestFtpUser) + "\r\nPASSIVE\r\n127.0.0.1\r\n" + std::to_string(server.port()) + "\r\n");
+    EXPECT_EQ(ftpChooser.Memo1.Text().find(TestFtpPassword), std::string::npos);
+    EXPECT_TRUE(prompts.messages.empty());
+}
+
+TEST_F(FtpOpen, AFolderBelowTheLoginFolderIsWalkedRenderedAndReported) {
+    TestFtpServer server(PyftpdlibServer(served.path()));
+    OpenFtp(server, "pub");
+    EXPECT_EQ(WalkCommands(server),
+              (std::vector<std::string>{"CWD pub", "LIST", "CWD img", "LIST", "CWD ..", "CWD .."}));
+    StringList paths = state.FilePaths;
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ(paths, (StringList{"pub\\img\\a.png", "pub\\readme.txt"}));
+    EXPECT_EQ(state.FileDates.size(), 2u);
+    EXPECT_TRUE(state.FileDigests.empty());
+    EXPECT_EQ(form->Caption(), "Varnolet - 127.0.0.1\\pub");
+    EXPECT_FALSE(ftpChooser.IdFTP1.IsConnected());
+    EXPECT_FALSE(waitWindow.Visible());
+    EXPECT_TRUE(prompts.messages.empty());
+
+    form->RadioGroup1.SetItemIndex(RelativePath);
+    StringList shown = SplitTextLines(Memo());
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, (StringList{"\\img\\a.png", "\\readme.txt"}));   // below a named FTP folder
+
+    prompts.saveAnswers.push_back(tree / "ftp.rap");
+    form->Button5.Click();
+    const StringList report = SplitTextLines(TextFromFileBytes(ReadFileBytes(tree / "ftp.rap").value_or("")));
+    ASSERT_EQ(report.size(), 3u);
+    EXPECT_TRUE(report[0].starts_with("127.0.0.1\\pub - ")) << report[0];
+    EXPECT_TRUE(prompts.lastSaveQuestion.suggestedName.starts_with("127.0.0.1_pub - "));
+}
+
+TEST_F(FtpOpen, TheLoginFolderGivesBareNames) {
+    TestFtpServer server(PyftpdlibServer(served.path()));
+    OpenFtp(server, "");
+    EXPECT_EQ(form->Caption(), "Varnolet - 127.0.0.1");
+    StringList paths = state.FilePaths;
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ(paths, (StringList{"Mes documents\\été 2024.txt", "pub\\img\\a.png", "pub\\readme.txt"}));
+}
+
+TEST_F(FtpOpen, ACancelLetsTheWalkEndAndRendersNothing) {
+    TestFtpServer server(PyftpdlibServer(served.path()));
+    atPump = [this](int n) {
+        if (n == 3) form->Button7.Click();
+    };
+    OpenFtp(server, "pub");
+    EXPECT_EQ(state.FilePaths.size(), 2u);
+    EXPECT_EQ(Memo(), "");
+    EXPECT_EQ(prompts.messages, std::vector<std::string>{"information: Listage annulé !"});
+}
+
+TEST_F(FtpOpen, AFailedLoginIsShownAndTheListingStays) {
+    TestFtpServer server(PyftpdlibServer(served.path()));
+    tree.Write("local.txt", "");
+    Open(tree.path());
+    const StringList before = state.FilePaths;
+    prompts.dialogAnswers.push_back([](Window& w) {
+        auto& d = static_cast<TForm6&>(w);
+        d.RadioGroup1.ClickItem(1);
+        d.Button1.Click();
+    });
+    prompts.dialogAnswers.push_back([this, &server](Window&) {
+        FillSettings(server);
+        ftpChooser.Button1Click();
+        ftpChooser.Edit2.SetText("faux");
+        ftpChooser.IdFTP1.settings.password = "faux";   // as if the server changed it meanwhile
+        ftpChooser.Button2.Click();
+    });
+    form->Button1.Click();
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_TRUE(prompts.messages[0].starts_with("erreur: ")) << prompts.messages[0];
+    EXPECT_EQ(state.FilePaths, before);
+    EXPECT_EQ(Memo(), Lines({tree / "local.txt"}));
+    EXPECT_EQ(form->Caption(), "Varnolet - 127.0.0.1");
+}
+
+}  // namespace
