@@ -45,6 +45,8 @@ public:
     void FormClose();
 
     void LogLine(const std::string& text);
+    // Rebuilds the list from listing lines; a line that does not parse ends it with its error.
+    void FillFolderList(const StringList& lines);
     const std::string& ChooserPath() const { return chooserPath_; }
 
 private:
@@ -52,7 +54,6 @@ private:
     void ApplySettings();
     void WriteSettingsFile();
     void FetchAndFillFolderList();
-    void FillFolderList(const StringList& lines);
     void ShowSelection();
     std::string PathOfItem(int index) const;
 

@@ -96,3 +96,28 @@ TEST_F(FtpChooser, ASettingsFileThatCannotBeWrittenIsLoggedAndTheConnectionIsSti
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FtpChooser, DotFoldersAndTheWayUp) {
+    chooser.FormShow();
+    chooser.FillFolderList({"drwxr-xr-x   2 ftp  ftp  4096 Mar  7  2006 .", "drwxr-xr-x   2 ftp  ftp  4096 Mar  7  2006 ..",
+                            "total 8", "-rw-r--r--   1 ftp  ftp    12 Mar  7  2006 notes.txt"});
+    ASSERT_EQ(chooser.ListView1.Count(), 2);
+    EXPECT_EQ(chooser.ListView1.ItemText(0), "..");
+    EXPECT_EQ(chooser.ListView1.ItemImage(0), 0);
+    EXPECT_EQ(chooser.ListView1.ItemImage(1), 1);
+
+    // ".." from the login folder names the login folder and is never sent to the server.
+    state.FolderPath = "x";
+    chooser.ListView1.Select(0);
+    EXPECT_EQ(state.FolderPath, "");
+    chooser.ListView1DblClick();
+    EXPECT_EQ(chooser.ChooserPath(), "");
+    EXPECT_NE(chooser.Memo1.Text().find("dossier de connexion"), std::string::npos) << chooser.Memo1.Text();
+    EXPECT_TRUE(prompts.messages.empty());
+
+    EXPECT_THROW(chooser.FillFolderList({"total 8 blocs"}), FtpListLineError);
+}
+
+}  // namespace

@@ -140,6 +140,20 @@ TEST_F(FtpOpen, TheLoginFolderGivesBareNames) {
     EXPECT_EQ(paths, (StringList{"Mes documents\\été 2024.txt", "pub\\img\\a.png", "pub\\readme.txt"}));
 }
 
+TEST_F(FtpOpen, AWindowsServerIsReadWithTheDosLayout) {
+    for (FtpLayout layout : {FtpLayout::Dos, FtpLayout::Dos24}) {
+        TestFtpServer server(PyftpdlibServer(served.path(), layout));
+        OpenFtp(server, "pub");
+        EXPECT_TRUE(ftpChooser.FtpDosStyle);
+        StringList paths = state.FilePaths;
+        std::sort(paths.begin(), paths.end());
+        EXPECT_EQ(paths, (StringList{"pub\\img\\a.png", "pub\\readme.txt"}));
+        ASSERT_EQ(state.FileDates.size(), 2u);
+        EXPECT_TRUE(state.FileDates[0].ends_with("mn 0s")) << state.FileDates[0];
+    }
+    EXPECT_TRUE(prompts.messages.empty());
+}
+
 TEST_F(FtpOpen, ACancelLetsTheWalkEndAndRendersNothing) {
     TestFtpServer server(PyftpdlibServer(served.path()));
     atPump = [this](int n) {
