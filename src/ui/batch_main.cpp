@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <cctype>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -128,33 +129,40 @@ void Output(const BatchCommand& command, const StringList& lines) {
         WriteBytes(STD_OUTPUT_HANDLE, bytes);
 }
 
-int RunList(const BatchCommand& command) {
+// What a walk of the command's folder, local or FTP, found.
+struct WalkResult {
     TListingState state;
     StringList unreadableFolders;
-    std::string host;
+    std::string ftpHost;
+};
+
+std::optional<WalkResult> WalkCommandFolder(const BatchCommand& command, bool digests) {
+    WalkResult result;
     if (command.ftp)
-        WalkFtpFolder(command, state, host);
-    else if (!WalkFolder(command.folder, command.options.showDigests, state, unreadableFolders))
-        return Failure;
+        WalkFtpFolder(command, result.state, result.ftpHost);
+    else if (!WalkFolder(command.folder, digests, result.state, result.unreadableFolders))
+        return std::nullopt;
+    return result;
+}
+
+int RunList(const BatchCommand& command) {
+    auto walk = WalkCommandFolder(command, command.options.showDigests);
+    if (!walk) return Failure;
     StringList lines;
-    lines.reserve(state.FilePaths.size());
-    for (std::size_t i = 0; i < state.FilePaths.size(); ++i) lines.push_back(ComposeLine(state, i, command.options));
+    lines.reserve(walk->state.FilePaths.size());
+    for (std::size_t i = 0; i < walk->state.FilePaths.size(); ++i)
+        lines.push_back(ComposeLine(walk->state, i, command.options));
     Output(command, lines);
-    return ReportMissedItems(state, unreadableFolders) ? Incomplete : Complete;
+    return ReportMissedItems(walk->state, walk->unreadableFolders) ? Incomplete : Complete;
 }
 
 // A folder without any file still gets its report: the header alone, which compares like any other.
 int RunReport(const BatchCommand& command) {
-    TListingState state;
-    StringList unreadableFolders;
-    std::string host;
-    if (command.ftp)
-        WalkFtpFolder(command, state, host);
-    else if (!WalkFolder(command.folder, false, state, unreadableFolders))
-        return Failure;
-    BuildReport(state, CurrentReportHeader(state, host));
-    Output(command, state.ReportLines);
-    return ReportMissedItems(state, unreadableFolders) ? Incomplete : Complete;
+    auto walk = WalkCommandFolder(command, false);
+    if (!walk) return Failure;
+    BuildReport(walk->state, CurrentReportHeader(walk->state, walk->ftpHost));
+    Output(command, walk->state.ReportLines);
+    return ReportMissedItems(walk->state, walk->unreadableFolders) ? Incomplete : Complete;
 }
 
 int RunCompare(const BatchCommand& command) {

@@ -15,14 +15,14 @@ int Scale(int pixels) {
     return MulDiv(pixels, dpi, 96);
 }
 
-HFONT Font(const FontSpec& spec) {
+HFONT Font(const FontSpec& wanted) {
     static std::map<std::tuple<std::wstring, int, bool>, HFONT> fonts;
-    const auto key = std::make_tuple(std::wstring(spec.face), spec.pixelHeight, spec.bold);
+    const auto key = std::make_tuple(std::wstring(wanted.face), wanted.pixelHeight, wanted.bold);
     auto found = fonts.find(key);
     if (found != fonts.end()) return found->second;
-    HFONT font = CreateFontW(-Scale(spec.pixelHeight), 0, 0, 0, spec.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
+    HFONT font = CreateFontW(-Scale(wanted.pixelHeight), 0, 0, 0, wanted.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
                              DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                             DEFAULT_PITCH | FF_DONTCARE, spec.face);
+                             DEFAULT_PITCH | FF_DONTCARE, wanted.face);
     fonts.emplace(key, font);
     return font;
 }

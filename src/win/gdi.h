@@ -24,7 +24,7 @@ inline constexpr COLORREF None = CLR_INVALID;
 int Scale(int pixels);
 
 // Created once and kept for the program's life.
-HFONT Font(const FontSpec& spec);
+HFONT Font(const FontSpec& wanted);
 HBRUSH SolidBrush(COLORREF colour);
 
 // The width of a single line of text drawn on the screen in this font.

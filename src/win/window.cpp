@@ -278,45 +278,45 @@ void Window::CenterOnScreen() {
                  work.top + (work.bottom - work.top - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void Window::CreateControls(const std::vector<ControlSpec>& specs, int originX, int originY) {
+void Window::CreateControls(const std::vector<ControlSpec>& layout, int originX, int originY) {
     static const bool commonControlsReady = [] {
         INITCOMMONCONTROLSEX classes{sizeof classes, ICC_STANDARD_CLASSES | ICC_TREEVIEW_CLASSES | ICC_WIN95_CLASSES};
         return InitCommonControlsEx(&classes) != FALSE;
     }();
     (void)commonControlsReady;
-    for (const ControlSpec& spec : specs) {
-        const ClassAndStyle cs = ClassAndStyleOf(spec.kind);
-        HFONT font = Font(*spec.font);
-        int width = spec.kind == ControlKind::Label && spec.width == 0 ? TextWidth(spec.caption, font) + 2 : Scale(spec.width);
-        int height = spec.kind == ControlKind::Label && spec.height == 0 ? Scale(spec.font->pixelHeight + 4) : Scale(spec.height);
-        const int x = Scale(originX + spec.x), y = Scale(originY + spec.y);
-        HWND hwnd = CreateWindowExW(cs.exStyle, cs.className, Utf8ToWide(spec.caption).c_str(),
+    for (const ControlSpec& entry : layout) {
+        const ClassAndStyle cs = ClassAndStyleOf(entry.kind);
+        HFONT font = Font(*entry.font);
+        int width = entry.kind == ControlKind::Label && entry.width == 0 ? TextWidth(entry.caption, font) + 2 : Scale(entry.width);
+        int height = entry.kind == ControlKind::Label && entry.height == 0 ? Scale(entry.font->pixelHeight + 4) : Scale(entry.height);
+        const int x = Scale(originX + entry.x), y = Scale(originY + entry.y);
+        HWND hwnd = CreateWindowExW(cs.exStyle, cs.className, Utf8ToWide(entry.caption).c_str(),
                                     WS_CHILD | WS_VISIBLE | cs.style, x, y, width, height, hwnd_,
                                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextId_++)), Instance(), nullptr);
         SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-        Control& control = *spec.control;
+        Control& control = *entry.control;
         control.hwnd_ = hwnd;
-        control.kind_ = spec.kind;
-        control.textColour_ = spec.textColour;
-        control.background_ = spec.background;
-        control.onClick_ = spec.onClick;
+        control.kind_ = entry.kind;
+        control.textColour_ = entry.textColour;
+        control.background_ = entry.background;
+        control.onClick_ = entry.onClick;
         controls_[hwnd] = &control;
-        DropVisualStyleForColour(hwnd, spec.textColour);
-        if (spec.kind == ControlKind::Memo) SendMessageW(hwnd, EM_SETLIMITTEXT, 0x7FFFFFFE, 0);
-        if (spec.kind == ControlKind::RadioGroup) {
+        DropVisualStyleForColour(hwnd, entry.textColour);
+        if (entry.kind == ControlKind::Memo) SendMessageW(hwnd, EM_SETLIMITTEXT, 0x7FFFFFFE, 0);
+        if (entry.kind == ControlKind::RadioGroup) {
             auto& group = static_cast<RadioGroup&>(control);
             // Items share the height below the caption equally, as the toolkit lays them out.
-            const int top = spec.font->pixelHeight + 4, count = static_cast<int>(spec.items.size());
-            const int itemHeight = count ? (spec.height - top - 4) / count : 0;
+            const int top = entry.font->pixelHeight + 4, count = static_cast<int>(entry.items.size());
+            const int itemHeight = count ? (entry.height - top - 4) / count : 0;
             for (int i = 0; i < count; ++i) {
                 HWND item = CreateWindowExW(
-                    0, L"BUTTON", Utf8ToWide(spec.items[static_cast<std::size_t>(i)]).c_str(),
+                    0, L"BUTTON", Utf8ToWide(entry.items[static_cast<std::size_t>(i)]).c_str(),
                     WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON | (i == 0 ? WS_GROUP | WS_TABSTOP : 0),
-                    Scale(originX + spec.x + 8), Scale(originY + spec.y + top + i * itemHeight), Scale(spec.width - 16),
+                    Scale(originX + entry.x + 8), Scale(originY + entry.y + top + i * itemHeight), Scale(entry.width - 16),
                     Scale(itemHeight), hwnd_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextId_++)), Instance(),
                     nullptr);
                 SendMessageW(item, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-                DropVisualStyleForColour(item, spec.textColour);
+                DropVisualStyleForColour(item, entry.textColour);
                 group.items_.push_back(item);
                 controls_[item] = &control;
             }

@@ -165,8 +165,8 @@ public:
 
 protected:
     void CreateFrame(const FrameSpec& frame);
-    // Creates controls; (x, y) of each spec are taken relative to (originX, originY).
-    void CreateControls(const std::vector<ControlSpec>& specs, int originX = 0, int originY = 0);
+    // Creates controls; (x, y) of each entry are taken relative to (originX, originY).
+    void CreateControls(const std::vector<ControlSpec>& layout, int originX = 0, int originY = 0);
     void CenterOnScreen();
 
     // Messages the window handles itself; the default routes commands and colours.
