@@ -262,6 +262,7 @@ private:
     void Send(const std::string& line);
     void ReceiveControl(const Deadline& deadline);
     bool ReceiveControlNow();
+    void TakeControlEvents();
     FtpReply ReadReply(int timeoutMs);
     FtpReply ReadFinalReply();
     FtpReply Command(std::string_view verb, std::string_view argument = {});
@@ -283,6 +284,8 @@ private:
     FtpReplyReader reader_;
     std::string system_;
     bool ansiNames_ = false;   // the server's names are not UTF-8: they go both ways in the ANSI code page
+    bool asciiType_ = false;   // TYPE A was accepted on this connection: it holds until changed
+    bool controlMayHoldMore_ = false;   // the last read of the control connection filled its buffer
     bool busy_ = false;
     bool abandoned_ = false;   // Disconnect was asked while an operation waited
 };
@@ -320,6 +323,8 @@ void FtpClient::Connection::Connect() {
         throw FtpError("Le mot de passe contient un saut de ligne ou un caractère nul : il ne peut pas être envoyé au serveur.");
     StartWinsockOnce();
     ansiNames_ = false;
+    asciiType_ = false;
+    controlMayHoldMore_ = false;
     system_.clear();
     ConnectControl(settings.host, settings.port);
     try {
@@ -341,6 +346,7 @@ void FtpClient::Connection::ConnectControl(const std::string& host, int port) {
         Status("Connexion à " + address.HostText() + " port " + std::to_string(port) + "…");
         if (std::optional<Socket> socket = ConnectTo(address, Deadline(TimeoutMs()), error)) {
             control_ = std::move(*socket);
+            controlMayHoldMore_ = true;   // the greeting may have come with the connection's own event
             peer_ = AddressOf(control_.Handle(), End::Peer);
             local_ = AddressOf(control_.Handle(), End::Local);
             Status("Connecté.");
@@ -399,14 +405,22 @@ void FtpClient::Connection::Send(const std::string& line) {
         }
         if (WSAGetLastError() != WSAEWOULDBLOCK) CloseAndThrow(ClosedByServerText);
         if (!Wait({control_.Event()}, deadline)) CloseAndThrow(TimeOutText);
-        control_.TakeEvents();
+        TakeControlEvents();
     }
+}
+
+// Clears the control connection's event; a read event taken here is remembered for the next read.
+void FtpClient::Connection::TakeControlEvents() {
+    if (control_.TakeEvents().lNetworkEvents & (FD_READ | FD_CLOSE)) controlMayHoldMore_ = true;
 }
 
 // Reads what the control connection holds now into the reply reader; false when nothing came.
 bool FtpClient::Connection::ReceiveControlNow() {
+    constexpr std::size_t Chunk = 4096;
     std::string bytes;
-    switch (ReceiveOnce(control_, bytes, 4096)) {
+    const Received received = ReceiveOnce(control_, bytes, Chunk);
+    controlMayHoldMore_ = bytes.size() == Chunk;
+    switch (received) {
         case Received::Nothing: return false;
         case Received::End:
         case Received::Failure: CloseAndThrow(ClosedByServerText);
@@ -421,11 +435,15 @@ bool FtpClient::Connection::ReceiveControlNow() {
     return true;
 }
 
+// A reply is rarely there the moment its command has left: the client waits for the connection's
+// read event before reading rather than asking in vain (each call costs a round trip to the system
+// under Wine). Only a read that filled its buffer is followed at once by another.
 void FtpClient::Connection::ReceiveControl(const Deadline& deadline) {
-    while (!ReceiveControlNow()) {
+    if (controlMayHoldMore_ && ReceiveControlNow()) return;
+    do {
         if (!Wait({control_.Event()}, deadline)) CloseAndThrow(TimeOutText);
-        control_.TakeEvents();
-    }
+        TakeControlEvents();
+    } while (!ReceiveControlNow());
 }
 
 FtpReply FtpClient::Connection::ReadReply(int timeoutMs) {
@@ -484,8 +502,11 @@ void FtpClient::Connection::ChangeFolder(const std::string& name) {
 
 StringList FtpClient::Connection::FetchListing() {
     RequireOpen();
-    const FtpReply type = Command("TYPE", "A");
-    if (!type.IsPositive()) throw FtpError(ServerText(type));
+    if (!asciiType_) {
+        const FtpReply type = Command("TYPE", "A");
+        if (!type.IsPositive()) throw FtpError(ServerText(type));
+        asciiType_ = true;
+    }
     Socket data, listener;
     if (client_.settings.passive)
         data = OpenPassiveData();
@@ -587,7 +608,7 @@ std::string FtpClient::Connection::ReceiveListing(Socket data, Socket listener) 
             if (received == Received::Failure) dataCut = true;
             if (received == Received::End || received == Received::Failure) data.Close();
         }
-        control_.TakeEvents();
+        TakeControlEvents();
         if (ReceiveControlNow()) progress = true;
         if (progress) deadline = Deadline(TimeoutMs());
     }

@@ -141,9 +141,9 @@ TEST_F(FtpClientPyftpdlib, ListsAndChangesFolderInPassiveAndActiveMode) {
         const std::vector<std::string> expected = {"USER varnolet", "PASS ******", "SYST",
                                                    "TYPE A", dataCommand, "LIST",
                                                    "CWD dossier avec espaces é",
-                                                   "TYPE A", dataCommand, "LIST",
+                                                   dataCommand, "LIST",   // the type holds
                                                    "CWD ..",
-                                                   "TYPE A", dataCommand, "LIST",
+                                                   dataCommand, "LIST",
                                                    "QUIT"};
         ASSERT_EQ(commands.size(), expected.size());
         for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_TRUE(commands[i].starts_with(expected[i])) << commands[i];
