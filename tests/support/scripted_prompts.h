@@ -35,24 +35,12 @@ public:
 
     std::optional<std::string> AskOpenFile(const FileQuestion& question, HWND) override {
         lastOpenQuestion = question;
-        if (openAnswers.empty()) {
-            ADD_FAILURE() << "unexpected open dialog";
-            return std::nullopt;
-        }
-        auto answer = openAnswers.front();
-        openAnswers.pop_front();
-        return answer;
+        return NextFileAnswer(openAnswers, "open");
     }
 
     std::optional<std::string> AskSaveFile(const FileQuestion& question, HWND) override {
         lastSaveQuestion = question;
-        if (saveAnswers.empty()) {
-            ADD_FAILURE() << "unexpected save dialog";
-            return std::nullopt;
-        }
-        auto answer = saveAnswers.front();
-        saveAnswers.pop_front();
-        return answer;
+        return NextFileAnswer(saveAnswers, "save");
     }
 
     std::vector<std::string> messages;   // "kind: text"
@@ -65,6 +53,16 @@ public:
     std::function<void()> onMessage;     // runs after a message is recorded
 
 private:
+    static std::optional<std::string> NextFileAnswer(std::deque<std::optional<std::string>>& answers, const char* kind) {
+        if (answers.empty()) {
+            ADD_FAILURE() << "unexpected " << kind << " dialog";
+            return std::nullopt;
+        }
+        auto answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+
     void Record(const char* kind, const std::string& text) {
         messages.push_back(std::string(kind) + ": " + text);
         if (onMessage) onMessage();

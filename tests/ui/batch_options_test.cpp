@@ -2,6 +2,20 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+
+// The command line is refused with a message that holds fragment.
+void ExpectRefused(const std::vector<std::string>& arguments, const std::string& fragment) {
+    try {
+        ParseBatchArguments(arguments);
+        ADD_FAILURE() << "accepted: " << ::testing::PrintToString(arguments);
+    } catch (const BatchUsageError& e) {
+        EXPECT_NE(std::string(e.what()).find(fragment), std::string::npos) << e.what();
+    }
+}
+
+}  // namespace
+
 TEST(BatchOptions, AListingWithEveryOption) {
     const BatchCommand c = ParseBatchArguments({"--liste", "C:\\Data", "--chemin", "parent", "--dates", "--sans-extensions",
                                                 "--md5", "--barres-obliques", "--debut", "copy ", "--fin", " x",
@@ -65,14 +79,7 @@ TEST(BatchOptions, MistakesAreNamed) {
         {{"--rapport", "a", "--dates"}, "qu'à --liste"},
         {{"--comparer", "a", "b", "--md5"}, "qu'à --liste"},
     };
-    for (const auto& [arguments, fragment] : cases) {
-        try {
-            ParseBatchArguments(arguments);
-            ADD_FAILURE() << "accepted: " << ::testing::PrintToString(arguments);
-        } catch (const BatchUsageError& e) {
-            EXPECT_NE(std::string(e.what()).find(fragment), std::string::npos) << e.what();
-        }
-    }
+    for (const auto& [arguments, fragment] : cases) ExpectRefused(arguments, fragment);
 }
 
 TEST(BatchOptions, FtpFolders) {
@@ -114,12 +121,5 @@ TEST(BatchOptions, WrongFtpAddressesAreNamed) {
         {{"--liste", "ftp://a@h/a%5Cb"}, "« \\ »"},
         {{"--liste", "C:\\dossier", "--actif"}, "--actif"},
     };
-    for (const auto& [arguments, fragment] : cases) {
-        try {
-            ParseBatchArguments(arguments);
-            ADD_FAILURE() << "accepted: " << ::testing::PrintToString(arguments);
-        } catch (const BatchUsageError& e) {
-            EXPECT_NE(std::string(e.what()).find(fragment), std::string::npos) << e.what();
-        }
-    }
+    for (const auto& [arguments, fragment] : cases) ExpectRefused(arguments, fragment);
 }
