@@ -18,10 +18,13 @@
 namespace {
 
 constexpr std::size_t MaxListingBytes = 256u * 1024 * 1024;
+constexpr std::size_t MaxReplyBytesAtOnce = 64 * 1024;
+// A wait for the server never lasts longer than this without reading its connections once more:
+// an end that came along with the last bytes read sets no event again.
+constexpr int ProbeIntervalMs = 1000;
 constexpr int QuitReplyWaitMs = 1000;
-// While waiting, the pump runs at least this often, so that a pump that looks at the queue only
-// now and then still gets its turn.
-constexpr DWORD PumpSliceMs = 50;
+// While waiting, the pump runs this often: the window answers without a delay that one would see.
+constexpr DWORD PumpSliceMs = 15;
 
 const char* const TimeOutText = "Le serveur ne répond plus (délai dépassé).";
 const char* const ClosedByServerText = "La connexion a été fermée par le serveur.";
@@ -42,17 +45,27 @@ public:
         const std::uint64_t now = GetTickCount64();
         return now >= end_ ? 0 : static_cast<DWORD>(std::min<std::uint64_t>(end_ - now, INFINITE - 1));
     }
+    // This deadline, or the one `milliseconds` from now when that comes first.
+    Deadline Within(int milliseconds) const {
+        Deadline sooner(milliseconds);
+        sooner.end_ = std::min(sooner.end_, end_);
+        return sooner;
+    }
 
 private:
     std::uint64_t end_;
 };
 
-// A non-blocking socket whose network events set its own event object.
+// A non-blocking socket whose network events set its own event object. The event resets itself
+// when a wait sees it, so that a wake costs no further call; whoever waited then reads the socket
+// (a read re-arms the read event: bytes left or coming later set the event again). The end of the
+// connection is reported only once: when it came with the last bytes read, no event tells of it
+// again (see ProbeIntervalMs).
 class Socket {
 public:
     Socket() = default;
-    Socket(SOCKET handle, long events) : handle_(handle), event_(WSACreateEvent()) {
-        if (event_ == WSA_INVALID_EVENT || WSAEventSelect(handle_, event_, events) != 0) {
+    Socket(SOCKET handle, long events) : handle_(handle), event_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {
+        if (event_ == nullptr || WSAEventSelect(handle_, event_, events) != 0) {
             const int error = WSAGetLastError();
             Close();
             throw FtpError("Le réseau de Windows refuse de préparer la connexion : " + SystemErrorText(error));
@@ -69,7 +82,7 @@ public:
         if (this != &other) {
             Close();
             handle_ = std::exchange(other.handle_, INVALID_SOCKET);
-            event_ = std::exchange(other.event_, WSA_INVALID_EVENT);
+            event_ = std::exchange(other.event_, nullptr);
         }
         return *this;
     }
@@ -78,22 +91,23 @@ public:
     bool IsOpen() const { return handle_ != INVALID_SOCKET; }
     SOCKET Handle() const { return handle_; }
     HANDLE Event() const { return event_; }
-    // Clears the event; the caller then tries its operation again.
-    WSANETWORKEVENTS TakeEvents() const {
+    // The outcome of a connection under way: nothing while it goes on, else 0 or the error.
+    std::optional<int> ConnectOutcome() const {
         WSANETWORKEVENTS events{};
-        WSAEnumNetworkEvents(handle_, event_, &events);
-        return events;
+        if (WSAEnumNetworkEvents(handle_, nullptr, &events) != 0) return WSAGetLastError();
+        if (!(events.lNetworkEvents & FD_CONNECT)) return std::nullopt;
+        return events.iErrorCode[FD_CONNECT_BIT];
     }
     void Close() noexcept {
         if (handle_ != INVALID_SOCKET) closesocket(handle_);
-        if (event_ != WSA_INVALID_EVENT) WSACloseEvent(event_);
+        if (event_ != nullptr) CloseHandle(event_);
         handle_ = INVALID_SOCKET;
-        event_ = WSA_INVALID_EVENT;
+        event_ = nullptr;
     }
 
 private:
     SOCKET handle_ = INVALID_SOCKET;
-    WSAEVENT event_ = WSA_INVALID_EVENT;
+    HANDLE event_ = nullptr;
 };
 
 struct Address {
@@ -244,6 +258,7 @@ private:
     void Close() noexcept {
         control_.Close();
         reader_ = FtpReplyReader();
+        controlEventTaken_ = false;
     }
     [[noreturn]] void CloseAndThrow(const std::string& message) {
         Close();
@@ -253,16 +268,15 @@ private:
         if (!IsOpen()) throw FtpError("Le client n'est pas connecté au serveur FTP.");
     }
 
-    bool Wait(const std::vector<HANDLE>& events, const Deadline& deadline);
+    std::optional<std::size_t> Wait(const std::vector<HANDLE>& events, const Deadline& deadline);
     void ConnectControl(const std::string& host, int port);
-    std::optional<Socket> ConnectTo(const Address& address, const Deadline& deadline, int& error);
+    std::optional<Socket> ConnectTo(const Address& address, long events, const Deadline& deadline, int& error);
     void Login();
     void AskSystem();
 
     void Send(const std::string& line);
     void ReceiveControl(const Deadline& deadline);
-    bool ReceiveControlNow();
-    void TakeControlEvents();
+    bool ReadControlOnce();
     FtpReply ReadReply(int timeoutMs);
     FtpReply ReadFinalReply();
     FtpReply Command(std::string_view verb, std::string_view argument = {});
@@ -285,29 +299,27 @@ private:
     std::string system_;
     bool ansiNames_ = false;   // the server's names are not UTF-8: they go both ways in the ANSI code page
     bool asciiType_ = false;   // TYPE A was accepted on this connection: it holds until changed
-    bool controlMayHoldMore_ = false;   // the last read of the control connection filled its buffer
+    bool controlEventTaken_ = false;   // a wait took the control connection's event, for another reason
     bool busy_ = false;
     bool abandoned_ = false;   // Disconnect was asked while an operation waited
 };
 
-// Waits for one of the events until the deadline, letting the window live meanwhile. False at
-// the deadline.
-bool FtpClient::Connection::Wait(const std::vector<HANDLE>& events, const Deadline& deadline) {
+// Waits for one of the events until the deadline, letting the window live meanwhile: the index
+// of the event seen (which the wait has reset), or nothing at the deadline. The pump runs between
+// short slices of the wait rather than on the window's messages, so that the batch front end,
+// which has no window, never loads the window libraries (a twentieth of a second at each start).
+std::optional<std::size_t> FtpClient::Connection::Wait(const std::vector<HANDLE>& events, const Deadline& deadline) {
     const DWORD count = static_cast<DWORD>(events.size());
     for (;;) {
         const DWORD remaining = deadline.Remaining();
-        const bool pumping = static_cast<bool>(client_.pump);
-        const DWORD result = MsgWaitForMultipleObjectsEx(count, events.data(), pumping ? std::min(remaining, PumpSliceMs) : remaining,
-                                                         pumping ? QS_ALLINPUT : 0, 0);
-        if (result < WAIT_OBJECT_0 + count) return true;
+        const DWORD result = WaitForMultipleObjects(count, events.data(), FALSE, client_.pump ? std::min(remaining, PumpSliceMs) : remaining);
+        if (result < WAIT_OBJECT_0 + count) return result - WAIT_OBJECT_0;
         if (result == WAIT_FAILED) CloseAndThrow("Attente du réseau impossible : " + SystemErrorText(GetLastError()));
-        if (pumping) {
+        if (client_.pump) {
             client_.pump();
-            // Marks what the pump left in the queue as seen, so that only new messages wake us.
-            if (result == WAIT_OBJECT_0 + count) GetQueueStatus(QS_ALLINPUT);
             if (abandoned_) throw FtpError("L'opération a été interrompue : la connexion est fermée.");
         }
-        if (deadline.Remaining() == 0) return false;
+        if (deadline.Remaining() == 0) return std::nullopt;
     }
 }
 
@@ -324,7 +336,6 @@ void FtpClient::Connection::Connect() {
     StartWinsockOnce();
     ansiNames_ = false;
     asciiType_ = false;
-    controlMayHoldMore_ = false;
     system_.clear();
     ConnectControl(settings.host, settings.port);
     try {
@@ -344,9 +355,9 @@ void FtpClient::Connection::ConnectControl(const std::string& host, int port) {
     int error = 0;
     for (const Address& address : addresses) {
         Status("Connexion à " + address.HostText() + " port " + std::to_string(port) + "…");
-        if (std::optional<Socket> socket = ConnectTo(address, Deadline(TimeoutMs()), error)) {
+        if (std::optional<Socket> socket = ConnectTo(address, FD_READ | FD_WRITE | FD_CLOSE, Deadline(TimeoutMs()), error)) {
             control_ = std::move(*socket);
-            controlMayHoldMore_ = true;   // the greeting may have come with the connection's own event
+            controlEventTaken_ = true;   // the greeting may have come with the connection
             peer_ = AddressOf(control_.Handle(), End::Peer);
             local_ = AddressOf(control_.Handle(), End::Local);
             Status("Connecté.");
@@ -360,8 +371,8 @@ void FtpClient::Connection::ConnectControl(const std::string& host, int port) {
 }
 
 // The connected socket, or nothing with the reason in `error` (WSAETIMEDOUT at the deadline).
-std::optional<Socket> FtpClient::Connection::ConnectTo(const Address& address, const Deadline& deadline, int& error) {
-    Socket socket = Socket::Open(address.storage.ss_family, FD_CONNECT | FD_READ | FD_WRITE | FD_CLOSE);
+std::optional<Socket> FtpClient::Connection::ConnectTo(const Address& address, long events, const Deadline& deadline, int& error) {
+    Socket socket = Socket::Open(address.storage.ss_family, FD_CONNECT | events);
     if (connect(socket.Handle(), address.Get(), address.length) == 0) return socket;
     error = WSAGetLastError();
     if (error != WSAEWOULDBLOCK) return std::nullopt;
@@ -370,9 +381,8 @@ std::optional<Socket> FtpClient::Connection::ConnectTo(const Address& address, c
             error = WSAETIMEDOUT;
             return std::nullopt;
         }
-        const WSANETWORKEVENTS events = socket.TakeEvents();
-        if (events.lNetworkEvents & FD_CONNECT) {
-            error = events.iErrorCode[FD_CONNECT_BIT];
+        if (const std::optional<int> outcome = socket.ConnectOutcome()) {
+            error = *outcome;
             if (error != 0) return std::nullopt;
             return socket;
         }
@@ -405,22 +415,15 @@ void FtpClient::Connection::Send(const std::string& line) {
         }
         if (WSAGetLastError() != WSAEWOULDBLOCK) CloseAndThrow(ClosedByServerText);
         if (!Wait({control_.Event()}, deadline)) CloseAndThrow(TimeOutText);
-        TakeControlEvents();
+        controlEventTaken_ = true;   // the wake may have been for a reply
     }
 }
 
-// Clears the control connection's event; a read event taken here is remembered for the next read.
-void FtpClient::Connection::TakeControlEvents() {
-    if (control_.TakeEvents().lNetworkEvents & (FD_READ | FD_CLOSE)) controlMayHoldMore_ = true;
-}
-
-// Reads what the control connection holds now into the reply reader; false when nothing came.
-bool FtpClient::Connection::ReceiveControlNow() {
-    constexpr std::size_t Chunk = 4096;
+// One read of the control connection into the reply reader; false when nothing was there.
+bool FtpClient::Connection::ReadControlOnce() {
+    controlEventTaken_ = false;
     std::string bytes;
-    const Received received = ReceiveOnce(control_, bytes, Chunk);
-    controlMayHoldMore_ = bytes.size() == Chunk;
-    switch (received) {
+    switch (ReceiveOnce(control_, bytes, MaxReplyBytesAtOnce)) {
         case Received::Nothing: return false;
         case Received::End:
         case Received::Failure: CloseAndThrow(ClosedByServerText);
@@ -435,15 +438,15 @@ bool FtpClient::Connection::ReceiveControlNow() {
     return true;
 }
 
-// A reply is rarely there the moment its command has left: the client waits for the connection's
-// read event before reading rather than asking in vain (each call costs a round trip to the system
-// under Wine). Only a read that filled its buffer is followed at once by another.
+// Replies are read when the connection's event says that something came: asking before that
+// would cost a call to the system in vain, most of the time.
 void FtpClient::Connection::ReceiveControl(const Deadline& deadline) {
-    if (controlMayHoldMore_ && ReceiveControlNow()) return;
-    do {
-        if (!Wait({control_.Event()}, deadline)) CloseAndThrow(TimeOutText);
-        TakeControlEvents();
-    } while (!ReceiveControlNow());
+    if (controlEventTaken_ && ReadControlOnce()) return;
+    for (;;) {
+        const bool woken = Wait({control_.Event()}, deadline.Within(ProbeIntervalMs)).has_value();
+        if (ReadControlOnce()) return;
+        if (!woken && deadline.Remaining() == 0) CloseAndThrow(TimeOutText);
+    }
 }
 
 FtpReply FtpClient::Connection::ReadReply(int timeoutMs) {
@@ -538,7 +541,7 @@ Socket FtpClient::Connection::OpenPassiveData() {
     if (!port) throw FtpError("Réponse du serveur incorrecte au passage en mode passif : " + ServerText(reply));
     const Address address = peer_.WithPort(*port);
     int error = 0;
-    std::optional<Socket> data = ConnectTo(address, Deadline(TimeoutMs()), error);
+    std::optional<Socket> data = ConnectTo(address, FD_READ | FD_CLOSE, Deadline(TimeoutMs()), error);
     if (data) return std::move(*data);
     if (error == WSAETIMEDOUT) throw FtpError(TimeOutText);
     const std::string where = address.HostText() + " port " + std::to_string(*port);
@@ -585,31 +588,36 @@ std::string FtpClient::Connection::ReceiveListing(Socket data, Socket listener) 
         }
         if (finished && dataCut) throw FtpError(DataCutText);
         if (finished && dataEnded) return bytes;
+        if (controlEventTaken_ && ReadControlOnce()) continue;
 
-        std::vector<HANDLE> events{control_.Event()};
+        // While the data connection is awaited or open, the client waits for it alone: the replies
+        // then come in one read once the data has ended (the final reply follows it closely), and
+        // a reply that ends the transfer without data is met by the next probe.
+        std::vector<HANDLE> events;
         if (listener.IsOpen()) events.push_back(listener.Event());
         if (data.IsOpen()) events.push_back(data.Event());
-        if (!Wait(events, deadline)) CloseAndThrow(dataCut ? DataCutText : TimeOutText);
+        if (events.empty()) events.push_back(control_.Event());
+        const std::optional<std::size_t> seen = Wait(events, deadline.Within(ProbeIntervalMs));
+        if (!seen && deadline.Remaining() == 0) CloseAndThrow(dataCut ? DataCutText : TimeOutText);
+        // After a wait that saw nothing, every connection is read once more.
+        const auto readNow = [&](const Socket& socket) { return socket.IsOpen() && (!seen || events[*seen] == socket.Event()); };
 
         bool progress = false;
-        if (listener.IsOpen()) {
-            listener.TakeEvents();
+        if (readNow(control_) && ReadControlOnce()) progress = true;
+        if (readNow(listener)) {
             if (std::optional<Socket> accepted = AcceptFromServer(listener)) {
                 data = std::move(*accepted);
                 listener.Close();
                 progress = true;
             }
         }
-        if (data.IsOpen()) {
-            data.TakeEvents();
+        if (readNow(data)) {
             const Received received = ReceiveAvailableData(data, bytes);
             if (received == Received::Bytes) progress = true;
             if (received == Received::End) dataEnded = true;
             if (received == Received::Failure) dataCut = true;
             if (received == Received::End || received == Received::Failure) data.Close();
         }
-        TakeControlEvents();
-        if (ReceiveControlNow()) progress = true;
         if (progress) deadline = Deadline(TimeoutMs());
     }
 }

@@ -29,8 +29,8 @@ public:
     // Status texts (resolving, connecting, connected, logged in, transfer starting, transfer
     // complete or aborted, disconnecting, disconnected); never holds the password.
     std::function<void(const std::string& text)> onStatus;
-    // Runs while the client waits for the network, so that the window stays alive: whenever
-    // window messages arrive, and at least every 50 ms. An operation started again from a handler
+    // Runs while the client waits for the network, so that the window stays alive: every 15 ms
+    // of the wait. An operation started again from a handler
     // it runs fails with FtpError; Disconnect from such a handler makes the waiting operation fail
     // with FtpError and close the connection.
     std::function<void()> pump;

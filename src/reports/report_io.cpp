@@ -10,9 +10,15 @@
 #include "win/system_paths.h"
 #include "win/text_encoding.h"
 
+// The shell's library is loaded at the first call: the batch front end, which seldom needs it,
+// then starts without it and without the window libraries that it brings (a twentieth of a second
+// at each start under Wine).
 std::string DocumentsFolder() {
+    using GetFolderPath = HRESULT(WINAPI*)(HWND, int, HANDLE, DWORD, LPWSTR);
+    static const auto getFolderPath = reinterpret_cast<GetFolderPath>(
+        reinterpret_cast<void*>(GetProcAddress(LoadLibraryW(L"shell32.dll"), "SHGetFolderPathW")));
     wchar_t path[MAX_PATH + 1] = {};
-    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, path))) return {};
+    if (!getFolderPath || FAILED(getFolderPath(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, path))) return {};
     return WideToUtf8(path);
 }
 

@@ -297,6 +297,17 @@ TEST(FtpClientScripted, ServerClosingWithA421) {
     EXPECT_FALSE(session.client.IsConnected());
 }
 
+// The end of the connection comes with the reply: the next operation learns of it, well before
+// its time-out.
+TEST(FtpClientScripted, ServerLeavingRightAfterAReply) {
+    TestFtpServer server(ScriptedFtpServer("gone"));
+    RecordingClient session(server.Settings(), 10000);
+    session.client.Connect();
+    session.client.ChangeFolder("dossier");
+    EXPECT_EQ(FtpErrorOf([&] { session.client.FetchListing(); }), "La connexion a été fermée par le serveur.");
+    EXPECT_FALSE(session.client.IsConnected());
+}
+
 TEST(FtpClientScripted, ActiveModeTakesOnlyTheServersConnection) {
     TestFtpServer server(ScriptedFtpServer("intruder"));
     RecordingClient session(server.Settings(false));
