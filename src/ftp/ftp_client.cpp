@@ -91,12 +91,12 @@ public:
     bool IsOpen() const { return handle_ != INVALID_SOCKET; }
     SOCKET Handle() const { return handle_; }
     HANDLE Event() const { return event_; }
-    // The outcome of a connection under way: nothing while it goes on, else 0 or the error.
-    std::optional<int> ConnectOutcome() const {
-        WSANETWORKEVENTS events{};
-        if (WSAEnumNetworkEvents(handle_, nullptr, &events) != 0) return WSAGetLastError();
-        if (!(events.lNetworkEvents & FD_CONNECT)) return std::nullopt;
-        return events.iErrorCode[FD_CONNECT_BIT];
+    // The outcome of a connection that has ended its attempt: 0 or the error.
+    int ConnectOutcome() const {
+        int error = 0;
+        int length = sizeof error;
+        if (getsockopt(handle_, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) != 0) return WSAGetLastError();
+        return error;
     }
     void Close() noexcept {
         if (handle_ != INVALID_SOCKET) closesocket(handle_);
@@ -376,17 +376,14 @@ std::optional<Socket> FtpClient::Connection::ConnectTo(const Address& address, l
     if (connect(socket.Handle(), address.Get(), address.length) == 0) return socket;
     error = WSAGetLastError();
     if (error != WSAEWOULDBLOCK) return std::nullopt;
-    for (;;) {
-        if (!Wait({socket.Event()}, deadline)) {
-            error = WSAETIMEDOUT;
-            return std::nullopt;
-        }
-        if (const std::optional<int> outcome = socket.ConnectOutcome()) {
-            error = *outcome;
-            if (error != 0) return std::nullopt;
-            return socket;
-        }
+    // Before the attempt ends, the socket has nothing else to tell.
+    if (!Wait({socket.Event()}, deadline)) {
+        error = WSAETIMEDOUT;
+        return std::nullopt;
     }
+    error = socket.ConnectOutcome();
+    if (error != 0) return std::nullopt;
+    return socket;
 }
 
 void FtpClient::Connection::Login() {
