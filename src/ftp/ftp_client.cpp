@@ -8,7 +8,9 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -269,6 +271,7 @@ private:
     }
 
     std::optional<std::size_t> Wait(const std::vector<HANDLE>& events, const Deadline& deadline);
+    std::vector<Address> LookUp(const std::string& host, int port);
     void ConnectControl(const std::string& host, int port);
     std::optional<Socket> ConnectTo(const Address& address, long events, const Deadline& deadline, int& error);
     void Login();
@@ -349,9 +352,38 @@ void FtpClient::Connection::Connect() {
     }
 }
 
+// The name is looked up on a thread of its own while the window lives: a slow name server must
+// not freeze it. A lookup left behind (time-out, disconnection) ends alone, on its own data.
+std::vector<Address> FtpClient::Connection::LookUp(const std::string& host, int port) {
+    struct Lookup {
+        HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        std::vector<Address> addresses;
+        std::string error;
+        ~Lookup() {
+            if (done) CloseHandle(done);
+        }
+    };
+    const auto lookup = std::make_shared<Lookup>();
+    if (!lookup->done) return Resolve(host, port);
+    std::thread([lookup, host, port] {
+        try {
+            lookup->addresses = Resolve(host, port);
+        } catch (const FtpError& e) {
+            lookup->error = e.what();
+        } catch (...) {
+            lookup->error = "Hôte introuvable : " + host;
+        }
+        SetEvent(lookup->done);
+    }).detach();
+    if (!Wait({lookup->done}, Deadline(TimeoutMs())))
+        throw FtpError("La recherche de l'hôte « " + host + " » n'aboutit pas (délai dépassé).");
+    if (!lookup->error.empty()) throw FtpError(lookup->error);
+    return lookup->addresses;
+}
+
 void FtpClient::Connection::ConnectControl(const std::string& host, int port) {
     Status("Recherche de l'hôte « " + host + " »…");
-    const std::vector<Address> addresses = Resolve(host, port);
+    const std::vector<Address> addresses = LookUp(host, port);
     int error = 0;
     for (const Address& address : addresses) {
         Status("Connexion à " + address.HostText() + " port " + std::to_string(port) + "…");
