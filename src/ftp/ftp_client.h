@@ -30,9 +30,9 @@ public:
     // complete or aborted, disconnecting, disconnected); never holds the password.
     std::function<void(const std::string& text)> onStatus;
     // Runs while the client waits for the network, so that the window stays alive: every 15 ms
-    // of the wait. An operation started again from a handler
-    // it runs fails with FtpError; Disconnect from such a handler makes the waiting operation fail
-    // with FtpError and close the connection.
+    // of the wait. An operation started again from a handler it runs fails with FtpError;
+    // Disconnect from such a handler makes the waiting operation fail with FtpError and close the
+    // connection.
     std::function<void()> pump;
     // Time-out of connecting and of each wait for a reply or for data, in milliseconds.
     int timeoutMs = 30000;
