@@ -21,6 +21,12 @@ std::string Joined(const std::vector<std::string>& parts, std::size_t from) {
     return text;
 }
 
+// How many components name the drive: "C:", or "", "", server and share of \\server\share.
+std::size_t DriveComponents(const std::vector<std::string>& parts) {
+    const bool network = parts.size() >= 5 && parts[0].empty() && parts[1].empty();
+    return network ? 4 : 1;
+}
+
 }  // namespace
 
 std::string ShortenedPath(const std::string& path, int maxWidth, const std::function<int(const std::string&)>& width) {
@@ -28,8 +34,10 @@ std::string ShortenedPath(const std::string& path, int maxWidth, const std::func
     const std::vector<std::string> parts = Components(path);
     if (parts.size() < 2) return path;
     // parts: the drive, the folders, the file name.
-    for (std::size_t kept = 2; kept < parts.size(); ++kept) {
-        const std::string candidate = parts.front() + "\\...\\" + Joined(parts, kept);
+    const std::size_t driveParts = DriveComponents(parts);
+    const std::string drive = Joined(std::vector<std::string>(parts.begin(), parts.begin() + driveParts), 0);
+    for (std::size_t kept = driveParts + 1; kept < parts.size(); ++kept) {
+        const std::string candidate = drive + "\\...\\" + Joined(parts, kept);
         if (width(candidate) <= maxWidth) return candidate;
     }
     const std::string name = parts.back();

@@ -18,7 +18,7 @@ std::string Trimmed(const std::string& text) {
 }  // namespace
 
 TForm3::TForm3(Prompts& prompts) : prompts_(prompts) {
-    CreateFrame({"Choix des 2 rapports à comparer", 361, 203, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
+    CreateFrame({"Choix des 2 rapports à comparer", 361, 203, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX,
                  colours::SkyBlue});
     CreateControls({
         {&GroupBox1, ControlKind::GroupBox, " Rapport 1 ", 16, 8, 329, 65, &BoldSansSerif11},

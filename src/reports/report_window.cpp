@@ -12,7 +12,7 @@ const FontSpec CourierNew13{L"Courier New", 13};
 TForm4::TForm4(TListingState& state, Prompts& prompts) : state_(state), prompts_(prompts) {
     CreateFrame({"Rapport", 688, 446, WS_POPUP | WS_CAPTION | WS_SYSMENU, colours::SkyBlue});
     CreateControls({
-        {&Label1, ControlKind::Label, "Rapport", 240, 0, 161, 52, &ArialBlack37},
+        {&Label1, ControlKind::Label, "Rapport", 240, 0, 161, 52, &ArialBlack37, colours::Black},
         {&Memo1, ControlKind::Memo, "", 0, 56, 688, 390, &CourierNew13},
         {&Button1, ControlKind::Button, "Enregistrer au format TXT", 496, 16, 137, 25, &DefaultFont, colours::None,
          [this] { Button1Click(); }},

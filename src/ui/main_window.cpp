@@ -64,6 +64,7 @@ TForm1::TForm1(TListingState& state, Prompts& prompts, Dialogs dialogs, std::str
         if (queue() && dialogs_.wait.Visible()) dialogs_.wait.ShowCount(state_.FilePaths.size());
     };
     CreateFrame({ProgramTitle, 702, 529, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, colours::SkyBlue});
+    BecomeMainWindow();
     auto click = [this](void (TForm1::*handler)()) { return [this, handler] { (this->*handler)(); }; };
     const FontSpec* f = &DefaultFont;
     const COLORREF plain = colours::None;
@@ -110,7 +111,8 @@ TForm1::TForm1(TListingState& state, Prompts& prompts, Dialogs dialogs, std::str
 void TForm1::FormShow(const std::vector<std::string>& arguments) {
     state_.DigestsOn = false;
     RestoreSettings();
-    if (arguments.empty()) return;
+    // An empty argument ("") names no folder.
+    if (arguments.empty() || arguments.front().empty()) return;
     const std::string& argument = arguments.front();
     if (NamesReport(argument)) {
         Guarded([&] { ShowStartupReport(argument); });

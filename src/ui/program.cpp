@@ -7,6 +7,7 @@
 #include "ui/main_window.h"
 #include "win/files.h"
 #include "win/text_encoding.h"
+#include "win/ui_pump.h"
 
 namespace {
 
@@ -18,16 +19,6 @@ std::vector<std::string> ProgramArguments() {
         LocalFree(words);
     }
     return arguments;
-}
-
-int RunMessageLoop(HWND mainWindow) {
-    MSG message;
-    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-        if (IsDialogMessageW(mainWindow, &message)) continue;
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
-    return static_cast<int>(message.wParam);
 }
 
 }  // namespace
@@ -51,5 +42,5 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
 
     mainWindow.FormShow(ProgramArguments());
     mainWindow.Show();
-    return RunMessageLoop(mainWindow.hwnd());
+    return RunMessageLoop();
 }

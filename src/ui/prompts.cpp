@@ -7,8 +7,10 @@
 
 namespace {
 
+// The box belongs to the window the user works in, never to the wait window, so that window
+// stays disabled until the box is closed.
 void Box(const std::string& text, const char* caption, UINT icon) {
-    MessageBoxW(GetActiveWindow(), Utf8ToWide(text).c_str(), Utf8ToWide(caption).c_str(), MB_OK | icon);
+    MessageBoxW(Window::UserWindow(), Utf8ToWide(text).c_str(), Utf8ToWide(caption).c_str(), MB_OK | icon);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ namespace colours {
 inline constexpr COLORREF SkyBlue = RGB(166, 202, 240);
 inline constexpr COLORREF Yellow = RGB(255, 255, 0);
 inline constexpr COLORREF Red = RGB(255, 0, 0);
+inline constexpr COLORREF Black = RGB(0, 0, 0);
 inline constexpr COLORREF None = CLR_INVALID;
 }  // namespace colours
 

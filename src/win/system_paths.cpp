@@ -14,6 +14,9 @@ bool IsDriveAbsolute(const std::wstring& p) {
     return p.size() >= 3 && iswalpha(p[0]) && p[1] == L':' && IsSeparator(p[2]);
 }
 
+// "D:" alone: the drive's root, not the folder that is current on that drive.
+bool IsBareDrive(const std::wstring& p) { return p.size() == 2 && iswalpha(p[0]) && p[1] == L':'; }
+
 bool IsUnc(const std::wstring& p) { return p.size() >= 2 && IsSeparator(p[0]) && IsSeparator(p[1]); }
 
 bool IsDevicePath(const std::wstring& p) {
@@ -60,6 +63,7 @@ std::wstring Join(std::wstring root, const std::vector<std::wstring>& parts) {
 std::wstring SystemPath(const std::string& path) {
     std::wstring wide = Utf8ToWide(path);
     if (IsDevicePath(wide)) return wide;
+    if (IsBareDrive(wide)) wide += L'\\';
     if (!IsDriveAbsolute(wide) && !IsUnc(wide)) wide = FullPathName(wide);
     if (IsDriveAbsolute(wide)) {
         std::wstring root = L"\\\\?\\";
@@ -91,6 +95,8 @@ std::string AbsoluteFolderPath(const std::string& path) {
             }
         }
     }
+    // A bare drive stays as it is: its files are then listed as D:\name, like those of any folder.
+    if (IsBareDrive(wide)) return WideToUtf8(wide);
     if (!IsDevicePath(wide)) wide = FullPathName(wide);
     const bool driveRoot = wide.size() == 3 && IsDriveAbsolute(wide);
     while (!driveRoot && wide.size() > 1 && IsSeparator(wide.back())) wide.pop_back();

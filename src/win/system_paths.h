@@ -10,4 +10,5 @@ std::wstring SystemPath(const std::string& path);
 
 // A folder named by the user (relative, with a trailing "\", or, under Wine, a Linux path such as
 // /tmp/x) in the form the folder dialog gives: absolute, without a trailing "\" but for a drive root.
+// A bare drive "D:" stays as it is (the root of that drive).
 std::string AbsoluteFolderPath(const std::string& path);

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "win/dialog_keys.h"
+
 namespace {
 constexpr std::uint64_t TimeSliceMs = 15;
 }
@@ -13,9 +15,14 @@ void RunPendingMessages() {
             PostQuitMessage(static_cast<int>(message.wParam));
             return;
         }
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
+        DispatchUiMessage(message);
     }
+}
+
+int RunMessageLoop() {
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchUiMessage(message);
+    return static_cast<int>(message.wParam);
 }
 
 bool UiPump::operator()() {

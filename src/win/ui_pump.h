@@ -7,6 +7,9 @@
 // main loop.
 void RunPendingMessages();
 
+// The program's main message loop: runs until a quit message; its exit code.
+int RunMessageLoop();
+
 // Called once per entry or line of long work: looks at the queue only when a time slice has
 // passed since it last did (looking costs far more than an entry), and never sleeps.
 class UiPump {

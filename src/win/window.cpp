@@ -4,6 +4,7 @@
 #include <uxtheme.h>
 
 #include "listing/listing_state.h"
+#include "win/dialog_keys.h"
 #include "win/text_encoding.h"
 
 namespace {
@@ -91,10 +92,16 @@ void CheckBox::OnCommand(HWND, int code) {
     if (code == BN_CLICKED && onClick_) onClick_();
 }
 
+// The group is one Tab stop, on the selected item (on the first when none is).
 void RadioGroup::Select(int index) {
     itemIndex_ = index;
-    for (std::size_t i = 0; i < items_.size(); ++i)
-        SendMessageW(items_[i], BM_SETCHECK, static_cast<int>(i) == index ? BST_CHECKED : BST_UNCHECKED, 0);
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        const bool selected = static_cast<int>(i) == index;
+        SendMessageW(items_[i], BM_SETCHECK, selected ? BST_CHECKED : BST_UNCHECKED, 0);
+        const bool tabStop = selected || (index < 0 && i == 0);
+        const LONG style = GetWindowLongW(items_[i], GWL_STYLE);
+        SetWindowLongW(items_[i], GWL_STYLE, tabStop ? style | WS_TABSTOP : style & ~WS_TABSTOP);
+    }
 }
 
 void RadioGroup::SetItemIndex(int index) {
@@ -152,20 +159,24 @@ LRESULT CALLBACK DigitsOnlyEdit::Filter(HWND hwnd, UINT message, WPARAM wParam, 
         return 0;   // refused; control characters (backspace, copy, cut, paste, undo) pass
     }
     if (message == WM_PASTE) {
-        std::string text;
-        if (IsClipboardFormatAvailable(CF_UNICODETEXT) && OpenClipboard(hwnd)) {
-            if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
-                if (auto* wide = static_cast<const wchar_t*>(GlobalLock(data))) {
-                    text = WideToUtf8(wide);
-                    GlobalUnlock(data);
-                }
-            }
-            CloseClipboard();
-        }
-        reinterpret_cast<DigitsOnlyEdit*>(self)->Paste(text);
+        Window::Guarded([&] { reinterpret_cast<DigitsOnlyEdit*>(self)->PasteClipboard(); });
         return 0;
     }
     return DefSubclassProc(hwnd, message, wParam, lParam);
+}
+
+void DigitsOnlyEdit::PasteClipboard() {
+    std::string text;
+    if (IsClipboardFormatAvailable(CF_UNICODETEXT) && OpenClipboard(hwnd_)) {
+        if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+            if (auto* wide = static_cast<const wchar_t*>(GlobalLock(data))) {
+                text = WideToUtf8(wide);
+                GlobalUnlock(data);
+            }
+        }
+        CloseClipboard();
+    }
+    Paste(text);
 }
 
 void ListView::SetImages(HIMAGELIST images) { ListView_SetImageList(hwnd_, images, LVSIL_SMALL); }
@@ -228,16 +239,43 @@ LRESULT ListView::OnNotify(const NMHDR& header) {
 // ---- Windows
 
 std::function<void(const std::string&)> Window::reportFailure;
+HWND Window::mainWindow_ = nullptr;
+std::vector<HWND> Window::modalWindows_;
 
-void Window::Guarded(const std::function<void()>& handler) {
+bool Window::Guarded(const std::function<void()>& handler) {
+    std::string failure;
     try {
         handler();
+        return true;
     } catch (const std::exception& e) {
-        if (reportFailure) reportFailure(e.what());
+        failure = e.what();
+    } catch (...) {
+        failure = "Erreur inattendue dans le programme";
     }
+    try {
+        if (reportFailure) reportFailure(failure);
+    } catch (...) {
+        // Nothing more can be done for it; the window goes on.
+    }
+    return false;
 }
 
+bool Window::IsProgramWindow(HWND hwnd) {
+    wchar_t className[64] = L"";
+    GetClassNameW(hwnd, className, 64);
+    return lstrcmpW(className, WindowClassName) == 0;
+}
+
+HWND Window::UserWindow() {
+    for (auto it = modalWindows_.rbegin(); it != modalWindows_.rend(); ++it)
+        if (IsWindowVisible(*it)) return *it;
+    return mainWindow_;
+}
+
+void Window::BecomeMainWindow() { mainWindow_ = hwnd_; }
+
 Window::~Window() {
+    if (mainWindow_ == hwnd_) mainWindow_ = nullptr;
     if (hwnd_) {
         SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
         DestroyWindow(hwnd_);
@@ -290,8 +328,10 @@ void Window::CreateControls(const std::vector<ControlSpec>& layout, int originX,
         int width = entry.kind == ControlKind::Label && entry.width == 0 ? TextWidth(entry.caption, font) + 2 : Scale(entry.width);
         int height = entry.kind == ControlKind::Label && entry.height == 0 ? Scale(entry.font->pixelHeight + 4) : Scale(entry.height);
         const int x = Scale(originX + entry.x), y = Scale(originY + entry.y);
+        // Each control starts a group of its own for the arrow keys, but for the items of a radio
+        // group, which make one group together.
         HWND hwnd = CreateWindowExW(cs.exStyle, cs.className, Utf8ToWide(entry.caption).c_str(),
-                                    WS_CHILD | WS_VISIBLE | cs.style, x, y, width, height, hwnd_,
+                                    WS_CHILD | WS_VISIBLE | WS_GROUP | cs.style, x, y, width, height, hwnd_,
                                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextId_++)), Instance(), nullptr);
         SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
         Control& control = *entry.control;
@@ -303,6 +343,8 @@ void Window::CreateControls(const std::vector<ControlSpec>& layout, int originX,
         controls_[hwnd] = &control;
         DropVisualStyleForColour(hwnd, entry.textColour);
         if (entry.kind == ControlKind::Memo) SendMessageW(hwnd, EM_SETLIMITTEXT, 0x7FFFFFFE, 0);
+        // Version 6 controls would show "●".
+        if (entry.kind == ControlKind::Password) SendMessageW(hwnd, EM_SETPASSWORDCHAR, L'*', 0);
         if (entry.kind == ControlKind::RadioGroup) {
             auto& group = static_cast<RadioGroup&>(control);
             // Items share the height below the caption equally, as the toolkit lays them out.
@@ -341,6 +383,7 @@ ModalResult Window::ShowModal(HWND owner) {
     if (ownerWasEnabled) EnableWindow(owner, FALSE);
     SetWindowLongPtrW(hwnd_, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
     inModalLoop_ = true;
+    modalWindows_.push_back(hwnd_);
     Show();
     SetForegroundWindow(hwnd_);
     MSG message;
@@ -351,11 +394,9 @@ ModalResult Window::ShowModal(HWND owner) {
             modalResult = ModalResult::Cancel;
             break;
         }
-        if (!IsDialogMessageW(hwnd_, &message)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
+        DispatchUiMessage(message);
     }
+    std::erase(modalWindows_, hwnd_);
     inModalLoop_ = false;
     if (ownerWasEnabled) EnableWindow(owner, TRUE);
     Hide();
@@ -425,8 +466,28 @@ LRESULT Window::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
         Guarded([this] { OnCloseRequest(); });
         return 0;
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) == WA_INACTIVE) RememberFocus();
+        break;
+    case WM_SETFOCUS:
+        RestoreFocus();
+        return 0;
     }
     return DefWindowProcW(hwnd_, message, wParam, lParam);
+}
+
+// As dialogs do: the window gives the focus back to the control that had it when the user left
+// the window, or to its first Tab stop.
+void Window::RememberFocus() {
+    HWND focus = GetFocus();
+    if (focus && IsChild(hwnd_, focus)) lastFocus_ = focus;
+}
+
+void Window::RestoreFocus() {
+    HWND target = lastFocus_;
+    if (!target || !IsWindow(target) || !IsChild(hwnd_, target) || !IsWindowEnabled(target) || !IsWindowVisible(target))
+        target = GetNextDlgTabItem(hwnd_, nullptr, FALSE);
+    if (target) SetFocus(target);
 }
 
 LRESULT CALLBACK Window::WindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -442,5 +503,8 @@ LRESULT CALLBACK Window::WindowProcedure(HWND hwnd, UINT message, WPARAM wParam,
         self->hwnd_ = nullptr;
         return DefWindowProcW(hwnd, message, wParam, lParam);
     }
-    return self->HandleMessage(message, wParam, lParam);
+    // No failure crosses into the system, which could not handle it.
+    LRESULT result = 0;
+    Guarded([&] { result = self->HandleMessage(message, wParam, lParam); });
+    return result;
 }

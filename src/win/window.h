@@ -93,6 +93,7 @@ public:
     void Paste(const std::string& text);
 
 private:
+    void PasteClipboard();
     static LRESULT CALLBACK Filter(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR);
 };
 
@@ -160,14 +161,23 @@ public:
 
     // Where failures that escape a handler go (the program's default error report).
     static std::function<void(const std::string&)> reportFailure;
-    // Runs a handler; a failure that escapes it goes to the default error report.
-    static void Guarded(const std::function<void()>& handler);
+    // Runs a handler; a failure that escapes it goes to the default error report. False when
+    // one did.
+    static bool Guarded(const std::function<void()>& handler);
+
+    // A top-level window of this program (not a message box or a system dialog).
+    static bool IsProgramWindow(HWND hwnd);
+    // The window the user works in: the innermost modal window shown, else the main window.
+    // Message boxes belong to it, so that it stays disabled while they are open.
+    static HWND UserWindow();
 
 protected:
     void CreateFrame(const FrameSpec& frame);
     // Creates controls; (x, y) of each entry are taken relative to (originX, originY).
     void CreateControls(const std::vector<ControlSpec>& layout, int originX = 0, int originY = 0);
     void CenterOnScreen();
+    // This window is the program's main window (see UserWindow).
+    void BecomeMainWindow();
 
     // Messages the window handles itself; the default routes commands and colours.
     virtual LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
@@ -179,8 +189,14 @@ protected:
 private:
     static LRESULT CALLBACK WindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT ColourControl(HDC dc, HWND control);
+    void RememberFocus();
+    void RestoreFocus();
+
+    static HWND mainWindow_;
+    static std::vector<HWND> modalWindows_;   // innermost last
 
     COLORREF background_ = colours::None;
+    HWND lastFocus_ = nullptr;   // the control that had the focus when the window was left
     std::map<HWND, Control*> controls_;
     int nextId_ = 100;
     bool inModalLoop_ = false;

@@ -123,3 +123,33 @@ TEST(RealWalk, LinksBackToAWalkedFolderAreNotFollowed) {
                                               root + "\\ailleurs\\e.txt"}));
     EXPECT_TRUE(walk.unreadable.empty());
 }
+
+TEST(RealWalk, ABareDriveIsItsRootWhateverFolderIsCurrentOnIt) {
+    TempFolder current;
+    current.Write("seulement-ici.txt", "");
+    const std::string drive = current.path().substr(0, 2);   // "C:"
+    std::vector<std::string> expected;
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileW(Utf8ToWide(drive + "\\*").c_str(), &found);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    do expected.push_back(WideToUtf8(found.cFileName));
+    while (FindNextFileW(find, &found));
+    FindClose(find);
+
+    wchar_t previous[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, previous);
+    ASSERT_TRUE(SetCurrentDirectoryW(Utf8ToWide(current.path()).c_str()));
+    Win32FileSystem files;
+    LocalFileSystem::OpenResult result;
+    auto reader = files.OpenFolder(drive, result);
+    std::vector<std::string> names;
+    DirectoryEntry entry;
+    while (reader && reader->Next(entry)) names.push_back(entry.name);
+    const std::string absolute = AbsoluteFolderPath(drive);
+    SetCurrentDirectoryW(previous);
+
+    EXPECT_EQ(Sorted(names), Sorted(expected));
+    EXPECT_EQ(std::count(names.begin(), names.end(), "seulement-ici.txt"), 0);
+    // The batch front end keeps it so, and the walk's paths are then D:\name.
+    EXPECT_EQ(absolute, drive);
+}

@@ -21,6 +21,19 @@ TEST(ShortenedPath, LeadingFoldersGiveWayOneAtATime) {
     for (const auto& [maxWidth, expected] : cases) EXPECT_EQ(ShortenedPath(path, maxWidth, Width), expected) << maxWidth;
 }
 
+TEST(ShortenedPath, AServerAndShareAreTheDriveOfANetworkPath) {
+    const std::string path = "\\\\serveur\\partage\\alpha\\beta\\gamma\\x.rap";   // 40 bytes
+    const std::pair<int, const char*> cases[] = {
+        {400, "\\\\serveur\\partage\\alpha\\beta\\gamma\\x.rap"},
+        {399, "\\\\serveur\\partage\\...\\beta\\gamma\\x.rap"},
+        {370, "\\\\serveur\\partage\\...\\gamma\\x.rap"},
+        {320, "\\\\serveur\\partage\\...\\x.rap"},
+        {260, "...\\x.rap"},
+        {80, "x.rap"},
+    };
+    for (const auto& [maxWidth, expected] : cases) EXPECT_EQ(ShortenedPath(path, maxWidth, Width), expected) << maxWidth;
+}
+
 TEST(ShortenedPath, APathWithoutFoldersStaysWhole) {
     EXPECT_EQ(ShortenedPath("rapport.rap", 10, Width), "rapport.rap");
     EXPECT_EQ(ShortenedPath("C:\\rapport.rap", 50, Width), "rapport.rap");

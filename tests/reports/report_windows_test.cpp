@@ -145,6 +145,26 @@ TEST_F(Reports, LongPathsAreShortenedForTheLabel) {
     EXPECT_EQ(reportChooser.DisplayedPath(shortPath), shortPath);
     const std::string longPath = "C:\\" + std::string(60, 'd') + "\\" + std::string(20, 'e') + "\\x.rap";
     EXPECT_EQ(reportChooser.DisplayedPath(longPath), "C:\\...\\" + std::string(20, 'e') + "\\x.rap");
+    const std::string networkPath = "\\\\serveur\\partage\\" + std::string(60, 'd') + "\\b\\x.rap";
+    EXPECT_EQ(reportChooser.DisplayedPath(networkPath), "\\\\serveur\\partage\\...\\b\\x.rap");
+}
+
+TEST_F(Reports, TheChooserHasTheStandardTitleBarButtons) {
+    const LONG_PTR style = GetWindowLongPtrW(reportChooser.hwnd(), GWL_STYLE);
+    for (const LONG_PTR button : {WS_SYSMENU, WS_MINIMIZEBOX, WS_MAXIMIZEBOX}) EXPECT_TRUE(style & button) << std::hex << button;
+    EXPECT_FALSE(style & WS_THICKFRAME);   // a fixed border
+}
+
+TEST_F(Reports, TheReportTitleIsBlackWhateverTheSystemColours) {
+    const int element = COLOR_BTNTEXT;
+    const COLORREF system = GetSysColor(element), other = RGB(200, 0, 0);
+    ASSERT_TRUE(SetSysColors(1, &element, &other));
+    HDC dc = GetDC(reportWindow.Label1.hwnd());
+    SendMessageW(reportWindow.hwnd(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(reportWindow.Label1.hwnd()));
+    const COLORREF title = GetTextColor(dc);
+    ReleaseDC(reportWindow.Label1.hwnd(), dc);
+    SetSysColors(1, &element, &system);
+    EXPECT_EQ(title, RGB(0, 0, 0));
 }
 
 TEST_F(Reports, TheReportWindowSavesAndPrintsWhatItShows) {

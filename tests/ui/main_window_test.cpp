@@ -293,9 +293,81 @@ TEST_F(MainWindow, StartUpArgument) {
     form->FormShow({"C:\\rapports\\LUNDI.RAP"});
     EXPECT_EQ(form->Caption(), "Varnolet");
     EXPECT_EQ(state.FolderPath, tree / "absent");
+
+    // An empty argument ("") names no folder: nothing is walked, not even the current drive.
+    MakeForm();
+    pumps = 0;
+    prompts.messages.clear();
+    form->FormShow({""});
+    EXPECT_EQ(pumps, 0);
+    EXPECT_EQ(Memo(), "");
+    EXPECT_EQ(form->Caption(), "Varnolet");
+    EXPECT_EQ(state.FolderPath, tree / "absent");
+    EXPECT_TRUE(prompts.messages.empty());
+}
+
+TEST_F(MainWindow, NoFailureOfAHandlerCrossesIntoTheSystem) {
+    form->onClosed = [] { throw std::runtime_error("échec à la fermeture"); };
+    EXPECT_NO_THROW(Close());
+    EXPECT_EQ(prompts.messages, (std::vector<std::string>{"échec: échec à la fermeture"}));
 }
 
 TEST_F(MainWindow, Version) {
     form->Button8.Click();
     EXPECT_EQ(prompts.messages, (std::vector<std::string>{"message: Version 2.4 !"}));
+}
+
+namespace {
+
+// Watches for this thread's message box from a timer that fires in the box's own loop: notes the
+// window it belongs to and whether that window was disabled, then closes it.
+struct BoxWatch {
+    static inline HWND owner = nullptr;
+    static inline bool ownerEnabled = true;
+    static inline bool seen = false;
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+        EnumThreadWindows(
+            GetCurrentThreadId(),
+            [](HWND hwnd, LPARAM) -> BOOL {
+                wchar_t name[16] = L"";
+                GetClassNameW(hwnd, name, 16);
+                if (lstrcmpW(name, L"#32770") != 0 || !IsWindowVisible(hwnd)) return TRUE;
+                owner = GetWindow(hwnd, GW_OWNER);
+                ownerEnabled = IsWindowEnabled(owner) != FALSE;
+                seen = true;
+                PostMessageW(hwnd, WM_COMMAND, IDOK, 0);
+                return FALSE;
+            },
+            0);
+    }
+};
+
+}  // namespace
+
+TEST_F(MainWindow, MessageBoxesBelongToTheWindowTheUserWorksIn) {
+    form->Show();
+    waitWindow.ShowWaiting();   // in front, as during a walk
+    WinPrompts boxes;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 50, BoxWatch::Tick);
+    boxes.ShowError("Essai");
+    KillTimer(nullptr, timer);
+    waitWindow.Hide();
+    EXPECT_TRUE(BoxWatch::seen);
+    EXPECT_EQ(BoxWatch::owner, form->hwnd());
+    EXPECT_FALSE(BoxWatch::ownerEnabled);   // no second "Ouvrir" under the box
+    EXPECT_TRUE(IsWindowEnabled(form->hwnd()));
+
+    // With a modal dialog in front, the dialog.
+    HWND userWindow = nullptr;
+    static TForm6* dialog = &folderTypeDialog;
+    static HWND* seenUserWindow = &userWindow;
+    const UINT_PTR again = SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR, DWORD) {
+        *seenUserWindow = Window::UserWindow();
+        dialog->modalResult = ModalResult::Cancel;
+    });
+    folderTypeDialog.ShowModal(form->hwnd());
+    KillTimer(nullptr, again);
+    EXPECT_EQ(userWindow, folderTypeDialog.hwnd());
+    EXPECT_EQ(Window::UserWindow(), form->hwnd());
+    Close();
 }

@@ -9,6 +9,7 @@ TEST(SystemPaths, LongFormOfEveryPath) {
     const std::pair<const char*, const wchar_t*> cases[] = {
         {"C:\\Data", L"\\\\?\\C:\\Data"},
         {"C:\\", L"\\\\?\\C:\\"},
+        {"C:", L"\\\\?\\C:\\"},   // the root, whatever folder is current on the drive
         {"C:\\\\sub\\f.txt", L"\\\\?\\C:\\sub\\f.txt"},
         {"C:\\Data\\\\a.txt", L"\\\\?\\C:\\Data\\a.txt"},
         {"c:/a/./b/../c", L"\\\\?\\c:\\a\\c"},
