@@ -371,3 +371,7 @@ TEST_F(MainWindow, MessageBoxesBelongToTheWindowTheUserWorksIn) {
     EXPECT_EQ(Window::UserWindow(), form->hwnd());
     Close();
 }
+
+TEST_F(MainWindow, TheFtpPasswordIsShownAsStars) {
+    EXPECT_EQ(SendMessageW(ftpChooser.Edit2.hwnd(), EM_GETPASSWORDCHAR, 0, 0), L'*');
+}
