@@ -45,8 +45,6 @@ public:
     void Feed(std::string_view bytes);
     // The oldest complete reply not yet taken.
     std::optional<FtpReply> Next();
-    // True while part of a reply has arrived.
-    bool InsideReply() const { return !line_.empty() || !current_.lines.empty(); }
 
 private:
     void TakeLine(std::string line);

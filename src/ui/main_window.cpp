@@ -95,11 +95,10 @@ TForm1::TForm1(TListingState& state, Prompts& prompts, Dialogs dialogs, std::str
         {&CheckBox2, ControlKind::CheckBox, "Ajouter les MD5", 520, 152, 97, 17, f, plain, click(&TForm1::CheckBox1Click)},
         {&Button3, ControlKind::Button, "Enregistrer au format TXT", 16, 141, 137, 25, f, plain,
          click(&TForm1::Button3Click)},
-        // The reports arrive with their own window; until then these two say so.
         {&Button5, ControlKind::Button, "Enregistrer un rapport", 160, 141, 121, 25, f, plain,
-         [this] { Button5Click(); }},
+         click(&TForm1::Button5Click)},
         {&Button6, ControlKind::Button, "Comparer deux rapports", 288, 141, 129, 25, f, plain,
-         [this] { Button6Click(); }},
+         click(&TForm1::Button6Click)},
         {&Button8, ControlKind::Button, "Version", 424, 141, 75, 25, f, plain, click(&TForm1::Button8Click)},
         {&Memo1, ControlKind::Memo, "", 0, 176, 702, 353, &CourierNew13},
     });

@@ -88,10 +88,6 @@ void CheckBox::SetChecked(bool checked) {
     if (onClick_) onClick_();
 }
 
-void CheckBox::OnCommand(HWND, int code) {
-    if (code == BN_CLICKED && onClick_) onClick_();
-}
-
 // The group is one Tab stop, on the selected item (on the first when none is).
 void RadioGroup::Select(int index) {
     itemIndex_ = index;
@@ -290,7 +286,6 @@ void Window::CreateFrame(const FrameSpec& frame) {
         windowClass.lpfnWndProc = WindowProcedure;
         windowClass.hInstance = Instance();
         windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        windowClass.hIcon = LoadIconW(Instance(), MAKEINTRESOURCEW(1));
         windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
         windowClass.lpszClassName = WindowClassName;
         return RegisterClassExW(&windowClass) != 0;
