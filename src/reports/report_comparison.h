@@ -35,6 +35,7 @@ struct ReportDifferences {
     StringList onlyIn2;    // names of report 2 that report 1 lacks
     StringList modified;   // "NAME a été modifié le DATE dans le dossier HEADER", in report 1's order
     bool None() const { return onlyIn1.empty() && onlyIn2.empty() && modified.empty(); }
+    bool operator==(const ReportDifferences&) const = default;
 };
 
 // Each name of report 1 is matched with the first name of report 2 that has the same key; lookups

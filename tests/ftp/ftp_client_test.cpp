@@ -356,17 +356,19 @@ TEST(FtpClientScripted, AnsiNamesGoBackByteForByte) {
 TEST(FtpClientScripted, WindowMessagesRunWhileTheClientWaits) {
     TestFtpServer server(ScriptedFtpServer("silent-greeting"));
     RecordingClient session(server.Settings(), 800);
-    int timerMessages = 0;
+    int pumps = 0;
     session.client.pump = [&] {
+        ++pumps;
         MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
-            if (message.message == WM_TIMER) ++timerMessages;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        }
     };
     // Messages keep coming faster than the pump's time slice: the time-out still holds.
     const UINT_PTR timer = SetTimer(nullptr, 0, 10, nullptr);
     EXPECT_EQ(FtpErrorOf([&] { session.client.Connect(); }), "Le serveur ne répond plus (délai dépassé).");
     KillTimer(nullptr, timer);
-    EXPECT_GE(timerMessages, 10);
+    // The window lived all through the wait: the pump ran every slice, not once at the end.
+    EXPECT_GE(pumps, 10);
 }
 
 TEST(FtpClientScripted, DisconnectFromTheWindowEndsTheWaitingOperation) {

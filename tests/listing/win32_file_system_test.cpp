@@ -96,6 +96,7 @@ TEST(RealWalk, WhatIsNotAFolderGivesNothing) {
 }
 
 TEST(RealWalk, DatesInLocalTimeAtDosPrecision) {
+    ASSERT_EQ(UserMonthNames(), FrenchMonthNames()) << "the tests run under a French locale";
     TempFolder t;
     const std::string file = t.Write("f.txt", "");
     // 5 March 2008 14:07:09.5 local time, as the clock's offset of the moment has it.
@@ -108,8 +109,7 @@ TEST(RealWalk, DatesInLocalTimeAtDosPrecision) {
     RealWalk walk;
     walk.List(t.path());
     ASSERT_EQ(walk.state.FileDates.size(), 1u);
-    EXPECT_EQ(walk.state.FileDates[0], "5 " + UserMonthNames()[2] + " 2008 14h 7mn 8s");
-    EXPECT_EQ(UserMonthNames(), FrenchMonthNames());
+    EXPECT_EQ(walk.state.FileDates[0], "5 mars 2008 14h 7mn 8s");
 }
 
 // tests/fixtures/links holds s\retour, a link to its own parent, and s\lien, a link to ailleurs.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "listing/md5_core.h"
@@ -222,6 +223,52 @@ TEST_F(MainWindow, CancelDuringARendering) {
     EXPECT_EQ(Memo(), "");
     EXPECT_EQ(pumps, 1500);
     EXPECT_EQ(state.FilePaths.size(), 3000u);
+}
+
+TEST_F(MainWindow, AnOptionChangedDuringAWalkShapesTheListingThatFollows) {
+    for (const char* name : {"a", "b", "c", "d"}) tree.Write(std::string("sous\\") + name, "");
+    atPump = [this](int call) {
+        if (call == 3) form->RadioGroup1.ClickItem(2);   // "Nom des fichiers uniquement"
+    };
+    Open(tree.path());
+    EXPECT_EQ(state.FilePaths.size(), 4u);
+    StringList lines = SplitTextLines(Memo());
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (StringList{"a", "b", "c", "d"}));
+}
+
+TEST_F(MainWindow, AnOptionChangedDuringARenderingIsRenderedAgainWhole) {
+    for (int i = 0; i < 3000; ++i) tree.Write("sous\\" + std::to_string(i), "");
+    Open(tree.path());
+    pumps = 0;
+    atPump = [this](int call) {
+        if (call == 500) form->CheckBox4.SetChecked(true);   // "/" in place of "\" from now on
+    };
+    form->RadioGroup1.ClickItem(1);
+    const StringList lines = SplitTextLines(Memo());
+    ASSERT_EQ(lines.size(), 3000u);
+    for (const auto& line : lines) ASSERT_TRUE(line.starts_with("sous/")) << line;
+    EXPECT_GT(pumps, 3000);   // a second rendering followed the first
+}
+
+TEST_F(MainWindow, CancelDuringTheDigests) {
+    for (const char* name : {"a", "b", "c", "d"}) tree.Write(name, name);
+    Open(tree.path());
+    pumps = 0;
+    atPump = [this](int call) {
+        if (call == 3) form->Button7.Click();
+    };
+    form->CheckBox2.SetChecked(true);   // "Ajouter les MD5": the digests are computed now
+    EXPECT_LT(state.FileDigests.size(), state.FilePaths.size());
+    EXPECT_EQ(Memo(), "");
+    EXPECT_EQ(prompts.messages, (std::vector<std::string>{"information: Listage annulé !"}));
+    EXPECT_FALSE(waitWindow.Visible());
+    // The next option change computes the digests still missing, and renders.
+    atPump = nullptr;
+    form->RadioGroup1.ClickItem(2);
+    EXPECT_EQ(state.FileDigests.size(), 4u);
+    EXPECT_EQ(SplitTextLines(Memo()).size(), 4u);
+    EXPECT_NE(Memo().find(MD5Hex("a", 1)), std::string::npos);
 }
 
 TEST_F(MainWindow, ClosingDuringAWalkWaitsForItToUnwind) {

@@ -1,0 +1,61 @@
+#include "win/files.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include "support/temp_folder.h"
+#include "win/system_paths.h"
+#include "win/ui_pump.h"
+
+namespace {
+
+// The temporary files that a replacement may have left in the folder.
+int TemporaryFilesIn(const TempFolder& folder) {
+    int count = 0;
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileW(SystemPath(folder / "*.tmp").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return 0;
+    do ++count;
+    while (FindNextFileW(find, &found));
+    FindClose(find);
+    return count;
+}
+
+}  // namespace
+
+TEST(WriteFileReplacing, AFailedWriteKeepsTheOldFile) {
+    TempFolder folder;
+    const std::string target = folder.Write("liste.txt", "ancien contenu");
+
+    // The new text cannot even be started: a folder stands where its temporary file would go.
+    const std::string temporary = target + "." + std::to_string(GetCurrentProcessId()) + ".tmp";
+    ASSERT_TRUE(CreateDirectoryW(SystemPath(temporary).c_str(), nullptr));
+    EXPECT_THROW(WriteFileReplacing(target, "nouveau"), std::runtime_error);
+    EXPECT_EQ(ReadFileBytes(target), "ancien contenu");
+    RemoveDirectoryW(SystemPath(temporary).c_str());
+
+    // The new text is written but cannot take the old one's place: another program holds the file.
+    HANDLE held = CreateFileW(SystemPath(target).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_THROW(WriteFileReplacing(target, "nouveau"), std::runtime_error);
+    CloseHandle(held);
+    EXPECT_EQ(ReadFileBytes(target), "ancien contenu");
+    EXPECT_EQ(TemporaryFilesIn(folder), 0);
+
+    WriteFileReplacing(target, "nouveau");
+    EXPECT_EQ(ReadFileBytes(target), "nouveau");
+}
+
+TEST(UiPump, LooksAtTheQueueOncePerTimeSlice) {
+    UiPump pump;
+    EXPECT_TRUE(pump());   // the first call looks
+    PostThreadMessageW(GetCurrentThreadId(), WM_APP, 0, 0);
+    int looks = 0;
+    for (int call = 0; call < 1000; ++call) looks += pump() ? 1 : 0;
+    // A thousand calls in a row fit in one or two slices of 15 ms.
+    EXPECT_LE(looks, 3);
+    Sleep(40);
+    EXPECT_TRUE(pump());
+    MSG left;
+    EXPECT_FALSE(PeekMessageW(&left, nullptr, 0, 0, PM_NOREMOVE)) << "the look handled the waiting message";
+}
