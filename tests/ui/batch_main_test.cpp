@@ -182,6 +182,22 @@ TEST_F(Cli, AnOutputThatCannotBeWrittenLeavesNothingBehind) {
     CliRun run = RunCli(scratch, {"--liste", tree.path(), "--sortie", scratch / "absent\\liste.txt"});
     EXPECT_EQ(run.exitCode, 2u);
     EXPECT_TRUE(Contains(run.err, "Impossible d'écrire le fichier")) << run.err;
+
+    // The listing is written, then cannot take the place of a folder of that name: nothing of it stays.
+    TempFolder output;
+    output.MakeFolder("occupé");
+    run = RunCli(scratch, {"--liste", tree.path(), "--sortie", output / "occupé"});
+    EXPECT_EQ(run.exitCode, 2u);
+    EXPECT_TRUE(Contains(run.err, "Impossible d'écrire le fichier")) << run.err;
+    std::vector<std::string> left;
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileW(SystemPath(output / "*").c_str(), &found);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    do left.push_back(WideToUtf8(found.cFileName));
+    while (FindNextFileW(find, &found));
+    FindClose(find);
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".", "..", "occupé"}));
 }
 
 TEST_F(Cli, AReportOfAFolderAndAComparisonOfTwo) {
