@@ -1,7 +1,5 @@
 #include "ftp/ftp_chooser.h"
 
-#include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <optional>
 #include <utility>
@@ -168,9 +166,7 @@ void TForm7::Button1Click() {
             LogLine(e.what());
         }
         IdFTP1.Connect();
-        std::string system = IdFTP1.SystemDescription();
-        std::transform(system.begin(), system.end(), system.begin(), [](unsigned char c) { return std::tolower(c); });
-        FtpDosStyle = system.find("unix") == std::string::npos;
+        FtpDosStyle = SystemSuggestsDosLayout(IdFTP1.SystemDescription());
         parser_ = FtpListParser(FtpDosStyle);
         FetchAndFillFolderList();
     } catch (const std::exception& e) {

@@ -146,6 +146,13 @@ bool IsAccessMark(char c) { return c == '+' || c == '.'; }
 
 }  // namespace
 
+bool SystemSuggestsDosLayout(std::string_view systemDescription) {
+    std::string lower(systemDescription);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return lower.find("unix") == std::string::npos;
+}
+
 int EnglishMonthNumber(const std::string& text) {
     static constexpr std::array<std::string_view, 12> months = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "listing/listing_date.h"
 
@@ -28,6 +29,10 @@ class FtpListLineError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// The layout that a server's system description (its SYST reply) suggests: Unix when the text
+// holds "unix" in any case, DOS otherwise.
+bool SystemSuggestsDosLayout(std::string_view systemDescription);
 
 // 1 to 12 for "Jan" … "Dec" (exact case), 0 for any other text.
 int EnglishMonthNumber(const std::string& text);
