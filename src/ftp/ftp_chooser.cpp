@@ -208,24 +208,25 @@ void TForm7::FillFolderList(const StringList& lines) {
         const FtpListEntry entry = parser_.Parse(line, today);
         FtpDosStyle = parser_.DosStyle();
         if (entry.IsDirectory && entry.Name == ".") continue;
-        ListView1.Add(entry.Name, entry.IsDirectory ? FolderIcon : DocumentIcon);
-        chooserNames_.push_back(entry.Name);
+        FtpName name{entry.Name, IdFTP1.DecodeName(entry.Name)};
+        ListView1.Add(name.text, entry.IsDirectory ? FolderIcon : DocumentIcon);
+        chooserNames_.push_back(std::move(name));
         chooserKinds_.push_back(entry.IsDirectory ? "1" : "0");
         RunPendingMessages();
     }
 }
 
 std::string TForm7::PathOfItem(int index) const {
-    const std::string& name = chooserNames_.at(static_cast<std::size_t>(index));
+    const std::string& name = chooserNames_.at(static_cast<std::size_t>(index)).text;
     return name == ".." ? FtpPathParent(chooserPath_) : (chooserPath_.empty() ? name : chooserPath_ + "\\" + name);
 }
 
 void TForm7::ListView1DblClick() {
     const int index = ListView1.SelectedIndex();
     if (busy_ || index < 0 || chooserKinds_.at(static_cast<std::size_t>(index)) != "1") return;
-    const std::string name = chooserNames_[static_cast<std::size_t>(index)];
+    const FtpName name = chooserNames_[static_cast<std::size_t>(index)];
     // Above the login folder the paths have no form: the chooser stays at the login folder.
-    if (name == ".." && chooserPath_.empty()) {
+    if (name.bytes == ".." && chooserPath_.empty()) {
         LogLine("Le dossier de connexion est le plus haut que l'on puisse choisir.");
         return;
     }
@@ -234,7 +235,7 @@ void TForm7::ListView1DblClick() {
         bool& busy;
         ~Idle() { busy = false; }
     } idle{busy_};
-    IdFTP1.ChangeFolder(name);
+    IdFTP1.ChangeFolder(name.bytes);
     chooserPath_ = PathOfItem(index);
     state_.FolderPath = chooserPath_;
     ShowSelection();

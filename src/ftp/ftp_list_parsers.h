@@ -1,4 +1,6 @@
 // The two layouts of FTP "LIST" lines: the Unix long format and the DOS (Windows server) format.
+// Lines are read as the server's bytes: the parsers look at their ASCII columns only, and the name
+// and link target come out as the bytes the server wrote, in whatever encoding (see FtpSession).
 #pragma once
 
 #include <cstdint>
@@ -11,7 +13,7 @@
 // One parsed listing line. The DOS layout sets Name, Size, Modified and IsDirectory only.
 struct FtpListEntry {
     std::string Permissions;
-    std::string Name;
+    std::string Name;         // the server's bytes
     std::int64_t Size = 0;
     LocalDateTime Modified;   // as the line writes it, seconds 0, no time-zone conversion
     bool IsDirectory = false;
@@ -19,7 +21,7 @@ struct FtpListEntry {
     std::string Owner;
     std::string Group;
     bool IsLink = false;
-    std::string LinkTarget;
+    std::string LinkTarget;   // the server's bytes
     bool HasYear = false;
 };
 

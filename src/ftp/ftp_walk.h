@@ -1,6 +1,7 @@
 // The FTP walk: every file below a folder of the server into the listing, depth first in the
 // order of the server's listings. The walk moves through the server's current folder: into each
-// folder by name, and back up with ".." when the folder is done.
+// folder by the bytes its parent's listing wrote for it, and back up with ".." when the folder is
+// done.
 #pragma once
 
 #include <functional>
@@ -21,12 +22,14 @@ public:
     // From the login folder: changes into each folder of the parent of folder, then walks it.
     void ListFromLoginFolder(const std::string& folder);
 
-    // Walks folder (a path below the login folder, "\" between names, empty for the login folder
-    // itself); the server's current folder is folder's parent on entry and again on return.
-    // A failure leaves every level at once; the entries appended before it stay.
+    // Walks folder (a path of texts below the login folder, "\" between names, empty for the
+    // login folder itself); the server's current folder is folder's parent on entry and again on
+    // return. A failure leaves every level at once; the entries appended before it stay.
     void ListFtpFolder(const std::string& folder);
 
 private:
+    std::string FolderBytes(const std::string& name);
+    void WalkFolder(const std::string& folder, const std::string& folderBytes);
     void AddEntry(const std::string& folder, const FtpListEntry& entry);
 
     TListingState& state_;
