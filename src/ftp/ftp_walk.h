@@ -1,9 +1,11 @@
 // The FTP walk: every file below a folder of the server into the listing, depth first in the
 // order of the server's listings. The walk moves through the server's current folder: into each
 // folder by the bytes its parent's listing wrote for it, and back up with ".." when the folder is
-// done.
+// done. It keeps its levels on a stack of its own, so that no tree, however deep, exhausts the
+// program's stack.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -11,6 +13,10 @@
 #include "ftp/ftp_session.h"
 #include "listing/listing_date.h"
 #include "listing/listing_state.h"
+
+// How deep below the walked folder the walk goes. No real tree comes near it; a server whose tree
+// loops (a link to a parent folder listed as a folder) is stopped there with a message.
+constexpr std::size_t MaxFtpWalkDepth = 1000;
 
 class FtpWalk {
 public:
@@ -29,8 +35,6 @@ public:
 
 private:
     std::string FolderBytes(const std::string& name);
-    void WalkFolder(const std::string& folder, const std::string& folderBytes);
-    void AddEntry(const std::string& folder, const FtpListEntry& entry);
 
     TListingState& state_;
     FtpSession& session_;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <map>
 
 #include "ftp/ftp_reply.h"
@@ -188,6 +190,64 @@ TEST_F(FtpWalkTest, ANameThatNoEntryMatchesGoesAsUtf8AndTheServersRefusalIsTheMe
         },
         std::runtime_error);
     EXPECT_EQ(server.commands, (std::vector<std::string>{"CWD pub", "LIST", "CWD \xC3\x89t\xC3\xA9"}));
+}
+
+// A tree that goes `depth` levels below the folder walked ("d" in "d" ..., a file at each level);
+// one that never ends is a server listing a link to a parent as a folder.
+class DeepServer : public FtpSession {
+public:
+    explicit DeepServer(std::size_t depth) : depth_(depth) {}
+    std::size_t changes = 0, listings = 0, ups = 0;
+
+    void ChangeFolder(const std::string& name) override {
+        if (name == "..") {
+            --level_;
+            ++ups;
+        } else {
+            ++level_;
+            ++changes;
+        }
+    }
+    StringList FetchListing() override {
+        ++listings;
+        if (level_ > depth_) return {File("f.txt")};
+        return {File("f.txt"), Folder("d")};
+    }
+    std::string DecodeName(std::string_view bytes) const override { return std::string(bytes); }
+
+private:
+    std::size_t depth_, level_ = 0;
+};
+
+TEST(FtpWalkDepth, TheWalkGoesDownToItsBoundAndStopsALoopThereWithAMessageNamingThePath) {
+    std::string deepest = "top";
+    for (std::size_t i = 0; i < MaxFtpWalkDepth; ++i) deepest += "\\d";
+
+    DeepServer deep(MaxFtpWalkDepth);
+    TListingState deepState;
+    FtpListParser parser{false};
+    FtpWalk(deepState, deep, parser, LocalDateTime{2026, 12, 16}, FrenchMonthNames(), [] {}).ListFtpFolder("top");
+    ASSERT_EQ(deepState.FilePaths.size(), MaxFtpWalkDepth + 1);
+    EXPECT_EQ(deepState.FilePaths.back(), deepest + "\\f.txt");
+    EXPECT_EQ(deep.ups, MaxFtpWalkDepth + 1);
+
+    DeepServer loop(std::numeric_limits<std::size_t>::max());
+    TListingState loopState;
+    try {
+        FtpWalk(loopState, loop, parser, LocalDateTime{2026, 12, 16}, FrenchMonthNames(), [] {}).ListFtpFolder("top");
+        FAIL() << "the walk went on";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(),
+                     "Listage arrêté au dossier « top\\d\\d\\…\\d\\d\\d » : il est à plus de 1 000 niveaux sous le "
+                     "dossier choisi. Le serveur présente sans doute comme un dossier un lien vers l'un de ses dossiers "
+                     "parents, ce qui ferait tourner le listage sans fin.");
+    }
+    // Every level up to the bound was listed, and what it held stays.
+    EXPECT_EQ(loop.changes, MaxFtpWalkDepth + 1);
+    EXPECT_EQ(loop.listings, MaxFtpWalkDepth + 1);
+    EXPECT_EQ(loop.ups, 0u);
+    EXPECT_EQ(loopState.FilePaths.size(), MaxFtpWalkDepth + 1);
+    EXPECT_EQ(loopState.FilePaths.back(), deepest + "\\f.txt");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "ftp/ftp_walk.h"
 #include "listing/listing_state.h"
 #include "listing/md5_core.h"
 #include "support/ftp_server.h"
@@ -280,4 +281,17 @@ TEST_F(Cli, AnAccentedFtpFolderOfTheUrlIsReachedOnAWindows1252Server) {
     EXPECT_EQ(lines, (StringList{"\\Noël\\sapin.jpg", "\\programme.txt"}));
     EXPECT_EQ(WalkCommands(server), (std::vector<std::string>{"CWD pub", "LIST", "CWD \xC9t\xE9 2008", "LIST",
                                                               "CWD No\xEBl", "LIST", "CWD ..", "CWD .."}));
+}
+
+// A server whose folder lists itself as a subfolder: the listing stops at its depth bound and says why.
+TEST_F(Cli, AnFtpTreeThatLoopsStopsWithAMessage) {
+    TestFtpServer server(ScriptedFtpServer("loop"));
+    SetEnvironmentVariableW(L"VARNOLET_FTP_MOT_DE_PASSE", L"x");
+    CliRun run = RunCli(scratch, {"--liste", "ftp://varnolet@127.0.0.1:" + std::to_string(server.port()) + "/"});
+    EXPECT_EQ(run.exitCode, 2u);
+    EXPECT_TRUE(Contains(run.err, "Listage arrêté au dossier « boucle\\boucle\\boucle\\…\\boucle\\boucle\\boucle » : il "
+                                  "est à plus de 1 000 niveaux sous le dossier choisi.")) << run.err;
+    const std::vector<std::string> commands = WalkCommands(server);
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "CWD boucle"), static_cast<std::ptrdiff_t>(MaxFtpWalkDepth));
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "CWD .."), 0);
 }
