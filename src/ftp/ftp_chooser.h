@@ -53,6 +53,8 @@ public:
     const std::string& ChooserPath() const { return chooserPath_; }
 
 private:
+    class BusyScope;
+    void SetCommandsEnabled(bool enabled);
     void ReadSettingsFile();
     void ApplySettings();
     void WriteSettingsFile();
@@ -67,7 +69,6 @@ private:
     std::vector<FtpName> chooserNames_;
     StringList chooserKinds_;   // "1" folder, "0" file
     bool connectUsed_ = false;
-    bool busy_ = false;         // a network operation runs; clicks wait for it
     FtpListParser parser_{false};
     HIMAGELIST icons_ = nullptr;
 };

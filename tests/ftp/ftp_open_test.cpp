@@ -253,4 +253,51 @@ TEST_F(FtpOpen, NamesInBothEncodingsInOneListingAreShownRightAndReached) {
                                                               "CWD No\xEBl", "LIST", "CWD .."}));
 }
 
+// While the chooser connects or lists, its buttons and its list are disabled; they come back
+// after, also after a failure.
+TEST_F(FtpOpen, TheChoosersCommandsAreDisabledWhileItWorks) {
+    TestFtpServer server(PyftpdlibServer(served.path()));
+    TestFtpServer hangingUp(ScriptedFtpServer("hangup"));   // closes the connection at SYST
+    TestFtpServer closing(ScriptedFtpServer("closing"));     // answers CWD with 421
+    Control* const commands[] = {&ftpChooser.Button1, &ftpChooser.Button2, &ftpChooser.Button3, &ftpChooser.ListView1};
+    std::vector<bool> enabledWhileBusy;
+    ftpChooser.IdFTP1.onStatus = [&](const std::string&) {
+        for (Control* control : commands) enabledWhileBusy.push_back(control->Enabled());
+    };
+    const struct {
+        const char* what;
+        const TestFtpServer& server;
+        std::function<void()> act;
+        bool statusesWhileBusy = true;   // a refused CWD tells no status: only the way back is seen
+    } cases[] = {
+        {"Connecter", server, [&] { ftpChooser.Button1Click(); }},
+        {"Lister ce dossier sans connexion", server, [&] { ftpChooser.Button2Click(); }},
+        {"connexion qui échoue", hangingUp, [&] { ftpChooser.Button1Click(); }},
+        {"ouverture d'un dossier", server,
+         [&] {
+             ftpChooser.Button1Click();
+             enabledWhileBusy.clear();
+             OpenItem("pub");
+         }},
+        {"ouverture refusée", closing,
+         [&] {
+             ftpChooser.Button1Click();
+             enabledWhileBusy.clear();
+             EXPECT_THROW(OpenItem("dossier"), FtpError);
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ftpChooser.FormShow();
+        FillSettings(c.server);
+        enabledWhileBusy.clear();
+        c.act();
+        EXPECT_EQ(!enabledWhileBusy.empty(), c.statusesWhileBusy);
+        EXPECT_EQ(std::count(enabledWhileBusy.begin(), enabledWhileBusy.end(), true), 0);
+        for (Control* control : commands) EXPECT_TRUE(control->Enabled());
+        ftpChooser.FormClose();
+    }
+}
+
 }  // namespace
