@@ -1,7 +1,5 @@
 #include "ftp/ftp_chooser.h"
 
-#include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <optional>
 #include <utility>
@@ -71,6 +69,23 @@ LocalDateTime Today() {
 }
 
 }  // namespace
+
+// While the chooser connects or lists, its buttons and its list are disabled, so that no second
+// operation can start; they come back when it ends, failed or not, and the focus with them.
+class TForm7::BusyScope {
+public:
+    explicit BusyScope(TForm7& form) : form_(form), focus_(GetFocus()) { form_.SetCommandsEnabled(false); }
+    ~BusyScope() {
+        form_.SetCommandsEnabled(true);
+        if (focus_ && IsWindow(focus_) && !GetFocus()) SetFocus(focus_);
+    }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    TForm7& form_;
+    HWND focus_;
+};
 
 TForm7::TForm7(TListingState& state, Prompts& prompts, std::string paramsPath)
     : state_(state), prompts_(prompts), paramsPath_(std::move(paramsPath)) {
@@ -151,14 +166,17 @@ void TForm7::ReadSettingsFile() {
 
 void TForm7::FormClose() { IdFTP1.Disconnect(); }
 
+void TForm7::SetCommandsEnabled(bool enabled) {
+    for (Control* control : {&Button1, &Button2, &Button3, static_cast<Control*>(&ListView1)}) control->Enable(enabled);
+}
+
 // ---- Connecting
 
 void TForm7::Button1Click() {
-    if (busy_) return;
+    BusyScope busy(*this);
     if (IdFTP1.IsConnected()) IdFTP1.Disconnect();
     connectUsed_ = true;
     chooserPath_.clear();
-    busy_ = true;
     try {
         ApplySettings();
         try {
@@ -168,15 +186,12 @@ void TForm7::Button1Click() {
             LogLine(e.what());
         }
         IdFTP1.Connect();
-        std::string system = IdFTP1.SystemDescription();
-        std::transform(system.begin(), system.end(), system.begin(), [](unsigned char c) { return std::tolower(c); });
-        FtpDosStyle = system.find("unix") == std::string::npos;
+        FtpDosStyle = SystemSuggestsDosLayout(IdFTP1.SystemDescription());
         parser_ = FtpListParser(FtpDosStyle);
         FetchAndFillFolderList();
     } catch (const std::exception& e) {
         LogLine(e.what());
     }
-    busy_ = false;
 }
 
 void TForm7::ApplySettings() {
@@ -212,33 +227,30 @@ void TForm7::FillFolderList(const StringList& lines) {
         const FtpListEntry entry = parser_.Parse(line, today);
         FtpDosStyle = parser_.DosStyle();
         if (entry.IsDirectory && entry.Name == ".") continue;
-        ListView1.Add(entry.Name, entry.IsDirectory ? FolderIcon : DocumentIcon);
-        chooserNames_.push_back(entry.Name);
+        FtpName name{entry.Name, IdFTP1.DecodeName(entry.Name)};
+        ListView1.Add(name.text, entry.IsDirectory ? FolderIcon : DocumentIcon);
+        chooserNames_.push_back(std::move(name));
         chooserKinds_.push_back(entry.IsDirectory ? "1" : "0");
         RunPendingMessages();
     }
 }
 
 std::string TForm7::PathOfItem(int index) const {
-    const std::string& name = chooserNames_.at(static_cast<std::size_t>(index));
+    const std::string& name = chooserNames_.at(static_cast<std::size_t>(index)).text;
     return name == ".." ? FtpPathParent(chooserPath_) : (chooserPath_.empty() ? name : chooserPath_ + "\\" + name);
 }
 
 void TForm7::ListView1DblClick() {
     const int index = ListView1.SelectedIndex();
-    if (busy_ || index < 0 || chooserKinds_.at(static_cast<std::size_t>(index)) != "1") return;
-    const std::string name = chooserNames_[static_cast<std::size_t>(index)];
+    if (index < 0 || chooserKinds_.at(static_cast<std::size_t>(index)) != "1") return;
+    const FtpName name = chooserNames_[static_cast<std::size_t>(index)];
     // Above the login folder the paths have no form: the chooser stays at the login folder.
-    if (name == ".." && chooserPath_.empty()) {
+    if (name.bytes == ".." && chooserPath_.empty()) {
         LogLine("Le dossier de connexion est le plus haut que l'on puisse choisir.");
         return;
     }
-    busy_ = true;
-    struct Idle {
-        bool& busy;
-        ~Idle() { busy = false; }
-    } idle{busy_};
-    IdFTP1.ChangeFolder(name);
+    BusyScope busy(*this);
+    IdFTP1.ChangeFolder(name.bytes);
     chooserPath_ = PathOfItem(index);
     state_.FolderPath = chooserPath_;
     ShowSelection();
@@ -258,7 +270,6 @@ void TForm7::ShowSelection() {
 }
 
 void TForm7::Button2Click() {
-    if (busy_) return;
     if (!connectUsed_) Button1Click();
     modalResult = ModalResult::OK;
 }

@@ -1,8 +1,10 @@
 // TForm7, "Choix du dossier FTP": the server's settings, the connection log, and the server's
-// folders from the login folder down, to pick the folder to list.
+// folders from the login folder down, to pick the folder to list. Each entry keeps the bytes the
+// server wrote for its name beside the text shown, and folders are opened with those bytes.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "ftp/ftp_client.h"
 #include "ftp/ftp_list_parsers.h"
@@ -45,11 +47,14 @@ public:
     void FormClose();
 
     void LogLine(const std::string& text);
-    // Rebuilds the list from listing lines; a line that does not parse ends it with its error.
+    // Rebuilds the list from listing lines (the server's bytes); a line that does not parse ends
+    // it with its error.
     void FillFolderList(const StringList& lines);
     const std::string& ChooserPath() const { return chooserPath_; }
 
 private:
+    class BusyScope;
+    void SetCommandsEnabled(bool enabled);
     void ReadSettingsFile();
     void ApplySettings();
     void WriteSettingsFile();
@@ -61,10 +66,9 @@ private:
     Prompts& prompts_;
     std::string paramsPath_;
     std::string chooserPath_;   // the server's current folder below the login folder
-    StringList chooserNames_;
+    std::vector<FtpName> chooserNames_;
     StringList chooserKinds_;   // "1" folder, "0" file
     bool connectUsed_ = false;
-    bool busy_ = false;         // a network operation runs; clicks wait for it
     FtpListParser parser_{false};
     HIMAGELIST icons_ = nullptr;
 };

@@ -187,12 +187,18 @@ std::vector<Address> Resolve(const std::string& host, int port) {
     return addresses;
 }
 
-std::string AnsiToUtf8(std::string_view bytes) {
-    if (bytes.empty()) return {};
-    const int size = MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(), size);
-    return WideToUtf8(wide);
+// The text of the server's bytes, each name or reply on its own: the bytes themselves when they
+// are valid UTF-8, otherwise the bytes read in the ANSI code page (the encoding of Windows-era
+// servers). Servers that mix both in one listing thus show every name right.
+std::string TextOfServerBytes(std::string_view bytes) {
+    return IsValidUtf8(bytes) ? std::string(bytes) : AnsiToUtf8(bytes);
+}
+
+// A user name or password as the server most likely stored it: in the ANSI code page, like the
+// names of Windows-era servers, unless a character cannot be written in it; then in UTF-8.
+std::string LoginBytes(const std::string& text) {
+    std::string ansi;
+    return Utf8ToAnsi(text, ansi) ? ansi : text;
 }
 
 // A name as a message can show it: line breaks and NUL written out.
@@ -248,7 +254,7 @@ public:
     }
 
     void Connect();
-    void ChangeFolder(const std::string& name);
+    void ChangeFolder(const std::string& nameBytes);
     StringList FetchListing();
     void Disconnect() noexcept;
 
@@ -286,9 +292,6 @@ private:
     [[noreturn]] void ServerClosing(const FtpReply& reply);
     std::string ServerText(const FtpReply& reply) const;
 
-    std::string FromServer(std::string_view bytes) const;
-    std::string ToServer(const std::string& name) const;
-
     Socket OpenPassiveData();
     Socket ListenForData();
     std::optional<Socket> AcceptFromServer(const Socket& listener) const;
@@ -300,7 +303,6 @@ private:
     Address peer_, local_;
     FtpReplyReader reader_;
     std::string system_;
-    bool ansiNames_ = false;   // the server's names are not UTF-8: they go both ways in the ANSI code page
     bool asciiType_ = false;   // TYPE A was accepted on this connection: it holds until changed
     bool controlEventTaken_ = false;   // a wait took the control connection's event, for another reason
     bool busy_ = false;
@@ -337,7 +339,6 @@ void FtpClient::Connection::Connect() {
     if (HoldsLineBreakOrNul(settings.password))
         throw FtpError("Le mot de passe contient un saut de ligne ou un caractère nul : il ne peut pas être envoyé au serveur.");
     StartWinsockOnce();
-    ansiNames_ = false;
     asciiType_ = false;
     system_.clear();
     ConnectControl(settings.host, settings.port);
@@ -420,8 +421,8 @@ std::optional<Socket> FtpClient::Connection::ConnectTo(const Address& address, l
 
 void FtpClient::Connection::Login() {
     const FtpSettings& settings = client_.settings;
-    FtpReply reply = Command("USER", settings.username);
-    if (reply.code == 331) reply = Command("PASS", settings.password);
+    FtpReply reply = Command("USER", LoginBytes(settings.username));
+    if (reply.code == 331) reply = Command("PASS", LoginBytes(settings.password));
     if (reply.code == 332)
         CloseAndThrow("Le serveur demande un compte (commande ACCT), ce que ce programme ne sait pas donner.");
     if (reply.code != 230 && reply.code != 202) CloseAndThrow(ServerText(reply));
@@ -430,7 +431,7 @@ void FtpClient::Connection::Login() {
 
 void FtpClient::Connection::AskSystem() {
     const FtpReply reply = Command("SYST");
-    system_ = reply.IsPositive() ? FromServer(reply.FirstLineText()) : "Unknown";
+    system_ = reply.IsPositive() ? TextOfServerBytes(reply.FirstLineText()) : "Unknown";
 }
 
 void FtpClient::Connection::Send(const std::string& line) {
@@ -504,31 +505,18 @@ FtpReply FtpClient::Connection::Command(std::string_view verb, std::string_view 
 void FtpClient::Connection::ServerClosing(const FtpReply& reply) { CloseAndThrow(ServerText(reply)); }
 
 std::string FtpClient::Connection::ServerText(const FtpReply& reply) const {
-    std::string text = FromServer(reply.Text());
+    std::string text = TextOfServerBytes(reply.Text());
     if (text.find_first_not_of(" \t\n") == std::string::npos)
         text = "Le serveur a répondu " + std::to_string(reply.code) + " sans explication.";
     return text;
 }
 
-std::string FtpClient::Connection::FromServer(std::string_view bytes) const {
-    if (!ansiNames_ && IsValidUtf8(bytes)) return std::string(bytes);
-    return AnsiToUtf8(bytes);
-}
-
-std::string FtpClient::Connection::ToServer(const std::string& name) const {
-    if (!ansiNames_) return name;
-    std::string ansi;
-    if (!Utf8ToAnsi(name, ansi))
-        throw FtpError("Le nom de dossier « " + name + " » ne peut pas s'écrire dans le jeu de caractères du serveur.");
-    return ansi;
-}
-
-void FtpClient::Connection::ChangeFolder(const std::string& name) {
+void FtpClient::Connection::ChangeFolder(const std::string& nameBytes) {
     RequireOpen();
-    if (HoldsLineBreakOrNul(name))
-        throw FtpError("Le nom de dossier « " + Shown(name) +
+    if (HoldsLineBreakOrNul(nameBytes))
+        throw FtpError("Le nom de dossier « " + Shown(TextOfServerBytes(nameBytes)) +
                        " » contient un saut de ligne ou un caractère nul : il ne peut pas être envoyé au serveur.");
-    const FtpReply reply = Command("CWD", ToServer(name));
+    const FtpReply reply = Command("CWD", nameBytes);
     if (reply.code != 200 && reply.code != 250) throw FtpError(ServerText(reply));
 }
 
@@ -554,10 +542,10 @@ StringList FtpClient::Connection::FetchListing() {
         throw;
     }
     Status("Transfert terminé.");
-    if (ansiNames_ || !IsValidUtf8(bytes)) {
-        ansiNames_ = true;
-        return SplitTextLines(AnsiToUtf8(bytes));
-    }
+    // Listing lines never hold NUL: a listing that does is no text, and reading it up to the NUL
+    // would drop the rest of the folder without a word.
+    if (bytes.find('\0') != std::string::npos)
+        throw FtpError("La liste du dossier envoyée par le serveur contient un caractère nul : elle ne peut pas être lue.");
     return SplitTextLines(bytes);
 }
 
@@ -700,13 +688,15 @@ void FtpClient::Connect() {
 
 std::string FtpClient::SystemDescription() const { return connection_->System(); }
 
-void FtpClient::ChangeFolder(const std::string& name) {
-    connection_->Run([&] { connection_->ChangeFolder(name); });
+void FtpClient::ChangeFolder(const std::string& nameBytes) {
+    connection_->Run([&] { connection_->ChangeFolder(nameBytes); });
 }
 
 StringList FtpClient::FetchListing() {
     return connection_->Run([&] { return connection_->FetchListing(); });
 }
+
+std::string FtpClient::DecodeName(std::string_view bytes) const { return TextOfServerBytes(bytes); }
 
 bool FtpClient::IsConnected() const { return connection_->IsOpen(); }
 

@@ -38,16 +38,19 @@ public:
     int timeoutMs = 30000;
 
     // Connects, logs in (USER, PASS) and asks the system type (SYST). Throws FtpError and leaves
-    // the client disconnected on any failure.
+    // the client disconnected on any failure. The user name and the password go in the ANSI code
+    // page, or in UTF-8 when a character of theirs cannot be written in it.
     void Connect();
     // The first line of the SYST reply without its code, or "Unknown" when the reply was 500.
+    // Reply texts, this one and the messages of refusals, are decoded each on its own as
+    // DecodeName does.
     std::string SystemDescription() const;
-    // Names holding CR, LF or NUL are refused with an FtpError naming them, never sent.
-    void ChangeFolder(const std::string& name) override;
-    // Texts are UTF-8 when the server's bytes are; a listing that is not valid UTF-8 switches the
-    // connection to the ANSI code page for good, for the listings and for the names sent back, so
-    // that names go back byte for byte.
+    // Sends the bytes as they are. Names holding CR, LF or NUL are refused with an FtpError naming
+    // them, never sent.
+    void ChangeFolder(const std::string& nameBytes) override;
+    // The lines as the server's bytes. A listing holding a NUL byte fails as a whole.
     StringList FetchListing() override;
+    std::string DecodeName(std::string_view bytes) const override;
     bool IsConnected() const;
     // Sends QUIT when connected, then closes; nothing when closed already. Never throws.
     void Disconnect();

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string_view>
 
+#include "ftp/ftp_reply.h"   // IsValidUtf8
+
 namespace {
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
@@ -118,13 +120,12 @@ std::int64_t YearOfRecentDate(int month, int day, const LocalDateTime& today) {
     return ahead ? today.year - 1 : today.year;
 }
 
-// The length of the UTF-8 character that begins with this byte (1 for a stray continuation byte).
-std::size_t Utf8CharacterLength(char lead) {
-    const auto byte = static_cast<unsigned char>(lead);
-    if (byte >= 0xF0) return 4;
-    if (byte >= 0xE0) return 3;
-    if (byte >= 0xC0) return 2;
-    return 1;
+// The length of the character that begins the text: a whole UTF-8 character when the bytes form
+// one, otherwise one byte (a name in another encoding).
+std::size_t FirstCharacterLength(std::string_view text) {
+    const auto lead = static_cast<unsigned char>(text[0]);
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    return length <= text.size() && IsValidUtf8(text.substr(0, length)) ? length : 1;
 }
 
 // "name -> target": the name before the first arrow; the target after the arrow and the one
@@ -134,7 +135,7 @@ void SplitLink(std::string_view text, FtpListEntry& entry) {
     if (arrow == std::string_view::npos) return;
     entry.Name = Trimmed(text.substr(0, arrow));
     std::string_view target = text.substr(arrow + 2);
-    if (!target.empty()) target.remove_prefix(std::min(Utf8CharacterLength(target[0]), target.size()));
+    if (!target.empty()) target.remove_prefix(FirstCharacterLength(target));
     entry.LinkTarget = Trimmed(target);
 }
 
@@ -145,6 +146,13 @@ constexpr std::size_t PermissionsLength = 10;
 bool IsAccessMark(char c) { return c == '+' || c == '.'; }
 
 }  // namespace
+
+bool SystemSuggestsDosLayout(std::string_view systemDescription) {
+    std::string lower(systemDescription);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return lower.find("unix") == std::string::npos;
+}
 
 int EnglishMonthNumber(const std::string& text) {
     static constexpr std::array<std::string_view, 12> months = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",

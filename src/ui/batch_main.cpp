@@ -1,19 +1,17 @@
 // varnolet-cli: the listing of the main window, for scripts and scheduled tasks.
 #include <windows.h>
 
-#include <cctype>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "ftp/ftp_client.h"
-#include "ftp/ftp_walk.h"
+#include "ftp/ftp_client_walk.h"
 #include "listing/line_composition.h"
 #include "listing/win32_file_system.h"
 #include "reports/report_io.h"
 #include "ui/batch_options.h"
 #include "win/files.h"
-#include "win/locale_info.h"
 #include "win/system_paths.h"
 #include "win/text_encoding.h"
 
@@ -94,15 +92,9 @@ void WalkFtpFolder(const BatchCommand& command, TListingState& state, std::strin
     client.settings = {target.host, target.port, target.user, FtpPassword(), !command.activeMode};
     host = target.host;
     client.Connect();
-    std::string system = client.SystemDescription();
-    for (char& c : system) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    FtpListParser parser(system.find("unix") == std::string::npos);
     state.IsFtp = true;
     state.FolderPath = target.folder;
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    FtpWalk walk(state, client, parser, {now.wYear, now.wMonth, now.wDay}, UserMonthNames(), [] {});
-    walk.ListFromLoginFolder(target.folder);
+    WalkFtpClientFolder(client, state, target.folder, [] {});
     client.Disconnect();
 }
 

@@ -1,6 +1,6 @@
 #include "ui/main_window.h"
 
-#include "ftp/ftp_walk.h"
+#include "ftp/ftp_client_walk.h"
 #include "listing/md5_api.h"
 #include "listing/win32_file_system.h"
 #include "reports/report_io.h"
@@ -247,11 +247,7 @@ void TForm1::ListFtpRoot(const std::string& folder) {
         client.Connect();
         state_.FilePaths.clear();
         state_.FileDates.clear();
-        FtpListParser parser(dialogs_.ftpChooser.FtpDosStyle);
-        SYSTEMTIME now;
-        GetLocalTime(&now);
-        FtpWalk walk(state_, client, parser, {now.wYear, now.wMonth, now.wDay}, UserMonthNames(), pump);
-        walk.ListFromLoginFolder(folder);
+        WalkFtpClientFolder(client, state_, folder, pump);
     } catch (const std::exception& e) {
         prompts_.ShowError(e.what());
         return;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "ftp/ftp_walk.h"
 #include "listing/listing_state.h"
 #include "listing/md5_core.h"
 #include "support/ftp_server.h"
@@ -264,4 +265,49 @@ TEST_F(Cli, AnFtpFolderIsListedAndReportedAsTheWindowWould) {
     CliRun noPassword = RunCli(scratch, {"--liste", url});
     EXPECT_EQ(noPassword.exitCode, 2u);
     EXPECT_TRUE(Contains(noPassword.err, "VARNOLET_FTP_MOT_DE_PASSE")) << noPassword.err;
+}
+
+namespace {
+
+// The CWD and LIST commands a server received since its last login.
+std::vector<std::string> WalkCommands(const TestFtpServer& server) {
+    const std::vector<std::string> all = server.Commands();
+    const auto lastLogin = std::find(all.rbegin(), all.rend(), "SYST");
+    std::vector<std::string> walk;
+    for (auto it = lastLogin.base(); it != all.end(); ++it)
+        if (it->starts_with("CWD ") || *it == "LIST") walk.push_back(*it);
+    return walk;
+}
+
+}  // namespace
+
+// A folder named in the URL (percent-encoded UTF-8) on a server whose names travel in
+// Windows-1252: each accented name is sent as the bytes its parent's listing wrote.
+TEST_F(Cli, AnAccentedFtpFolderOfTheUrlIsReachedOnAWindows1252Server) {
+    tree.Write("pub\\Été 2008\\Noël\\sapin.jpg", "jpg");
+    tree.Write("pub\\Été 2008\\programme.txt", "");
+    TestFtpServer server(WithCp1252Names(PyftpdlibServer(tree.path())));
+    const std::string url = "ftp://" + std::string(TestFtpUser) + "@127.0.0.1:" + std::to_string(server.port()) +
+                            "/pub/%C3%89t%C3%A9%202008";
+    SetEnvironmentVariableW(L"VARNOLET_FTP_MOT_DE_PASSE", Utf8ToWide(TestFtpPassword).c_str());
+    CliRun list = RunCli(scratch, {"--liste", url, "--chemin", "relatif"});
+    EXPECT_EQ(list.exitCode, 0u) << list.err;
+    StringList lines = SplitTextLines(TextFromFileBytes(list.out));
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (StringList{"\\Noël\\sapin.jpg", "\\programme.txt"}));
+    EXPECT_EQ(WalkCommands(server), (std::vector<std::string>{"CWD pub", "LIST", "CWD \xC9t\xE9 2008", "LIST",
+                                                              "CWD No\xEBl", "LIST", "CWD ..", "CWD .."}));
+}
+
+// A server whose folder lists itself as a subfolder: the listing stops at its depth bound and says why.
+TEST_F(Cli, AnFtpTreeThatLoopsStopsWithAMessage) {
+    TestFtpServer server(ScriptedFtpServer("loop"));
+    SetEnvironmentVariableW(L"VARNOLET_FTP_MOT_DE_PASSE", L"x");
+    CliRun run = RunCli(scratch, {"--liste", "ftp://varnolet@127.0.0.1:" + std::to_string(server.port()) + "/"});
+    EXPECT_EQ(run.exitCode, 2u);
+    EXPECT_TRUE(Contains(run.err, "Listage arrêté au dossier « boucle\\boucle\\boucle\\…\\boucle\\boucle\\boucle » : il "
+                                  "est à plus de 1 000 niveaux sous le dossier choisi.")) << run.err;
+    const std::vector<std::string> commands = WalkCommands(server);
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "CWD boucle"), static_cast<std::ptrdiff_t>(MaxFtpWalkDepth));
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "CWD .."), 0);
 }
