@@ -110,7 +110,9 @@ TForm1::TForm1(TListingState& state, Prompts& prompts, Dialogs dialogs, std::str
 void TForm1::FormShow(const std::vector<std::string>& arguments) {
     state_.DigestsOn = false;
     RestoreSettings();
-    if (arguments.empty()) return;
+    // An empty argument ("" on the command line) names nothing: the walk would list the root of
+    // the current drive.
+    if (arguments.empty() || arguments.front().empty()) return;
     const std::string& argument = arguments.front();
     if (NamesReport(argument)) {
         Guarded([&] { ShowStartupReport(argument); });

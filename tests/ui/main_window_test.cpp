@@ -293,6 +293,15 @@ TEST_F(MainWindow, StartUpArgument) {
     form->FormShow({"C:\\rapports\\LUNDI.RAP"});
     EXPECT_EQ(form->Caption(), "Varnolet");
     EXPECT_EQ(state.FolderPath, tree / "absent");
+
+    // An empty first argument is no argument at all.
+    MakeForm();
+    state.FolderPath.clear();
+    form->FormShow({"", tree.path()});
+    EXPECT_EQ(form->Caption(), "Varnolet");
+    EXPECT_EQ(state.FolderPath, "");
+    EXPECT_EQ(Memo(), "");
+    EXPECT_TRUE(prompts.messages.empty());
 }
 
 TEST_F(MainWindow, Version) {
