@@ -1,27 +1,12 @@
 // varnolet.exe: the program's start.
 #include <windows.h>
 
-#include <shellapi.h>
-
 #include "listing/listing_state.h"
+#include "ui/command_line.h"
 #include "ui/main_window.h"
 #include "win/files.h"
 #include "win/text_encoding.h"
 #include "win/ui_pump.h"
-
-namespace {
-
-std::vector<std::string> ProgramArguments() {
-    std::vector<std::string> arguments;
-    int count = 0;
-    if (wchar_t** words = CommandLineToArgvW(GetCommandLineW(), &count)) {
-        for (int i = 1; i < count; ++i) arguments.push_back(WideToUtf8(words[i]));
-        LocalFree(words);
-    }
-    return arguments;
-}
-
-}  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     TListingState state;
@@ -40,7 +25,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
                       ProgramFolder() + "\\params.conf");
     mainWindow.onClosed = [] { PostQuitMessage(0); };
 
-    mainWindow.FormShow(ProgramArguments());
+    mainWindow.FormShow(ProgramArguments(WideToUtf8(GetCommandLineW())));
     mainWindow.Show();
     return RunMessageLoop();
 }

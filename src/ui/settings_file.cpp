@@ -10,7 +10,10 @@ std::optional<long long> ParseInteger(const std::string& text) {
     std::size_t start = 0;
     while (start < text.size() && text[start] == ' ') ++start;
     const char* first = text.data() + start;
-    if (start < text.size() && text[start] == '+') ++first;
+    if (start < text.size() && text[start] == '+') {
+        ++first;
+        if (start + 1 < text.size() && text[start + 1] == '-') return std::nullopt;   // one sign at most
+    }
     long long value = 0;
     const auto [end, error] = std::from_chars(first, text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size() || first == text.data() + text.size()) return std::nullopt;
