@@ -1,10 +1,12 @@
 #include "ftp/ftp_chooser.h"
 
-#include <charconv>
+#include <cstdint>
 #include <optional>
 #include <utility>
 
 #include "ftp/ftp_walk.h"
+#include "text/integers.h"
+#include "text/strings.h"
 #include "win/files.h"
 #include "win/locale_info.h"
 #include "win/text_encoding.h"
@@ -46,21 +48,6 @@ HIMAGELIST MakeFolderListIcons() {
     return icons;
 }
 
-// The port as typed, when it is a decimal integer of 32 bits.
-std::optional<int> DecimalInteger(const std::string& text) {
-    int value = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc() || stop != end) return std::nullopt;
-    return value;
-}
-
-std::string Trimmed(const std::string& text) {
-    std::size_t first = 0, last = text.size();
-    while (first < last && static_cast<unsigned char>(text[first]) <= ' ') ++first;
-    while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ') --last;
-    return text.substr(first, last - first);
-}
 
 LocalDateTime Today() {
     SYSTEMTIME now;
@@ -200,7 +187,7 @@ void TForm7::ApplySettings() {
     settings.username = Edit1.Text();
     settings.password = Edit2.Text();
     settings.host = Edit3.Text();
-    const auto port = DecimalInteger(Edit4.Text());
+    const auto port = ReadStrictInteger(Edit4.Text(), INT32_MIN, INT32_MAX);
     settings.port = port.value_or(21);
     if (!port) Edit4.SetText("21");
 }

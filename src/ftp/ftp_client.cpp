@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "text/utf8.h"
 #include "win/system_error.h"
 #include "win/text_encoding.h"
 

@@ -71,6 +71,3 @@ bool HoldsLineBreakOrNul(std::string_view text);
 // "VERB" or "VERB argument" followed by CR LF. Throws FtpError when the argument holds CR, LF or
 // NUL, which would end the command early and let the rest pass as a command of its own.
 std::string FtpCommandLine(std::string_view verb, std::string_view argument = {});
-
-// Well-formed UTF-8: no overlong forms, no surrogates, nothing beyond U+10FFFF.
-bool IsValidUtf8(std::string_view bytes);

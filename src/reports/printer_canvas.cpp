@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "text/utf8.h"
 #include "win/system_error.h"
 #include "win/text_encoding.h"
 
@@ -18,40 +19,12 @@ struct WideText {
     std::vector<std::size_t> byteOffsets;   // one per unit, plus the text's length at the end
 };
 
-std::size_t SequenceLength(unsigned char lead) {
-    if (lead < 0x80) return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) return 2;
-    if (lead >= 0xE0 && lead <= 0xEF) return 3;
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
-    return 0;
-}
-
-// The code point of the sequence at text[at], or -1 when it is not a valid UTF-8 sequence.
-long DecodeAt(std::string_view text, std::size_t at, std::size_t length) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
-    if (length == 0 || at + length > text.size()) return -1;
-    if (length == 1) return byte(0);
-    long code = byte(0) & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80) return -1;
-        code = (code << 6) | (byte(i) & 0x3F);
-    }
-    const long smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < smallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return -1;
-    return code;
-}
-
 WideText Widen(std::string_view text) {
     WideText wide;
     wide.units.reserve(text.size());
     wide.byteOffsets.reserve(text.size() + 1);
     for (std::size_t at = 0; at < text.size();) {
-        std::size_t length = SequenceLength(static_cast<unsigned char>(text[at]));
-        long code = DecodeAt(text, at, length);
-        if (code < 0) {
-            code = 0xFFFD;
-            length = 1;
-        }
+        const auto [code, length] = DecodeCharacter(text, at);
         if (code >= 0x10000) {
             wide.units += static_cast<wchar_t>(0xD800 + ((code - 0x10000) >> 10));
             wide.units += static_cast<wchar_t>(0xDC00 + ((code - 0x10000) & 0x3FF));

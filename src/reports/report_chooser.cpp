@@ -1,19 +1,12 @@
 #include "reports/report_chooser.h"
 
 #include "reports/path_display.h"
+#include "text/strings.h"
 
 namespace {
 
 const FontSpec BoldSansSerif11{L"MS Sans Serif", 11, true};
 constexpr int PathLabelWidth = 215;
-
-// Trims spaces and control characters at both ends.
-std::string Trimmed(const std::string& text) {
-    std::size_t first = 0, last = text.size();
-    while (first < last && static_cast<unsigned char>(text[first]) <= ' ') ++first;
-    while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ') --last;
-    return text.substr(first, last - first);
-}
 
 }  // namespace
 

@@ -3,39 +3,7 @@
 #include <algorithm>
 
 #include "reports/report_comparison.h"
-
-namespace {
-
-bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
-// The length of the UTF-8 sequence that a byte announces: 1 for ASCII and for a byte that starts
-// no sequence (a stray continuation byte, 0xF8 and above).
-std::size_t SequenceLength(char first) {
-    const auto byte = static_cast<unsigned char>(first);
-    if (byte >= 0xF8) return 1;
-    if (byte >= 0xF0) return 4;
-    if (byte >= 0xE0) return 3;
-    if (byte >= 0xC0) return 2;
-    return 1;
-}
-
-// Where the UTF-8 character that ends just before byte `end` starts.
-std::size_t PreviousCharacterStart(std::string_view text, std::size_t end) {
-    if (end == 0) return 0;
-    std::size_t start = end - 1;
-    while (start > 0 && end - start < 4 && IsContinuationByte(text[start])) --start;
-    return CharacterEnd(text, start) == end ? start : end - 1;
-}
-
-}  // namespace
-
-std::size_t CharacterEnd(std::string_view text, std::size_t at) {
-    if (at >= text.size()) return text.size();
-    const std::size_t sequenceEnd = std::min(at + SequenceLength(text[at]), text.size());
-    std::size_t end = at + 1;
-    while (end < sequenceEnd && IsContinuationByte(text[end])) ++end;
-    return end;
-}
+#include "text/utf8.h"
 
 std::string ReportHeader(const std::string& folderLabel, const std::string& nowDateText) {
     return folderLabel + " - " + nowDateText;

@@ -35,12 +35,6 @@ struct ReportEntry {
 // without its first character as date text.
 ReportEntry SplitReportEntry(const std::string& line);
 
-// Where the UTF-8 character that starts at byte `at` ends; the reading rules count characters, not
-// bytes, when they drop the ones around the "/" or after a letter of a date. A byte that is not
-// part of a well-formed sequence (a stray continuation byte, a sequence cut short) is a character
-// of its own, as it is once the text is shown.
-std::size_t CharacterEnd(std::string_view text, std::size_t at);
-
 struct Report {
     std::string header;
     std::vector<ReportEntry> entries;

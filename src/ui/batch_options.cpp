@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "text/integers.h"
+
 namespace {
 
 const std::array<std::pair<const char*, int>, 4> PathFormNames = {{
@@ -84,11 +86,9 @@ FtpFolderUrl ParseFtpFolderUrl(const std::string& url) {
     std::string hostPort = authority.substr(at + 1);
     const std::size_t colon = hostPort.rfind(':');
     if (colon != std::string::npos && hostPort.find(']', colon) == std::string::npos) {
-        const std::string port = hostPort.substr(colon + 1);
-        if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos ||
-            std::stoi(port) < 1 || std::stoi(port) > 65535)
-            throw wrong("port incorrect");
-        target.port = std::stoi(port);
+        const auto port = ReadDigits(hostPort.substr(colon + 1), 65535);
+        if (!port || *port < 1) throw wrong("port incorrect");
+        target.port = static_cast<int>(*port);
         hostPort = hostPort.substr(0, colon);
     }
     if (hostPort.size() > 2 && hostPort.front() == '[' && hostPort.back() == ']') hostPort = hostPort.substr(1, hostPort.size() - 2);

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "listing/listing_date.h"
+#include "text/calendar.h"
 
 // The full month names of the user's locale (LOCALE_SMONTHNAME1..12).
 MonthNames UserMonthNames();

@@ -3,7 +3,7 @@
 #include <commctrl.h>
 #include <uxtheme.h>
 
-#include "listing/listing_state.h"
+#include "text/strings.h"
 #include "win/dialog_keys.h"
 #include "win/text_encoding.h"
 

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "ftp/ftp_reply.h"
+#include "text/utf8.h"
 
 namespace {
 
