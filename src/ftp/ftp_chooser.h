@@ -9,7 +9,7 @@
 #include "ftp/ftp_client.h"
 #include "ftp/ftp_list_parsers.h"
 #include "listing/listing_state.h"
-#include "ui/prompts.h"
+#include "win/prompts.h"
 #include "win/window.h"
 
 class TForm7 : public Window {

@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-#include "ui/prompts.h"
+#include "win/prompts.h"
 #include "win/window.h"
 
 class TForm3 : public Window {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "listing/listing_state.h"
-#include "ui/prompts.h"
+#include "win/prompts.h"
 #include "win/window.h"
 
 class TForm4 : public Window {

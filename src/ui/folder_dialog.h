@@ -4,7 +4,7 @@
 #include <string>
 
 #include "listing/listing_state.h"
-#include "ui/prompts.h"
+#include "win/prompts.h"
 #include "win/shell_tree.h"
 #include "win/window.h"
 

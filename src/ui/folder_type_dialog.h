@@ -2,7 +2,7 @@
 #pragma once
 
 #include "listing/listing_state.h"
-#include "ui/prompts.h"
+#include "win/prompts.h"
 
 class TForm6 : public Window {
 public:

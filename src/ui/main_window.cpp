@@ -5,6 +5,7 @@
 #include "listing/win32_file_system.h"
 #include "reports/report_io.h"
 #include "ui/command_line.h"
+#include "text/box_texts.h"
 #include "ui/messages.h"
 #include "win/files.h"
 #include "win/locale_info.h"

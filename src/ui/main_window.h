@@ -13,7 +13,7 @@
 #include "reports/warning_window.h"
 #include "ui/folder_dialog.h"
 #include "ui/folder_type_dialog.h"
-#include "ui/prompts.h"
+#include "win/prompts.h"
 #include "ui/settings_file.h"
 #include "ui/wait_window.h"
 

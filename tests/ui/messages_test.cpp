@@ -1,3 +1,4 @@
+#include "text/box_texts.h"
 #include "ui/messages.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "ui/prompts.h"
+#include "win/prompts.h"
 
 #include <commdlg.h>
 
-#include "ui/messages.h"
+#include "text/box_texts.h"
 #include "win/text_encoding.h"
 
 namespace {
