@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "listing/line_composition.h"
-#include "ui/main_window.h"
+#include "ui/main_window_win.h"
 #include "win/text_encoding.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The FTP folder chooser without a server: its settings file, its port field, and failed connections.
-#include "ftp/ftp_chooser.h"
+#include "ftp/ftp_chooser_win.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The FTP client against real servers on 127.0.0.1: pyftpdlib for the ordinary dialogue, the
 // scripted server for replies and faults that a real server does not produce on request.
-#include "ftp/ftp_client.h"
+#include "ftp/ftp_client_win.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

@@ -1,4 +1,4 @@
-#include "listing/win32_file_system.h"
+#include "listing/file_system_win.h"
 
 #include <gtest/gtest.h>
 

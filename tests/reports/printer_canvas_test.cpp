@@ -1,4 +1,4 @@
-#include "reports/printer_canvas.h"
+#include "reports/printer_canvas_win.h"
 
 #include <gtest/gtest.h>
 

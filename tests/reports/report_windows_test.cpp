@@ -3,7 +3,7 @@
 
 #include "listing/listing_date.h"
 #include "reports/report_comparison.h"
-#include "reports/report_io.h"
+#include "reports/report_io_win.h"
 #include "support/main_window_fixture.h"
 #include "win/files.h"
 #include "win/locale_info.h"

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "ftp/ftp_client.h"
+#include "ftp/ftp_client_win.h"
 #include "support/temp_folder.h"
 #include "win/files.h"
 #include "win/text_encoding.h"

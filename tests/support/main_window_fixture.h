@@ -10,7 +10,7 @@
 
 #include "support/scripted_prompts.h"
 #include "support/temp_folder.h"
-#include "ui/main_window.h"
+#include "ui/main_window_win.h"
 #include "win/ui_pump.h"
 
 struct MainWindow : ::testing::Test {

@@ -1,5 +1,5 @@
 // The local folder dialog in-process: the shell's tree on the test display, opened level by level.
-#include "ui/folder_dialog.h"
+#include "ui/folder_dialog_win.h"
 
 #include <gtest/gtest.h>
 

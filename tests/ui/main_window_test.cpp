@@ -1,5 +1,5 @@
 // The main window in-process, with real controls on the test display and scripted modal answers.
-#include "ui/main_window.h"
+#include "ui/main_window_win.h"
 
 #include <gtest/gtest.h>
 

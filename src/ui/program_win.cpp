@@ -3,7 +3,7 @@
 
 #include "listing/listing_state.h"
 #include "ui/command_line.h"
-#include "ui/main_window.h"
+#include "ui/main_window_win.h"
 #include "win/files.h"
 #include "win/text_encoding.h"
 #include "win/ui_pump.h"

@@ -1,4 +1,4 @@
-#include "ftp/ftp_chooser.h"
+#include "ftp/ftp_chooser_win.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,8 +1,8 @@
-#include "listing/win32_file_system.h"
+#include "listing/file_system_win.h"
 
 #include <windows.h>
 
-#include "listing/md5_api.h"
+#include "listing/md5_api_win.h"
 #include "win/locale_info.h"
 #include "win/system_paths.h"
 #include "win/text_encoding.h"

@@ -5,17 +5,17 @@
 #include <string>
 #include <vector>
 
-#include "ftp/ftp_chooser.h"
+#include "ftp/ftp_chooser_win.h"
 #include "listing/line_composition.h"
 #include "listing/listing_state.h"
-#include "reports/report_chooser.h"
-#include "reports/report_window.h"
-#include "reports/warning_window.h"
-#include "ui/folder_dialog.h"
-#include "ui/folder_type_dialog.h"
+#include "reports/report_chooser_win.h"
+#include "reports/report_window_win.h"
+#include "reports/warning_window_win.h"
+#include "ui/folder_dialog_win.h"
+#include "ui/folder_type_dialog_win.h"
 #include "win/prompts.h"
 #include "ui/settings_file.h"
-#include "ui/wait_window.h"
+#include "ui/wait_window_win.h"
 
 class TForm1 : public Window {
 public:

@@ -1,4 +1,4 @@
-#include "ui/folder_dialog.h"
+#include "ui/folder_dialog_win.h"
 
 TForm2::TForm2(TListingState& state, Prompts& prompts) : state_(state), prompts_(prompts) {
     CreateFrame({"Choix du dossier normal", 415, 307, WS_POPUP | WS_CAPTION | WS_DLGFRAME});

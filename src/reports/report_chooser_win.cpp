@@ -1,4 +1,4 @@
-#include "reports/report_chooser.h"
+#include "reports/report_chooser_win.h"
 
 #include "reports/path_display.h"
 #include "text/strings.h"

@@ -1,4 +1,4 @@
-#include "ui/folder_type_dialog.h"
+#include "ui/folder_type_dialog_win.h"
 
 namespace {
 const FontSpec BoldRed13{L"MS Sans Serif", 13, true};

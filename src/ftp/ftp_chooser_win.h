@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ftp/ftp_client.h"
+#include "ftp/ftp_client_win.h"
 #include "ftp/ftp_list_parsers.h"
 #include "listing/listing_state.h"
 #include "win/prompts.h"

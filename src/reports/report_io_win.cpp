@@ -1,4 +1,4 @@
-#include "reports/report_io.h"
+#include "reports/report_io_win.h"
 
 #include <windows.h>
 

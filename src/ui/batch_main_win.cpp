@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "ftp/ftp_client.h"
-#include "ftp/ftp_client_walk.h"
+#include "ftp/ftp_client_win.h"
+#include "ftp/ftp_client_walk_win.h"
 #include "listing/line_composition.h"
-#include "listing/win32_file_system.h"
-#include "reports/report_io.h"
+#include "listing/file_system_win.h"
+#include "reports/report_io_win.h"
 #include "ui/batch_options.h"
 #include "win/files.h"
 #include "win/system_paths.h"

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "ftp/ftp_client.h"
+#include "ftp/ftp_client_win.h"
 #include "listing/listing_state.h"
 
 // Walks folder (a path of texts below the login folder, "\" between names, empty for the login

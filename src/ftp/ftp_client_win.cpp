@@ -1,4 +1,4 @@
-#include "ftp/ftp_client.h"
+#include "ftp/ftp_client_win.h"
 
 #include <winsock2.h>
 #include <ws2tcpip.h>

@@ -1,4 +1,4 @@
-#include "ui/wait_window.h"
+#include "ui/wait_window_win.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "reports/warning_window.h"
+#include "reports/warning_window_win.h"
 
 namespace {
 const FontSpec ArialBlack29{L"Arial Black", 29};

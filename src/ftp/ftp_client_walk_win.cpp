@@ -1,4 +1,4 @@
-#include "ftp/ftp_client_walk.h"
+#include "ftp/ftp_client_walk_win.h"
 
 #include <windows.h>
 

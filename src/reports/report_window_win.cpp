@@ -1,6 +1,6 @@
-#include "reports/report_window.h"
+#include "reports/report_window_win.h"
 
-#include "reports/printer_canvas.h"
+#include "reports/printer_canvas_win.h"
 #include "win/files.h"
 #include "win/text_encoding.h"
 
