@@ -49,11 +49,6 @@ HIMAGELIST MakeFolderListIcons() {
 }
 
 
-LocalDateTime Today() {
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    return {now.wYear, now.wMonth, now.wDay};
-}
 
 }  // namespace
 
@@ -208,7 +203,7 @@ void TForm7::FillFolderList(const StringList& lines) {
     chooserNames_.clear();
     chooserKinds_.clear();
     ListView1.Clear();
-    const LocalDateTime today = Today();
+    const LocalDateTime today = LocalNow();
     for (const std::string& line : lines) {
         if (IsListingNoise(line)) continue;
         const FtpListEntry entry = parser_.Parse(line, today);

@@ -28,10 +28,7 @@ std::string ReportsFolder() {
     return folder;
 }
 
-std::string CurrentReportHeader(const TListingState& state, const std::string& ftpHost) {
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    const LocalDateTime moment{now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
+std::string ReportHeaderAt(const TListingState& state, const std::string& ftpHost, const LocalDateTime& moment) {
     return ReportHeader(FolderLabel(state.FolderPath, state.IsFtp, ftpHost), ListingDateFormat(moment, UserMonthNames()));
 }
 

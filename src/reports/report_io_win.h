@@ -15,8 +15,8 @@ std::string DocumentsFolder();
 // fichiers", created (one level) when missing; a failure to create it is ignored.
 std::string ReportsFolder();
 
-// The report's header with the current local time.
-std::string CurrentReportHeader(const TListingState& state, const std::string& ftpHost);
+// The report's header, dated with the moment given (local time), month names of the user's locale.
+std::string ReportHeaderAt(const TListingState& state, const std::string& ftpHost, const LocalDateTime& moment);
 
 // The lines of a text file (ANSI, or UTF-8 with a byte-order mark); nothing when it cannot be read.
 std::optional<StringList> ReadTextFileLines(const std::string& path);

@@ -12,6 +12,7 @@
 #include "reports/report_io_win.h"
 #include "ui/batch_options.h"
 #include "win/files.h"
+#include "win/locale_info.h"
 #include "win/system_paths.h"
 #include "win/text_encoding.h"
 
@@ -94,7 +95,7 @@ void WalkFtpFolder(const BatchCommand& command, TListingState& state, std::strin
     client.Connect();
     state.IsFtp = true;
     state.FolderPath = target.folder;
-    WalkFtpClientFolder(client, state, target.folder, [] {});
+    WalkFtpClientFolder(client, state, target.folder, LocalNow(), [] {});
     client.Disconnect();
 }
 
@@ -152,7 +153,7 @@ int RunList(const BatchCommand& command) {
 int RunReport(const BatchCommand& command) {
     auto walk = WalkCommandFolder(command, false);
     if (!walk) return Failure;
-    BuildReport(walk->state, CurrentReportHeader(walk->state, walk->ftpHost));
+    BuildReport(walk->state, ReportHeaderAt(walk->state, walk->ftpHost, LocalNow()));
     Output(command, walk->state.ReportLines);
     return ReportMissedItems(walk->state, walk->unreadableFolders) ? Incomplete : Complete;
 }

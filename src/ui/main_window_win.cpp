@@ -7,6 +7,7 @@
 #include "ui/command_line.h"
 #include "text/box_texts.h"
 #include "ui/messages.h"
+#include "win/clipboard.h"
 #include "win/files.h"
 #include "win/locale_info.h"
 #include "win/system_paths.h"
@@ -18,23 +19,6 @@ namespace {
 const FontSpec CourierNew13{L"Courier New", 13};
 constexpr std::size_t FirstChunkLines = 1000;
 
-void PutOnClipboard(HWND owner, const std::string& text) {
-    const std::wstring wide = Utf8ToWide(text);
-    if (!OpenClipboard(owner)) throw std::runtime_error("Le presse-papiers n'est pas disponible.");
-    EmptyClipboard();
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (wide.size() + 1) * sizeof(wchar_t));
-    bool placed = false;
-    if (memory) {
-        auto* target = static_cast<wchar_t*>(GlobalLock(memory));
-        std::copy(wide.c_str(), wide.c_str() + wide.size() + 1, target);
-        GlobalUnlock(memory);
-        placed = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
-        if (!placed) GlobalFree(memory);
-    }
-    CloseClipboard();
-    if (!placed) throw std::runtime_error("Le texte n'a pas pu être copié dans le presse-papiers.");
-}
-
 std::string JoinLines(const std::vector<std::string>& lines) {
     std::string text;
     for (const auto& line : lines) text += line + "\r\n";
@@ -42,6 +26,13 @@ std::string JoinLines(const std::vector<std::string>& lines) {
 }
 
 }  // namespace
+
+ProgramDialogs::ProgramDialogs(TListingState& state, Prompts& prompts, const std::string& ftpParamsPath)
+    : folder(state, prompts),
+      folderType(state, prompts),
+      reportChooser(prompts),
+      report(state, prompts),
+      ftpChooser(state, prompts, ftpParamsPath) {}
 
 // While a walk or a rendering runs, the commands that would start another one are disabled.
 class TForm1::BusyScope {
@@ -150,13 +141,9 @@ void TForm1::ApplySettings(const DisplaySettings& settings) {
 void TForm1::ListStartupFolder(const std::string& folder) {
     state_.FolderPath = folder;
     state_.CancelRequested = false;
-    state_.ClearFiles();
     try {
         WalkLocalFolder(folder);
-        if (state_.FilePaths.empty())
-            Memo1.Clear();
-        else
-            RenderListing();
+        ShowNewListing();
         UpdateCaption();
     } catch (const std::exception&) {
         prompts_.ShowError("Impossible de lister ce dossier !");
@@ -246,19 +233,15 @@ void TForm1::ListFtpRoot(const std::string& folder) {
     try {
         BusyScope busy(*this);
         client.Connect();
-        state_.FilePaths.clear();
-        state_.FileDates.clear();
-        WalkFtpClientFolder(client, state_, folder, pump);
+        state_.ClearFiles();   // only now: a failed connection leaves the previous listing
+        WalkFtpClientFolder(client, state_, folder, LocalNow(), pump);
     } catch (const std::exception& e) {
         prompts_.ShowError(e.what());
         return;
     }
     if (state_.CancelRequested) return;
     try {
-        if (state_.FilePaths.empty())
-            Memo1.Clear();   // not the previous folder's lines under this folder's name
-        else
-            ShowListing();
+        ShowNewListing();
     } catch (const std::exception& e) {
         prompts_.ShowError(e.what());
     }
@@ -283,16 +266,14 @@ void TForm1::UpdateCaption() {
 
 void TForm1::ListLocalRoot(const std::string& folder) {
     if (folder.empty()) return;
-    state_.ClearFiles();
     WalkLocalFolder(folder);
     if (state_.CancelRequested) return;
-    if (state_.FilePaths.empty())
-        Memo1.Clear();   // not the previous folder's lines under this folder's name
-    else
-        ShowListing();
+    ShowNewListing();
 }
 
+// A new listing of the folder in place of the lists' content.
 void TForm1::WalkLocalFolder(const std::string& folder) {
+    state_.ClearFiles();
     StringList unreadable;
     {
         BusyScope busy(*this);
@@ -306,6 +287,15 @@ void TForm1::WalkLocalFolder(const std::string& folder) {
 }
 
 // ---- Rendering
+
+// A listing just made replaces the text; one without any file empties it, so that the previous
+// folder's lines never stand under this folder's name.
+void TForm1::ShowNewListing() {
+    if (state_.FilePaths.empty())
+        Memo1.Clear();
+    else
+        ShowListing();
+}
 
 DisplayOptions TForm1::CurrentOptions() const {
     DisplayOptions options;
@@ -430,9 +420,10 @@ void TForm1::Button5Click() {
         prompts_.ShowError("Pas de dossier listé !");
         return;
     }
-    BuildReport(state_, CurrentReportHeader(state_, FtpHost()));
+    const std::string header = ReportHeaderAt(state_, FtpHost(), LocalNow());
+    BuildReport(state_, header);
     const std::string folder = ReportsFolder();
-    const std::string suggested = SuggestedReportFileName(CurrentReportHeader(state_, FtpHost()));
+    const std::string suggested = SuggestedReportFileName(header);
     const auto file = prompts_.AskSaveFile({"rap", "Rapport (*.rap)", "*.rap", folder, suggested}, hwnd_);
     if (!file) return;
     WriteFileReplacing(*file, TextFileBytes(state_.ReportLines));

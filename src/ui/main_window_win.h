@@ -92,6 +92,7 @@ private:
     void ListChosenFtpFolder();
     std::string FtpHost() const;
     void ShowListing();
+    void ShowNewListing();
     bool ComputeMissingDigests();
     void RenderOnOptionChange();
     void WalkLocalFolder(const std::string& folder);
@@ -106,4 +107,21 @@ private:
     int busy_ = 0;
     bool renderAgain_ = false;
     bool closeWhenIdle_ = false;
+};
+
+// The seven windows that the main window opens, each created once for the program's life; the
+// main window is made on them (ProgramDialogs::Of).
+struct ProgramDialogs {
+    // ftpParamsPath: the FTP chooser's settings file.
+    ProgramDialogs(TListingState& state, Prompts& prompts, const std::string& ftpParamsPath);
+
+    TForm2 folder;
+    TForm6 folderType;
+    TForm8 wait;
+    TForm3 reportChooser;
+    TForm4 report;
+    TForm5 warning;
+    TForm7 ftpChooser;
+
+    TForm1::Dialogs Of() { return {folder, folderType, wait, reportChooser, report, warning, ftpChooser}; }
 };

@@ -13,16 +13,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     WinPrompts prompts;
     Window::reportFailure = [&prompts](const std::string& message) { prompts.ReportFailure(message); };
     // The dialogs first: the main window holds them.
-    TForm2 folderDialog(state, prompts);
-    TForm6 folderTypeDialog(state, prompts);
-    TForm8 waitWindow;
-    TForm3 reportChooser(prompts);
-    TForm4 reportWindow(state, prompts);
-    TForm5 warningWindow;
-    TForm7 ftpChooser(state, prompts, ProgramFolder() + "\\FTP Params.txt");
-    TForm1 mainWindow(state, prompts,
-                      {folderDialog, folderTypeDialog, waitWindow, reportChooser, reportWindow, warningWindow, ftpChooser},
-                      ProgramFolder() + "\\params.conf");
+    ProgramDialogs dialogs(state, prompts, ProgramFolder() + "\\FTP Params.txt");
+    TForm1 mainWindow(state, prompts, dialogs.Of(), ProgramFolder() + "\\params.conf");
     mainWindow.onClosed = [] { PostQuitMessage(0); };
 
     mainWindow.FormShow(ProgramArguments(WideToUtf8(GetCommandLineW())));

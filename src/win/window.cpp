@@ -4,6 +4,7 @@
 #include <uxtheme.h>
 
 #include "text/strings.h"
+#include "win/clipboard.h"
 #include "win/dialog_keys.h"
 #include "win/text_encoding.h"
 
@@ -161,19 +162,7 @@ LRESULT CALLBACK DigitsOnlyEdit::Filter(HWND hwnd, UINT message, WPARAM wParam, 
     return DefSubclassProc(hwnd, message, wParam, lParam);
 }
 
-void DigitsOnlyEdit::PasteClipboard() {
-    std::string text;
-    if (IsClipboardFormatAvailable(CF_UNICODETEXT) && OpenClipboard(hwnd_)) {
-        if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
-            if (auto* wide = static_cast<const wchar_t*>(GlobalLock(data))) {
-                text = WideToUtf8(wide);
-                GlobalUnlock(data);
-            }
-        }
-        CloseClipboard();
-    }
-    Paste(text);
-}
+void DigitsOnlyEdit::PasteClipboard() { Paste(ClipboardText(hwnd_)); }
 
 void ListView::SetImages(HIMAGELIST images) { ListView_SetImageList(hwnd_, images, LVSIL_SMALL); }
 
