@@ -69,8 +69,7 @@ private:
     HWND focus_;
 };
 
-TForm7::TForm7(TListingState& state, Prompts& prompts, std::string paramsPath)
-    : state_(state), prompts_(prompts), paramsPath_(std::move(paramsPath)) {
+TForm7::TForm7(Prompts& prompts, std::string paramsPath) : prompts_(prompts), paramsPath_(std::move(paramsPath)) {
     CreateFrame({"Choix du dossier FTP", 664, 424, WS_POPUP | WS_CAPTION | WS_SYSMENU});
     CreateControls({
         {&Label1, ControlKind::Label, "Nom d'utilisateur", 16, 16, 0, 0},
@@ -126,7 +125,7 @@ void TForm7::FormShow() {
     chooserNames_.clear();
     chooserKinds_.clear();
     connectUsed_ = false;
-    state_.FolderPath.clear();
+    ChosenFolder.clear();
     chooserPath_.clear();
     ReadSettingsFile();
 }
@@ -234,7 +233,7 @@ void TForm7::ListView1DblClick() {
     BusyScope busy(*this);
     IdFTP1.ChangeFolder(name.bytes);
     chooserPath_ = PathOfItem(index);
-    state_.FolderPath = chooserPath_;
+    ChosenFolder = chooserPath_;
     ShowSelection();
     FetchAndFillFolderList();
 }
@@ -242,12 +241,12 @@ void TForm7::ListView1DblClick() {
 void TForm7::ListView1SelectItem() {
     const int index = ListView1.SelectedIndex();
     if (index < 0 || static_cast<std::size_t>(index) >= chooserKinds_.size()) return;
-    if (chooserKinds_[static_cast<std::size_t>(index)] == "1") state_.FolderPath = PathOfItem(index);
+    if (chooserKinds_[static_cast<std::size_t>(index)] == "1") ChosenFolder = PathOfItem(index);
     ShowSelection();
 }
 
 void TForm7::ShowSelection() {
-    Label5.SetText(state_.FolderPath);
+    Label5.SetText(ChosenFolder);
     RunPendingMessages();
 }
 

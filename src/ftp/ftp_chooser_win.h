@@ -15,7 +15,7 @@
 class TForm7 : public Window {
 public:
     // paramsPath: the settings file "FTP Params.txt" beside the program.
-    TForm7(TListingState& state, Prompts& prompts, std::string paramsPath);
+    TForm7(Prompts& prompts, std::string paramsPath);
     ~TForm7() override;
 
     Control Label1, Label2, Label3, Label4;
@@ -32,7 +32,12 @@ public:
     Control Button2;          // "Lister ce dossier"
     Control Button3;          // "Annuler"
 
+    // The server's connection while the chooser browses; its settings are the chooser's answer
+    // about the server.
     FtpClient IdFTP1;
+    // The answer about the folder: the folder opened last, or the folder item selected since, as a
+    // path below the login folder ("\" between names, empty for the login folder itself).
+    std::string ChosenFolder;
     // Which layout this server's listing lines are read with (the last successful connection's).
     bool FtpDosStyle = false;
 
@@ -62,7 +67,6 @@ private:
     void ShowSelection();
     std::string PathOfItem(int index) const;
 
-    TListingState& state_;
     Prompts& prompts_;
     std::string paramsPath_;
     std::string chooserPath_;   // the server's current folder below the login folder

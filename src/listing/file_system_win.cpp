@@ -75,6 +75,10 @@ std::wstring Win32FileSystem::SystemPathOf(const std::string& path) {
 
 std::unique_ptr<FolderReader> Win32FileSystem::OpenFolder(const std::string& folder, OpenResult& result) {
     std::wstring system = SystemPathOf(folder);
+    if (system.empty()) {   // no path at all names no folder
+        result = OpenResult::Missing;
+        return nullptr;
+    }
     lastPath_ = folder;
     lastSystemPath_ = system;
     if (system.back() != L'\\') system += L'\\';

@@ -1,6 +1,6 @@
 #include "ui/folder_dialog_win.h"
 
-TForm2::TForm2(TListingState& state, Prompts& prompts) : state_(state), prompts_(prompts) {
+TForm2::TForm2(Prompts& prompts) : prompts_(prompts) {
     CreateFrame({"Choix du dossier normal", 415, 307, WS_POPUP | WS_CAPTION | WS_DLGFRAME});
     CreateControls({
         {&ShellTreeView1, ControlKind::TreeView, "", 8, 8, 329, 249},
@@ -19,7 +19,7 @@ void TForm2::Button1Click() {
         prompts_.ShowError("Vous devez choisir un dossier d'un disque ou du réseau !");
         return;
     }
-    state_.FolderPath = path;
+    ChosenFolder = path;
     modalResult = ModalResult::OK;
 }
 

@@ -3,23 +3,25 @@
 
 #include <string>
 
-#include "listing/listing_state.h"
 #include "win/prompts.h"
 #include "win/shell_tree.h"
 #include "win/window.h"
 
 class TForm2 : public Window {
 public:
-    TForm2(TListingState& state, Prompts& prompts);
+    explicit TForm2(Prompts& prompts);
     ~TForm2() override;
 
     ShellTree ShellTreeView1;
     Control Button1;   // "OK"
     Control Button2;   // "Annuler"
 
-    // "OK": FolderPath becomes the full path of the selected folder and the dialog closes with OK.
+    // The answer once the dialog closed with OK: the full path of the folder chosen.
+    std::string ChosenFolder;
+
+    // "OK": ChosenFolder becomes the full path of the selected folder and the dialog closes with OK.
     // With nothing selected, or an item that is no folder of a disk (the computer, the network),
-    // an error is shown and the dialog stays open: FolderPath keeps naming the listing held.
+    // an error is shown and the dialog stays open.
     void Button1Click();
 
     // The full file-system path of the selected item, or empty text.
@@ -28,6 +30,5 @@ public:
     bool SelectPath(const std::string& path);
 
 private:
-    TListingState& state_;
     Prompts& prompts_;
 };

@@ -4,7 +4,7 @@ namespace {
 const FontSpec BoldRed13{L"MS Sans Serif", 13, true};
 }
 
-TForm6::TForm6(TListingState& state, Prompts& prompts) : state_(state), prompts_(prompts) {
+TForm6::TForm6(Prompts& prompts) : prompts_(prompts) {
     CreateFrame({"Choix du type de dossier", 311, 169, WS_POPUP | WS_CAPTION | WS_DLGFRAME});
     CreateControls({
         {&RadioGroup1, ControlKind::RadioGroup, " Type de dossier ", 24, 24, 177, 81, &BoldRed13, colours::Red, {},
@@ -21,6 +21,6 @@ void TForm6::Button1Click() {
         prompts_.ShowError("Vous devez choisir un type de dossier !");
         return;
     }
-    state_.IsFtp = RadioGroup1.ItemIndex() == 1;
+    ChoseFtp = RadioGroup1.ItemIndex() == 1;
     modalResult = ModalResult::OK;
 }

@@ -28,11 +28,11 @@ std::string JoinLines(const std::vector<std::string>& lines) {
 }  // namespace
 
 ProgramDialogs::ProgramDialogs(TListingState& state, Prompts& prompts, const std::string& ftpParamsPath)
-    : folder(state, prompts),
-      folderType(state, prompts),
+    : folder(prompts),
+      folderType(prompts),
       reportChooser(prompts),
       report(state, prompts),
-      ftpChooser(state, prompts, ftpParamsPath) {}
+      ftpChooser(prompts, ftpParamsPath) {}
 
 // While a walk or a rendering runs, the commands that would start another one are disabled.
 class TForm1::BusyScope {
@@ -179,27 +179,24 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 
 // ---- Commands of the listing
 
+// The dialogs answer; the listing changes only once a folder is chosen.
 void TForm1::Button1Click() {
-    const bool wasFtp = state_.IsFtp;
-    const std::string previousFolder = state_.FolderPath;
-    auto restore = [&] {
-        state_.IsFtp = wasFtp;
-        state_.FolderPath = previousFolder;
-    };
     try {
         if (prompts_.ShowModal(dialogs_.folderType, hwnd_) != ModalResult::OK) return;
-        if (state_.IsFtp) {
-            if (dialogs_.ftpChooser.ShowChooser(hwnd_) != ModalResult::OK) {
-                restore();
-                return;
-            }
+        if (dialogs_.folderType.ChoseFtp) {
+            TForm7& chooser = dialogs_.ftpChooser;
+            if (chooser.ShowChooser(hwnd_) != ModalResult::OK) return;
+            state_.IsFtp = true;
+            state_.FolderPath = chooser.ChosenFolder;
+            // The walk connects on its own, as the chooser last did.
+            ftpClient_.settings = chooser.IdFTP1.settings;
+            ftpClient_.timeoutMs = chooser.IdFTP1.timeoutMs;
             ListChosenFtpFolder();
             return;
         }
-        if (prompts_.ShowModal(dialogs_.folder, hwnd_) != ModalResult::OK) {
-            restore();
-            return;
-        }
+        if (prompts_.ShowModal(dialogs_.folder, hwnd_) != ModalResult::OK) return;
+        state_.IsFtp = false;
+        state_.FolderPath = dialogs_.folder.ChosenFolder;
         state_.CancelRequested = false;
         dialogs_.wait.ShowWaiting();
         RunPendingMessages();
@@ -220,7 +217,7 @@ void TForm1::ListChosenFtpFolder() {
         RunPendingMessages();
         ListFtpRoot(state_.FolderPath);
         UpdateCaption();
-        dialogs_.ftpChooser.IdFTP1.Disconnect();
+        ftpClient_.Disconnect();
     } catch (const std::exception& e) {
         prompts_.ShowError(e.what());
     }
@@ -228,7 +225,7 @@ void TForm1::ListChosenFtpFolder() {
 }
 
 void TForm1::ListFtpRoot(const std::string& folder) {
-    FtpClient& client = dialogs_.ftpChooser.IdFTP1;
+    FtpClient& client = ftpClient_;
     client.pump = [this] { pump(); };
     try {
         BusyScope busy(*this);
@@ -247,7 +244,7 @@ void TForm1::ListFtpRoot(const std::string& folder) {
     }
 }
 
-std::string TForm1::FtpHost() const { return dialogs_.ftpChooser.IdFTP1.settings.host; }
+std::string TForm1::FtpHost() const { return ftpClient_.settings.host; }
 
 void TForm1::Button7Click() {
     state_.CancelRequested = true;

@@ -103,6 +103,7 @@ private:
     TListingState& state_;
     Prompts& prompts_;
     Dialogs dialogs_;
+    FtpClient ftpClient_;   // the FTP listing's own connection
     std::string settingsPath_;
     int busy_ = 0;
     bool renderAgain_ = false;

@@ -93,7 +93,7 @@ TEST_F(FtpOpen, TheChooserBrowsesTheServerAndKeepsItsSettingsWithoutThePassword)
 
     // Selecting a folder names it; opening it lists it.
     ftpChooser.ListView1.Select(ItemNamed("Mes documents"));
-    EXPECT_EQ(state.FolderPath, "Mes documents");
+    EXPECT_EQ(ftpChooser.ChosenFolder, "Mes documents");
     EXPECT_EQ(ftpChooser.Label5.Text(), "Mes documents");
     ftpChooser.ListView1.Select(ItemNamed("pub"));
     ftpChooser.ListView1DblClick();
@@ -103,10 +103,10 @@ TEST_F(FtpOpen, TheChooserBrowsesTheServerAndKeepsItsSettingsWithoutThePassword)
 
     // A file keeps the folder; a double-click on it does nothing.
     ftpChooser.ListView1.Select(ItemNamed("img"));
-    EXPECT_EQ(state.FolderPath, "pub\\img");
+    EXPECT_EQ(ftpChooser.ChosenFolder, "pub\\img");
     ftpChooser.ListView1.Select(ItemNamed("readme.txt"));
     ftpChooser.ListView1DblClick();
-    EXPECT_EQ(state.FolderPath, "pub\\img");
+    EXPECT_EQ(ftpChooser.ChosenFolder, "pub\\img");
     EXPECT_EQ(ftpChooser.ChooserPath(), "pub");
 
     ftpChooser.FormClose();
@@ -245,7 +245,7 @@ TEST_F(FtpOpen, NamesInBothEncodingsInOneListingAreShownRightAndReached) {
         OpenItem("Été");
         EXPECT_EQ(Items(), (std::set<std::string>{"..", "résumé.txt"}));
         OpenItem("..");
-        EXPECT_EQ(state.FolderPath, "");
+        EXPECT_EQ(ftpChooser.ChosenFolder, "");
     });
     EXPECT_TRUE(prompts.messages.empty()) << prompts.messages[0];
     EXPECT_EQ(state.FilePaths, (StringList{"Été\\résumé.txt", "Noël\\naïve.txt", "café.txt", "déjà.txt"}));

@@ -153,3 +153,10 @@ TEST(RealWalk, ABareDriveIsItsRootWhateverFolderIsCurrentOnIt) {
     // The batch front end keeps it so, and the walk's paths are then D:\name.
     EXPECT_EQ(absolute, drive);
 }
+
+TEST(RealWalk, AnEmptyPathIsNoFolder) {
+    Win32FileSystem files;
+    LocalFileSystem::OpenResult result = LocalFileSystem::OpenResult::Opened;
+    EXPECT_EQ(files.OpenFolder("", result), nullptr);
+    EXPECT_EQ(result, LocalFileSystem::OpenResult::Missing);
+}

@@ -55,7 +55,7 @@ struct MainWindow : ::testing::Test {
             d.Button1.Click();
         });
         prompts.dialogAnswers.push_back([this, folder](Window&) {
-            state.FolderPath = folder;
+            folderDialog.ChosenFolder = folder;
             folderDialog.modalResult = ModalResult::OK;
         });
     }

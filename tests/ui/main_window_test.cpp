@@ -76,7 +76,7 @@ TEST_F(MainWindow, OpenAbandonedAtEachDialogChangesNothing) {
     // The folder dialog closed without OK, after the type was chosen.
     prompts.dialogAnswers.push_back([](Window& w) { static_cast<TForm6&>(w).Button1.Click(); });
     prompts.dialogAnswers.push_back([this](Window&) {
-        state.FolderPath = "C:\\ailleurs";
+        folderDialog.ChosenFolder = "C:\\ailleurs";
         folderDialog.modalResult = ModalResult::Cancel;
     });
     form->Button1.Click();
@@ -87,7 +87,7 @@ TEST_F(MainWindow, OpenAbandonedAtEachDialogChangesNothing) {
         d.Button1.Click();
     });
     prompts.dialogAnswers.push_back([this](Window& w) {
-        EXPECT_EQ(state.FolderPath, "");
+        EXPECT_EQ(ftpChooser.ChosenFolder, "");
         static_cast<TForm7&>(w).Button3.Click();
     });
     form->Button1.Click();
@@ -109,7 +109,7 @@ TEST_F(MainWindow, FolderTypeDialogNeedsAChoice) {
     folderTypeDialog.RadioGroup1.ClickItem(1);
     folderTypeDialog.Button1.Click();
     EXPECT_EQ(folderTypeDialog.modalResult, ModalResult::OK);
-    EXPECT_TRUE(state.IsFtp);
+    EXPECT_TRUE(folderTypeDialog.ChoseFtp);
 }
 
 TEST_F(MainWindow, PathFormsAndOptionsThroughTheControls) {
