@@ -33,7 +33,7 @@ std::vector<std::string> Words(std::string_view text) {
     return words;
 }
 
-// The arguments after the first word, each in quotes.
+// A command line of this program name and these arguments, each in quotes.
 std::string QuotedLine(const std::string& programName, const std::vector<std::string>& arguments) {
     std::string line = programName;
     for (const auto& argument : arguments) line += " \"" + argument + "\"";
