@@ -11,7 +11,7 @@ constexpr int PathLabelWidth = 215;
 }  // namespace
 
 TForm3::TForm3(Prompts& prompts) : prompts_(prompts) {
-    CreateFrame({"Choix des 2 rapports à comparer", 361, 203, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX,
+    CreateFrame({"Choix des 2 rapports à comparer", 361, 245, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX,
                  colours::SkyBlue});
     CreateControls({
         {&GroupBox1, ControlKind::GroupBox, " Rapport 1 ", 16, 8, 329, 65, &BoldSansSerif11},
@@ -20,6 +20,8 @@ TForm3::TForm3(Prompts& prompts) : prompts_(prompts) {
          [this] { Button3Click(); }},
         {&Button4, ControlKind::Button, "Annuler", 192, 168, 75, 25, &DefaultFont, colours::None,
          [this] { modalResult = ModalResult::Cancel; }},
+        {&CheckBox1, ControlKind::CheckBox, "Ignorer les décalages d'une heure (heure d'été)", 16, 202, 329, 17},
+        {&CheckBox2, ControlKind::CheckBox, "Ignorer les écarts de 2 secondes au plus", 16, 222, 329, 17},
     });
     CreateControls({
         {&Label2, ControlKind::Label, "", 16, 24, 217, 13},
@@ -37,7 +39,11 @@ void TForm3::FormShow() {
     ReportPaths = {};
     Label2.SetText("");
     Label1.SetText("");
+    CheckBox1.SetChecked(false);
+    CheckBox2.SetChecked(false);
 }
+
+DateTolerance TForm3::Tolerance() const { return {CheckBox2.Checked() ? 2 : 0, CheckBox1.Checked()}; }
 
 void TForm3::Button1Click() { ChooseReport(0, Label2); }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "reports/report_comparison.h"
 #include "win/prompts.h"
 #include "win/window.h"
 
@@ -19,12 +20,16 @@ public:
     Control Button2;     // "Parcourir..."
     Control Button3;     // "Comparer"
     Control Button4;     // "Annuler"
+    CheckBox CheckBox1;  // "Ignorer les décalages d'une heure (heure d'été)"
+    CheckBox CheckBox2;  // "Ignorer les écarts de 2 secondes au plus"
 
     // The full paths of report 1 and report 2; empty until chosen.
     std::array<std::string, 2> ReportPaths;
 
-    // Empties both choices; runs each time the chooser opens.
+    // Empties both choices and clears both boxes; runs each time the chooser opens.
     void FormShow();
+    // What the boxes ask of the comparison's dates.
+    DateTolerance Tolerance() const;
     void Button1Click();
     void Button2Click();
     void Button3Click();

@@ -1,6 +1,7 @@
 #include "reports/report_comparison.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <string_view>
 #include <tuple>
@@ -143,10 +144,11 @@ private:
 // its report writes it, with that report's header; the name as report 1 spells it.
 std::optional<std::string> ModifiedLine(const std::string& name, const std::string& dateText1,
                                         const std::string& header1, const std::string& dateText2,
-                                        const std::string& header2, const MonthNames& localeMonths) {
+                                        const std::string& header2, const MonthNames& localeMonths,
+                                        const DateTolerance& tolerance) {
     const LocalDateTime date1 = ParseReportDate(dateText1, localeMonths);
     const LocalDateTime date2 = ParseReportDate(dateText2, localeMonths);
-    if (date1 == date2) return std::nullopt;
+    if (SameDate(date1, date2, tolerance)) return std::nullopt;
     const bool firstIsLater = TimeOrder(date1) > TimeOrder(date2);
     return name + " a été modifié le " + (firstIsLater ? dateText1 : dateText2) + " dans le dossier " +
            (firstIsLater ? header1 : header2);
@@ -184,8 +186,15 @@ LocalDateTime ParseReportDate(const std::string& text, const MonthNames& localeM
     return t;
 }
 
+bool SameDate(const LocalDateTime& date1, const LocalDateTime& date2, const DateTolerance& tolerance) {
+    if (date1 == date2) return true;
+    const std::int64_t apart = std::abs(SecondsSince1970(date1) - SecondsSince1970(date2));
+    if (apart <= tolerance.seconds) return true;
+    return tolerance.ignoreHourShift && std::abs(apart - 3600) <= tolerance.seconds;
+}
+
 ReportDifferences FindDifferences(const Report& report1, const Report& report2, const NameKey& key,
-                                  const MonthNames& localeMonths) {
+                                  const MonthNames& localeMonths, const DateTolerance& tolerance) {
     const NameMatcher report2Names(report2, key);
 
     // Report 1 in order. The first entries of report 2 that a name matched are marked: report 2's
@@ -201,7 +210,7 @@ ReportDifferences FindDifferences(const Report& report1, const Report& report2, 
         matched[k] = true;
         const auto& other = report2.entries[k];
         if (auto line = ModifiedLine(entry.name, entry.dateText, report1.header, other.dateText, report2.header,
-                                     localeMonths))
+                                     localeMonths, tolerance))
             differences.modified.push_back(std::move(*line));
     }
     for (std::size_t k = 0; k < report2.entries.size(); ++k)

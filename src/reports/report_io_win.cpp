@@ -48,10 +48,11 @@ Report ReadReportFile(const std::string& path) {
 
 }  // namespace
 
-ReportFilesComparison CompareReportFiles(const std::string& path1, const std::string& path2) {
+ReportFilesComparison CompareReportFiles(const std::string& path1, const std::string& path2,
+                                         const DateTolerance& tolerance) {
     const Report report1 = ReadReportFile(path1);
     const Report report2 = ReadReportFile(path2);
-    ReportDifferences differences = FindDifferences(report1, report2, LocaleNameKey, UserMonthNames());
+    ReportDifferences differences = FindDifferences(report1, report2, LocaleNameKey, UserMonthNames(), tolerance);
     const bool differ = !differences.None();
     return {ComparisonText(report1.header, report2.header, std::move(differences)), differ};
 }

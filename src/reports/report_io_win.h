@@ -28,4 +28,5 @@ struct ReportFilesComparison {
 
 // Reads and compares two report files. Throws InvalidReport when a file cannot be read, holds no
 // line, or a matched file's date does not parse.
-ReportFilesComparison CompareReportFiles(const std::string& path1, const std::string& path2);
+ReportFilesComparison CompareReportFiles(const std::string& path1, const std::string& path2,
+                                         const DateTolerance& tolerance = {});

@@ -15,3 +15,20 @@ int DaysInMonth(std::int64_t year, int month) {
 }
 
 bool IsValidDate(std::int64_t year, int month, int day) { return day >= 1 && day <= DaysInMonth(year, month); }
+
+// Days from 1 January 1970 to a date of the proleptic Gregorian calendar, counted by eras of 400
+// years, which all have the same number of days.
+namespace {
+std::int64_t DaysSince1970(std::int64_t year, int month, int day) {
+    year -= month <= 2;
+    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const std::int64_t yearOfEra = year - era * 400;
+    const std::int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+}  // namespace
+
+std::int64_t SecondsSince1970(const LocalDateTime& t) {
+    return DaysSince1970(t.year, t.month, t.day) * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
+}

@@ -22,3 +22,7 @@ bool IsLeapYear(std::int64_t year);
 int DaysInMonth(std::int64_t year, int month);
 // A month of 1 to 12 and a day that the month has.
 bool IsValidDate(std::int64_t year, int month, int day);
+
+// Seconds from 1 January 1970 0:00 to the date and time of a valid date (negative before), on the
+// calendar alone: no time zone.
+std::int64_t SecondsSince1970(const LocalDateTime& t);

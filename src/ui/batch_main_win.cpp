@@ -160,7 +160,7 @@ int RunReport(const BatchCommand& command) {
 
 int RunCompare(const BatchCommand& command) {
     try {
-        const ReportFilesComparison comparison = CompareReportFiles(command.reports[0], command.reports[1]);
+        const ReportFilesComparison comparison = CompareReportFiles(command.reports[0], command.reports[1], command.tolerance);
         Output(command, comparison.text);
         return comparison.differ ? Differences : Complete;
     } catch (const InvalidReport& e) {

@@ -1,6 +1,7 @@
 #include "ui/batch_options.h"
 
 #include <array>
+#include <cstdint>
 #include <utility>
 
 #include "text/integers.h"
@@ -144,6 +145,14 @@ BatchCommand ParseBatchArguments(const std::vector<std::string>& arguments) {
             command.options.prefix = value();
         } else if (option == "--fin") {
             command.options.suffix = value();
+        } else if (option == "--tolerance") {
+            const std::string seconds = value();
+            const auto read = ReadDigits(seconds, INT32_MAX);
+            if (!read)
+                throw BatchUsageError("L'option --tolerance attend un nombre de secondes (0 ou plus), pas « " + seconds + " ».");
+            command.tolerance.seconds = static_cast<int>(*read);
+        } else if (option == "--heure-ete") {
+            command.tolerance.ignoreHourShift = true;
         } else if (option == "--actif") {
             command.activeMode = true;
         } else if (option == "--sortie") {
@@ -154,6 +163,8 @@ BatchCommand ParseBatchArguments(const std::vector<std::string>& arguments) {
     }
     CheckCommand(command, displayOptionGiven);
     if (command.kind != BatchCommand::Compare && IsFtpUrl(command.folder)) command.ftp = ParseFtpFolderUrl(command.folder);
+    if (command.kind != BatchCommand::Compare && command.tolerance != DateTolerance{})
+        throw BatchUsageError("Les options --tolerance et --heure-ete ne s'appliquent qu'à --comparer.");
     if (command.activeMode && !command.ftp) throw BatchUsageError("L'option --actif ne s'applique qu'à un dossier FTP.");
     return command;
 }
@@ -166,7 +177,8 @@ const char* BatchUsageText() {
            "  varnolet-cli --liste DOSSIER [options]\n"
            "  varnolet-cli --liste ftp://UTILISATEUR@HOTE[:PORT]/CHEMIN [--actif] [options]\n"
            "  varnolet-cli --rapport DOSSIER [--sortie FICHIER.rap]\n"
-           "  varnolet-cli --comparer RAPPORT1 RAPPORT2 [--sortie FICHIER.txt]\n"
+           "  varnolet-cli --comparer RAPPORT1 RAPPORT2 [--tolerance SECONDES] [--heure-ete]\n"
+           "               [--sortie FICHIER.txt]\n"
            "\n"
            "Options :\n"
            "  --chemin complet|relatif|nom|parent\n"
@@ -180,6 +192,11 @@ const char* BatchUsageText() {
            "  --fin TEXTE         ajoute TEXTE à la fin de chaque ligne\n"
            "  --sortie FICHIER    écrit le résultat dans FICHIER au lieu de la sortie standard\n"
            "  --actif             connexions de données FTP en mode actif (passif par défaut)\n"
+           "  --tolerance SECONDES\n"
+           "                      --comparer : deux dates à SECONDES secondes au plus l'une de l'autre\n"
+           "                      sont la même date (copies entre FAT, NTFS et serveurs FTP : 2)\n"
+           "  --heure-ete         --comparer : deux dates à une heure exacte l'une de l'autre (à la\n"
+           "                      tolérance près) sont la même date (rapports d'hiver et d'été)\n"
            "  --aide              affiche cette aide\n"
            "\n"
            "Dossier FTP : CHEMIN vide pour le dossier de connexion, « / » entre les dossiers.\n"

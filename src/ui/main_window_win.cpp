@@ -432,7 +432,9 @@ void TForm1::Button6Click() {
     if (prompts_.ShowModal(dialogs_.reportChooser, hwnd_) != ModalResult::OK) return;
     try {
         state_.ReportText =
-            CompareReportFiles(dialogs_.reportChooser.ReportPaths[0], dialogs_.reportChooser.ReportPaths[1]).text;
+            CompareReportFiles(dialogs_.reportChooser.ReportPaths[0], dialogs_.reportChooser.ReportPaths[1],
+                               dialogs_.reportChooser.Tolerance())
+                .text;
     } catch (const InvalidReport& e) {
         prompts_.ShowError(e.what());
         return;

@@ -234,3 +234,37 @@ TEST(CompareReports, MatchesNamesByTheirKey) {
     EXPECT_TRUE(found.None());
     EXPECT_EQ(Differences({H1, "Été / x"}, {H2, "ete / x"}), (ReportDifferences{{"Été"}, {"ete"}, {}}));
 }
+
+TEST(CompareReports, DateToleranceAndHourShifts) {
+    const struct {
+        const char* date1;
+        const char* date2;
+        bool same[4];   // no option, 2 seconds, one-hour shifts, both
+    } cases[] = {
+        {"1 mars 2024 10h 0mn 0s", "1 mars 2024 10h 0mn 0s", {true, true, true, true}},
+        {"1 mars 2024 10h 0mn 0s", "1 mars 2024 10h 0mn 1s", {false, true, false, true}},
+        {"1 mars 2024 10h 0mn 2s", "1 mars 2024 10h 0mn 0s", {false, true, false, true}},
+        {"1 mars 2024 10h 0mn 0s", "1 mars 2024 10h 0mn 3s", {false, false, false, false}},
+        {"1 mars 2024 10h 0mn 0s", "1 mars 2024 11h 0mn 0s", {false, false, true, true}},
+        {"1 mars 2024 11h 0mn 0s", "1 mars 2024 10h 0mn 0s", {false, false, true, true}},
+        {"1 mars 2024 10h 0mn 0s", "1 mars 2024 11h 0mn 1s", {false, false, false, true}},
+        {"1 mars 2024 10h 0mn 0s", "1 mars 2024 10h 59mn 58s", {false, false, false, true}},
+        {"1 mars 2024 10h 0mn 0s", "1 mars 2024 11h 0mn 3s", {false, false, false, false}},
+        {"1 mars 2024 23h 59mn 59s", "2 mars 2024 0h 0mn 1s", {false, true, false, true}},        // midnight
+        {"1 mars 2024 23h 30mn 0s", "2 mars 2024 0h 30mn 0s", {false, false, true, true}},
+        {"29 février 2024 23h 59mn 59s", "1 mars 2024 0h 0mn 0s", {false, true, false, true}},  // month end
+        {"31 octobre 2024 23h 30mn 0s", "1 novembre 2024 0h 30mn 0s", {false, false, true, true}},
+        {"31 décembre 2023 23h 59mn 59s", "1 janvier 2024 0h 0mn 1s", {false, true, false, true}},
+        {"1 mars 2024 10h 0mn 0s", "2 mars 2024 10h 0mn 0s", {false, false, false, false}},
+    };
+    const DateTolerance options[] = {{}, {2, false}, {0, true}, {2, true}};
+    for (const auto& c : cases) {
+        for (std::size_t o = 0; o < 4; ++o) {
+            const ReportDifferences found =
+                FindDifferences(ParseReport({H1, std::string("a / ") + c.date1}), ParseReport({H2, std::string("A / ") + c.date2}),
+                                AsciiLowerKey, FrenchMonthNames(), options[o]);
+            EXPECT_EQ(found.modified.empty(), c.same[o]) << c.date1 << " / " << c.date2 << ", options " << o;
+            EXPECT_TRUE(found.onlyIn1.empty() && found.onlyIn2.empty());   // names match as before
+        }
+    }
+}

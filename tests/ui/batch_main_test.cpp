@@ -311,3 +311,18 @@ TEST_F(Cli, AnFtpTreeThatLoopsStopsWithAMessage) {
     EXPECT_EQ(std::count(commands.begin(), commands.end(), "CWD boucle"), static_cast<std::ptrdiff_t>(MaxFtpWalkDepth));
     EXPECT_EQ(std::count(commands.begin(), commands.end(), "CWD .."), 0);
 }
+
+namespace {
+
+TEST_F(Cli, AComparisonWithinTheDateTolerance) {
+    scratch.Write("hiver.rap", "Photos - 1 mars 2008 10h 0mn 0s\r\na / 2 mars 2008 8h 0mn 0s\r\n");
+    scratch.Write("ete.rap", "Photos - 1 juin 2008 10h 0mn 0s\r\na / 2 mars 2008 9h 0mn 2s\r\n");
+    const std::string r1 = scratch / "hiver.rap", r2 = scratch / "ete.rap";
+    EXPECT_EQ(RunCli(scratch, {"--comparer", r1, r2}).exitCode, 1u);
+    EXPECT_EQ(RunCli(scratch, {"--comparer", r1, r2, "--heure-ete"}).exitCode, 1u);
+    const CliRun same = RunCli(scratch, {"--comparer", r1, r2, "--heure-ete", "--tolerance", "2"});
+    EXPECT_EQ(same.exitCode, 0u) << same.err;
+    EXPECT_EQ(SplitTextLines(TextFromFileBytes(same.out)).back(), "Néant");
+}
+
+}  // namespace
