@@ -13,26 +13,27 @@ constexpr int PathLabelWidth = 215;
 TForm3::TForm3(Prompts& prompts) : prompts_(prompts) {
     CreateFrame({"Choix des 2 rapports à comparer", 361, 245, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX,
                  colours::SkyBlue});
-    CreateControls({
-        {&GroupBox1, ControlKind::GroupBox, " Rapport 1 ", 16, 8, 329, 65, &BoldSansSerif11},
-        {&GroupBox2, ControlKind::GroupBox, " Rapport 2 ", 16, 88, 329, 65, &BoldSansSerif11},
-        {&Button3, ControlKind::Button, "Comparer", 272, 168, 75, 25, &DefaultFont, colours::None,
-         [this] { Button3Click(); }},
-        {&Button4, ControlKind::Button, "Annuler", 192, 168, 75, 25, &DefaultFont, colours::None,
-         [this] { modalResult = ModalResult::Cancel; }},
-        {&CheckBox1, ControlKind::CheckBox, "Ignorer les décalages d'une heure (heure d'été)", 16, 202, 329, 17},
-        {&CheckBox2, ControlKind::CheckBox, "Ignorer les écarts de 2 secondes au plus", 16, 222, 329, 17},
-    });
+    // In the order of the Tab key: each report's box and button, the boxes of the dates, the closing buttons.
+    CreateControls({{&GroupBox1, ControlKind::GroupBox, " Rapport 1 ", 16, 8, 329, 65, &BoldSansSerif11}});
     CreateControls({
         {&Label2, ControlKind::Label, "", 16, 24, 217, 13},
         {&Button1, ControlKind::Button, "Parcourir...", 246, 24, 75, 25, &DefaultFont, colours::None,
          [this] { Button1Click(); }},
     }, 16, 8);
+    CreateControls({{&GroupBox2, ControlKind::GroupBox, " Rapport 2 ", 16, 88, 329, 65, &BoldSansSerif11}});
     CreateControls({
         {&Label1, ControlKind::Label, "", 16, 24, 217, 13},
         {&Button2, ControlKind::Button, "Parcourir...", 246, 24, 75, 25, &DefaultFont, colours::None,
          [this] { Button2Click(); }},
     }, 16, 88);
+    CreateControls({
+        {&CheckBox1, ControlKind::CheckBox, "Ignorer les décalages d'une heure (heure d'été)", 16, 202, 329, 17},
+        {&CheckBox2, ControlKind::CheckBox, "Ignorer les écarts de 2 secondes au plus", 16, 222, 329, 17},
+        {&Button4, ControlKind::Button, "Annuler", 192, 168, 75, 25, &DefaultFont, colours::None,
+         [this] { modalResult = ModalResult::Cancel; }},
+        {&Button3, ControlKind::Button, "Comparer", 272, 168, 75, 25, &DefaultFont, colours::None,
+         [this] { Button3Click(); }},
+    });
 }
 
 void TForm3::FormShow() {
