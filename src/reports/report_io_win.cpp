@@ -38,21 +38,24 @@ std::optional<StringList> ReadTextFileLines(const std::string& path) {
     return SplitTextLines(TextFromFileBytes(*bytes));
 }
 
-namespace {
-
 Report ReadReportFile(const std::string& path) {
     const auto lines = ReadTextFileLines(path);
     if (!lines) throw InvalidReport();
     return ParseReport(*lines);
 }
 
-}  // namespace
-
 ReportFilesComparison CompareReportFiles(const std::string& path1, const std::string& path2,
                                          const DateTolerance& tolerance) {
-    const Report report1 = ReadReportFile(path1);
-    const Report report2 = ReadReportFile(path2);
+    return CompareReportsOfUser(ReadReportFile(path1), ReadReportFile(path2), tolerance);
+}
+
+ReportFilesComparison CompareReportsOfUser(const Report& report1, const Report& report2, const DateTolerance& tolerance) {
     ReportDifferences differences = FindDifferences(report1, report2, LocaleNameKey, UserMonthNames(), tolerance);
-    const bool differ = !differences.None();
-    return {ComparisonText(report1.header, report2.header, std::move(differences)), differ};
+    ReportFilesComparison comparison;
+    comparison.differ = !differences.None();
+    comparison.onlyIn1 = differences.onlyIn1.size();
+    comparison.onlyIn2 = differences.onlyIn2.size();
+    comparison.modified = differences.modified.size();
+    comparison.text = ComparisonText(report1.header, report2.header, std::move(differences));
+    return comparison;
 }

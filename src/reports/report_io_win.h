@@ -24,7 +24,14 @@ std::optional<StringList> ReadTextFileLines(const std::string& path);
 struct ReportFilesComparison {
     StringList text;     // the comparison text of the report window
     bool differ = false;
+    std::size_t onlyIn1 = 0, onlyIn2 = 0, modified = 0;   // the count of each kind of difference
 };
+
+// A report file; throws InvalidReport when it cannot be read or holds no line.
+Report ReadReportFile(const std::string& path);
+
+// Two reports compared under the user's locale (names, month names).
+ReportFilesComparison CompareReportsOfUser(const Report& report1, const Report& report2, const DateTolerance& tolerance);
 
 // Reads and compares two report files. Throws InvalidReport when a file cannot be read, holds no
 // line, or a matched file's date does not parse.

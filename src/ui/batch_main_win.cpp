@@ -158,10 +158,39 @@ int RunReport(const BatchCommand& command) {
     return ReportMissedItems(walk->state, walk->unreadableFolders) ? Incomplete : Complete;
 }
 
+// The second operand of --comparer as a report: a report file, or a folder (local or FTP) listed
+// now as --rapport would list it, without writing anything. complete is false when the folder
+// could not be read in full.
+std::optional<Report> SecondReport(const BatchCommand& command, bool& complete) {
+    complete = true;
+    if (!command.ftp && !IsFolder(AbsoluteFolderPath(command.reports[1]))) return ReadReportFile(command.reports[1]);
+    BatchCommand live = command;
+    live.folder = command.reports[1];
+    auto walk = WalkCommandFolder(live, false);
+    if (!walk) return std::nullopt;
+    complete = !ReportMissedItems(walk->state, walk->unreadableFolders);
+    BuildReport(walk->state, ReportHeaderAt(walk->state, walk->ftpHost, LocalNow()));
+    return ParseReport(walk->state.ReportLines);
+}
+
+std::string DifferencesSummary(const ReportFilesComparison& c) {
+    return std::to_string(c.onlyIn1) + " fichiers présents seulement dans le rapport 1, " + std::to_string(c.onlyIn2) +
+           " seulement dans le rapport 2, " + std::to_string(c.modified) + " modifiés";
+}
+
 int RunCompare(const BatchCommand& command) {
     try {
-        const ReportFilesComparison comparison = CompareReportFiles(command.reports[0], command.reports[1], command.tolerance);
+        const Report report1 = ReadReportFile(command.reports[0]);
+        bool complete = true;
+        const std::optional<Report> report2 = SecondReport(command, complete);
+        if (!report2) return Failure;
+        const ReportFilesComparison comparison = CompareReportsOfUser(report1, *report2, command.tolerance);
         Output(command, comparison.text);
+        Error(DifferencesSummary(comparison));
+        if (!complete) {
+            Error("La comparaison n'est pas sûre : le dossier n'a pas pu être lu en entier.");
+            return Failure;
+        }
         return comparison.differ ? Differences : Complete;
     } catch (const InvalidReport& e) {
         Error(e.what());

@@ -163,6 +163,8 @@ BatchCommand ParseBatchArguments(const std::vector<std::string>& arguments) {
     }
     CheckCommand(command, displayOptionGiven);
     if (command.kind != BatchCommand::Compare && IsFtpUrl(command.folder)) command.ftp = ParseFtpFolderUrl(command.folder);
+    // A comparison's second operand may be a folder on a server, listed at once.
+    if (command.kind == BatchCommand::Compare && IsFtpUrl(command.reports[1])) command.ftp = ParseFtpFolderUrl(command.reports[1]);
     if (command.kind != BatchCommand::Compare && command.tolerance != DateTolerance{})
         throw BatchUsageError("Les options --tolerance et --heure-ete ne s'appliquent qu'à --comparer.");
     if (command.activeMode && !command.ftp) throw BatchUsageError("L'option --actif ne s'applique qu'à un dossier FTP.");
@@ -177,8 +179,8 @@ const char* BatchUsageText() {
            "  varnolet-cli --liste DOSSIER [options]\n"
            "  varnolet-cli --liste ftp://UTILISATEUR@HOTE[:PORT]/CHEMIN [--actif] [options]\n"
            "  varnolet-cli --rapport DOSSIER [--sortie FICHIER.rap]\n"
-           "  varnolet-cli --comparer RAPPORT1 RAPPORT2 [--tolerance SECONDES] [--heure-ete]\n"
-           "               [--sortie FICHIER.txt]\n"
+           "  varnolet-cli --comparer RAPPORT1 RAPPORT2|DOSSIER|ftp://... [--tolerance SECONDES]\n"
+           "               [--heure-ete] [--sortie FICHIER.txt]\n"
            "\n"
            "Options :\n"
            "  --chemin complet|relatif|nom|parent\n"
@@ -207,5 +209,8 @@ const char* BatchUsageText() {
            "détaillés sur la sortie d'erreur), 2 erreur (option incorrecte, dossier introuvable,\n"
            "écriture impossible).\n"
            "--rapport : 0 rapport écrit (1 si des dossiers n'ont pas pu être lus), 2 erreur.\n"
-           "--comparer : 0 aucune différence, 1 différences, 2 rapport invalide ou erreur.\n";
+           "--comparer : 0 aucune différence, 1 différences, 2 rapport invalide, dossier qui ne peut\n"
+           "pas être lu en entier, ou erreur. Un DOSSIER (ou une adresse ftp://) en second est listé\n"
+           "sur-le-champ, comme --rapport le ferait, et comparé au rapport sans rien écrire sur le disque.\n"
+           "Le nombre de différences de chaque sorte est donné sur la sortie d'erreur.\n";
 }

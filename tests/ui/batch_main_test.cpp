@@ -326,3 +326,60 @@ TEST_F(Cli, AComparisonWithinTheDateTolerance) {
 }
 
 }  // namespace
+
+namespace {
+
+// The files of a folder, sorted.
+std::vector<std::string> FilesIn(const TempFolder& folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileW(SystemPath(folder / "*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return names;
+    do
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(WideToUtf8(found.cFileName));
+    while (FindNextFileW(find, &found));
+    FindClose(find);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A stored report against the folder as it is now, local and on an FTP server: listed at once as
+// --rapport would list it, compared, nothing written; the summary of the differences on standard error.
+TEST_F(Cli, AReportAgainstTheLiveFolder) {
+    tree.Write("sous-dossier\\été.txt", "abc");
+    tree.Write("b.txt", "");
+    TempFolder reports;
+    ASSERT_EQ(RunCli(scratch, {"--rapport", tree.path(), "--sortie", reports / "lundi.rap"}).exitCode, 0u);
+
+    CliRun same = RunCli(scratch, {"--comparer", reports / "lundi.rap", tree.path()});
+    EXPECT_EQ(same.exitCode, 0u) << same.err;
+    EXPECT_EQ(SplitTextLines(TextFromFileBytes(same.out)).back(), "Néant");
+    EXPECT_TRUE(Contains(same.err, "0 fichiers présents seulement dans le rapport 1, 0 seulement dans le rapport 2, 0 modifiés"))
+        << same.err;
+
+    tree.Write("nouveau.txt", "");
+    DeleteFileW(SystemPath(tree / "b.txt").c_str());
+    CliRun differ = RunCli(scratch, {"--comparer", reports / "lundi.rap", tree.path()});
+    EXPECT_EQ(differ.exitCode, 1u) << differ.err;
+    EXPECT_TRUE(Contains(differ.err, "1 fichiers présents seulement dans le rapport 1, 1 seulement dans le rapport 2, 0 modifiés"))
+        << differ.err;
+    EXPECT_EQ(FilesIn(reports), (std::vector<std::string>{"lundi.rap"}));   // nothing written beside it
+    EXPECT_EQ(FilesIn(tree), (std::vector<std::string>{"nouveau.txt"}));
+
+    // The same on an FTP server.
+    TempFolder served;
+    served.Write("pub\\a.txt", "a");
+    TestFtpServer server(PyftpdlibServer(served.path()));
+    const std::string url = "ftp://" + std::string(TestFtpUser) + "@127.0.0.1:" + std::to_string(server.port()) + "/pub";
+    SetEnvironmentVariableW(L"VARNOLET_FTP_MOT_DE_PASSE", Utf8ToWide(TestFtpPassword).c_str());
+    ASSERT_EQ(RunCli(scratch, {"--rapport", url, "--sortie", reports / "ftp.rap"}).exitCode, 0u);
+    CliRun ftpSame = RunCli(scratch, {"--comparer", reports / "ftp.rap", url});
+    EXPECT_EQ(ftpSame.exitCode, 0u) << ftpSame.err;
+    served.Write("pub\\b.txt", "b");
+    EXPECT_EQ(RunCli(scratch, {"--comparer", reports / "ftp.rap", url}).exitCode, 1u);
+
+    // A folder that cannot be listed, or a report that cannot be read: exit 2.
+    EXPECT_EQ(RunCli(scratch, {"--comparer", reports / "absent.rap", tree.path()}).exitCode, 2u);
+}
+
+}  // namespace
