@@ -1,13 +1,6 @@
 #include "ftp/ftp_client_win.h"
 
-#include <winsock2.h>
-#include <ws2tcpip.h>
-#include <windows.h>
-
 #include <algorithm>
-#include <array>
-#include <cstdint>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -15,6 +8,7 @@
 #include <vector>
 
 #include "text/utf8.h"
+#include "win/socket.h"
 #include "win/system_error.h"
 #include "win/text_encoding.h"
 
@@ -22,171 +16,11 @@ namespace {
 
 constexpr std::size_t MaxListingBytes = 256u * 1024 * 1024;
 constexpr std::size_t MaxReplyBytesAtOnce = 64 * 1024;
-// A wait for the server never lasts longer than this without reading its connections once more:
-// an end that came along with the last bytes read sets no event again.
-constexpr int ProbeIntervalMs = 1000;
 constexpr int QuitReplyWaitMs = 1000;
-// While waiting, the pump runs this often: the window answers without a delay that one would see.
-constexpr DWORD PumpSliceMs = 15;
 
 const char* const TimeOutText = "Le serveur ne répond plus (délai dépassé).";
 const char* const ClosedByServerText = "La connexion a été fermée par le serveur.";
 const char* const DataCutText = "La connexion de données a été coupée avant la fin de la liste.";
-
-void StartWinsockOnce() {
-    static const int failure = [] {
-        WSADATA data;
-        return WSAStartup(MAKEWORD(2, 2), &data);
-    }();
-    if (failure != 0) throw FtpError("Le réseau de Windows (Winsock) n'a pas démarré : " + SystemErrorText(failure));
-}
-
-class Deadline {
-public:
-    explicit Deadline(int milliseconds) : end_(GetTickCount64() + static_cast<std::uint64_t>(std::max(milliseconds, 1))) {}
-    DWORD Remaining() const {
-        const std::uint64_t now = GetTickCount64();
-        return now >= end_ ? 0 : static_cast<DWORD>(std::min<std::uint64_t>(end_ - now, INFINITE - 1));
-    }
-    // This deadline, or the one `milliseconds` from now when that comes first.
-    Deadline Within(int milliseconds) const {
-        Deadline sooner(milliseconds);
-        sooner.end_ = std::min(sooner.end_, end_);
-        return sooner;
-    }
-
-private:
-    std::uint64_t end_;
-};
-
-// A non-blocking socket whose network events set its own event object. The event resets itself
-// when a wait sees it, so that a wake costs no further call; whoever waited then reads the socket
-// (a read re-arms the read event: bytes left or coming later set the event again). The end of the
-// connection is reported only once: when it came with the last bytes read, no event tells of it
-// again (see ProbeIntervalMs).
-class Socket {
-public:
-    Socket() = default;
-    Socket(SOCKET handle, long events) : handle_(handle), event_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {
-        if (event_ == nullptr || WSAEventSelect(handle_, event_, events) != 0) {
-            const int error = WSAGetLastError();
-            Close();
-            throw FtpError("Le réseau de Windows refuse de préparer la connexion : " + SystemErrorText(error));
-        }
-    }
-    static Socket Open(int family, long events) {
-        const SOCKET handle = socket(family, SOCK_STREAM, IPPROTO_TCP);
-        if (handle == INVALID_SOCKET)
-            throw FtpError("Le réseau de Windows refuse d'ouvrir une connexion : " + SystemErrorText(WSAGetLastError()));
-        return Socket(handle, events);
-    }
-    Socket(Socket&& other) noexcept { *this = std::move(other); }
-    Socket& operator=(Socket&& other) noexcept {
-        if (this != &other) {
-            Close();
-            handle_ = std::exchange(other.handle_, INVALID_SOCKET);
-            event_ = std::exchange(other.event_, nullptr);
-        }
-        return *this;
-    }
-    ~Socket() { Close(); }
-
-    bool IsOpen() const { return handle_ != INVALID_SOCKET; }
-    SOCKET Handle() const { return handle_; }
-    HANDLE Event() const { return event_; }
-    // The outcome of a connection that has ended its attempt: 0 or the error.
-    int ConnectOutcome() const {
-        int error = 0;
-        int length = sizeof error;
-        if (getsockopt(handle_, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) != 0) return WSAGetLastError();
-        return error;
-    }
-    void Close() noexcept {
-        if (handle_ != INVALID_SOCKET) closesocket(handle_);
-        if (event_ != nullptr) CloseHandle(event_);
-        handle_ = INVALID_SOCKET;
-        event_ = nullptr;
-    }
-
-private:
-    SOCKET handle_ = INVALID_SOCKET;
-    HANDLE event_ = nullptr;
-};
-
-struct Address {
-    sockaddr_storage storage{};
-    int length = sizeof storage;
-
-    const sockaddr* Get() const { return reinterpret_cast<const sockaddr*>(&storage); }
-    sockaddr* Get() { return reinterpret_cast<sockaddr*>(&storage); }
-    bool IsIpv6() const { return storage.ss_family == AF_INET6; }
-
-    // The numeric address, without an IPv6 zone.
-    std::string HostText() const {
-        wchar_t host[NI_MAXHOST] = L"";
-        GetNameInfoW(Get(), length, host, NI_MAXHOST, nullptr, 0, NI_NUMERICHOST);
-        std::string text = WideToUtf8(host);
-        return text.substr(0, text.find('%'));
-    }
-    int Port() const {
-        return ntohs(IsIpv6() ? reinterpret_cast<const sockaddr_in6*>(&storage)->sin6_port
-                              : reinterpret_cast<const sockaddr_in*>(&storage)->sin_port);
-    }
-    Address WithPort(int port) const {
-        Address copy = *this;
-        const u_short networkPort = htons(static_cast<u_short>(port));
-        if (IsIpv6())
-            reinterpret_cast<sockaddr_in6*>(&copy.storage)->sin6_port = networkPort;
-        else
-            reinterpret_cast<sockaddr_in*>(&copy.storage)->sin_port = networkPort;
-        return copy;
-    }
-    bool SameHost(const Address& other) const {
-        if (storage.ss_family != other.storage.ss_family) return false;
-        if (IsIpv6())
-            return std::equal(std::begin(reinterpret_cast<const sockaddr_in6*>(&storage)->sin6_addr.s6_addr),
-                              std::end(reinterpret_cast<const sockaddr_in6*>(&storage)->sin6_addr.s6_addr),
-                              reinterpret_cast<const sockaddr_in6*>(&other.storage)->sin6_addr.s6_addr);
-        return reinterpret_cast<const sockaddr_in*>(&storage)->sin_addr.s_addr ==
-               reinterpret_cast<const sockaddr_in*>(&other.storage)->sin_addr.s_addr;
-    }
-    std::array<unsigned char, 4> Ipv4Bytes() const {
-        std::array<unsigned char, 4> bytes;
-        std::memcpy(bytes.data(), &reinterpret_cast<const sockaddr_in*>(&storage)->sin_addr, 4);
-        return bytes;
-    }
-};
-
-enum class End { Peer, Local };
-
-Address AddressOf(SOCKET socket, End end) {
-    Address address;
-    if (end == End::Peer)
-        getpeername(socket, address.Get(), &address.length);
-    else
-        getsockname(socket, address.Get(), &address.length);
-    return address;
-}
-
-std::vector<Address> Resolve(const std::string& host, int port) {
-    ADDRINFOW hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_protocol = IPPROTO_TCP;
-    ADDRINFOW* found = nullptr;
-    if (GetAddrInfoW(Utf8ToWide(host).c_str(), std::to_wstring(port).c_str(), &hints, &found) != 0 || !found)
-        throw FtpError("Hôte introuvable : " + host);
-    std::vector<Address> addresses;
-    for (const ADDRINFOW* entry = found; entry; entry = entry->ai_next) {
-        if (entry->ai_addrlen > sizeof(sockaddr_storage)) continue;
-        Address address;
-        std::memcpy(&address.storage, entry->ai_addr, entry->ai_addrlen);
-        address.length = static_cast<int>(entry->ai_addrlen);
-        addresses.push_back(address);
-    }
-    FreeAddrInfoW(found);
-    return addresses;
-}
 
 // The text of the server's bytes, each name or reply on its own: the bytes themselves when they
 // are valid UTF-8, otherwise the bytes read in the ANSI code page (the encoding of Windows-era
@@ -214,20 +48,6 @@ std::string Shown(const std::string& name) {
     return shown;
 }
 
-enum class Received { Nothing, Bytes, End, Failure };
-
-// One non-blocking read.
-Received ReceiveOnce(const Socket& socket, std::string& into, std::size_t atMost) {
-    char buffer[65536];
-    const int size = recv(socket.Handle(), buffer, static_cast<int>(std::min(sizeof buffer, atMost)), 0);
-    if (size > 0) {
-        into.append(buffer, static_cast<std::size_t>(size));
-        return Received::Bytes;
-    }
-    if (size == 0) return Received::End;
-    return WSAGetLastError() == WSAEWOULDBLOCK ? Received::Nothing : Received::Failure;
-}
-
 }  // namespace
 
 // Everything behind the client: the control connection, its reply reader, what the login learnt,
@@ -251,7 +71,11 @@ public:
                 if (connection.abandoned_) connection.Close();
             }
         } done{*this};
-        return work();
+        try {
+            return work();
+        } catch (const SocketError& e) {
+            throw FtpError(e.what());   // the network layer's failures are the client's, in the same words
+        }
     }
 
     void Connect();
@@ -277,10 +101,10 @@ private:
         if (!IsOpen()) throw FtpError("Le client n'est pas connecté au serveur FTP.");
     }
 
+    std::function<void()> BetweenWaitSlices();
     std::optional<std::size_t> Wait(const std::vector<HANDLE>& events, const Deadline& deadline);
     std::vector<Address> LookUp(const std::string& host, int port);
     void ConnectControl(const std::string& host, int port);
-    std::optional<Socket> ConnectTo(const Address& address, long events, const Deadline& deadline, int& error);
     void Login();
     void AskSystem();
 
@@ -310,22 +134,23 @@ private:
     bool abandoned_ = false;   // Disconnect was asked while an operation waited
 };
 
+// What runs between the slices of a wait: the client's pump, after which an operation that
+// Disconnect abandoned ends. Nothing without a pump: the wait then goes in one piece.
+std::function<void()> FtpClient::Connection::BetweenWaitSlices() {
+    if (!client_.pump) return nullptr;
+    return [this] {
+        if (client_.pump) client_.pump();
+        if (abandoned_) throw FtpError("L'opération a été interrompue : la connexion est fermée.");
+    };
+}
+
 // Waits for one of the events until the deadline, letting the window live meanwhile: the index
-// of the event seen (which the wait has reset), or nothing at the deadline. The pump runs between
-// short slices of the wait rather than on the window's messages, so that the batch front end,
-// which has no window, never loads the window libraries (a twentieth of a second at each start).
+// of the event seen (which the wait has reset), or nothing at the deadline.
 std::optional<std::size_t> FtpClient::Connection::Wait(const std::vector<HANDLE>& events, const Deadline& deadline) {
-    const DWORD count = static_cast<DWORD>(events.size());
-    for (;;) {
-        const DWORD remaining = deadline.Remaining();
-        const DWORD result = WaitForMultipleObjects(count, events.data(), FALSE, client_.pump ? std::min(remaining, PumpSliceMs) : remaining);
-        if (result < WAIT_OBJECT_0 + count) return result - WAIT_OBJECT_0;
-        if (result == WAIT_FAILED) CloseAndThrow("Attente du réseau impossible : " + SystemErrorText(GetLastError()));
-        if (client_.pump) {
-            client_.pump();
-            if (abandoned_) throw FtpError("L'opération a été interrompue : la connexion est fermée.");
-        }
-        if (deadline.Remaining() == 0) return std::nullopt;
+    try {
+        return WaitForEvents(events, deadline, BetweenWaitSlices());
+    } catch (const SocketError& e) {
+        CloseAndThrow(e.what());
     }
 }
 
@@ -370,7 +195,7 @@ std::vector<Address> FtpClient::Connection::LookUp(const std::string& host, int 
     std::thread([lookup, host, port] {
         try {
             lookup->addresses = Resolve(host, port);
-        } catch (const FtpError& e) {
+        } catch (const SocketError& e) {
             lookup->error = e.what();
         } catch (...) {
             lookup->error = "Hôte introuvable : " + host;
@@ -389,7 +214,7 @@ void FtpClient::Connection::ConnectControl(const std::string& host, int port) {
     int error = 0;
     for (const Address& address : addresses) {
         Status("Connexion à " + address.HostText() + " port " + std::to_string(port) + "…");
-        if (std::optional<Socket> socket = ConnectTo(address, FD_READ | FD_WRITE | FD_CLOSE, Deadline(TimeoutMs()), error)) {
+        if (std::optional<Socket> socket = ConnectTo(address, FD_READ | FD_WRITE | FD_CLOSE, Deadline(TimeoutMs()), BetweenWaitSlices(), error)) {
             control_ = std::move(*socket);
             controlEventTaken_ = true;   // the greeting may have come with the connection
             peer_ = AddressOf(control_.Handle(), End::Peer);
@@ -402,22 +227,6 @@ void FtpClient::Connection::ConnectControl(const std::string& host, int port) {
     if (error == WSAECONNREFUSED) throw FtpError("Connexion refusée par " + where + ".");
     if (error == WSAETIMEDOUT) throw FtpError(TimeOutText);
     throw FtpError("Connexion impossible à " + where + " : " + SystemErrorText(static_cast<unsigned long>(error)));
-}
-
-// The connected socket, or nothing with the reason in `error` (WSAETIMEDOUT at the deadline).
-std::optional<Socket> FtpClient::Connection::ConnectTo(const Address& address, long events, const Deadline& deadline, int& error) {
-    Socket socket = Socket::Open(address.storage.ss_family, FD_CONNECT | events);
-    if (connect(socket.Handle(), address.Get(), address.length) == 0) return socket;
-    error = WSAGetLastError();
-    if (error != WSAEWOULDBLOCK) return std::nullopt;
-    // Before the attempt ends, the socket has nothing else to tell.
-    if (!Wait({socket.Event()}, deadline)) {
-        error = WSAETIMEDOUT;
-        return std::nullopt;
-    }
-    error = socket.ConnectOutcome();
-    if (error != 0) return std::nullopt;
-    return socket;
 }
 
 void FtpClient::Connection::Login() {
@@ -559,7 +368,7 @@ Socket FtpClient::Connection::OpenPassiveData() {
     if (!port) throw FtpError("Réponse du serveur incorrecte au passage en mode passif : " + ServerText(reply));
     const Address address = peer_.WithPort(*port);
     int error = 0;
-    std::optional<Socket> data = ConnectTo(address, FD_READ | FD_CLOSE, Deadline(TimeoutMs()), error);
+    std::optional<Socket> data = ConnectTo(address, FD_READ | FD_CLOSE, Deadline(TimeoutMs()), BetweenWaitSlices(), error);
     if (data) return std::move(*data);
     if (error == WSAETIMEDOUT) throw FtpError(TimeOutText);
     const std::string where = address.HostText() + " port " + std::to_string(*port);
