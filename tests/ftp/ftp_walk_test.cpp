@@ -252,3 +252,20 @@ TEST(FtpWalkDepth, TheWalkGoesDownToItsBoundAndStopsALoopThereWithAMessageNaming
 }
 
 }  // namespace
+
+TEST_F(FtpWalkTest, AFilterNeverEntersExcludedFoldersAndMatchesBelowTheWalkedFolder) {
+    server.listings = {{"", {Folder("pub")}},
+                       {"pub", {Folder("img"), Folder("tmp"), File("readme.txt"), File("notes.bak")}},
+                       {"pub\\img", {File("a.png"), File("b.PNG.bak"), Folder("Tmp")}},
+                       {"pub\\img\\Tmp", {File("t.png")}},
+                       {"pub\\tmp", {File("t.txt")}}};
+    PathFilter filter;
+    filter.Exclude("tmp");
+    filter.Exclude("*.bak");
+    filter.Exclude("pub/**");   // "pub" is the walked folder: no path below it starts with it
+    walk.SetFilter(&filter);
+    walk.ListFromLoginFolder("pub");
+    EXPECT_EQ(server.commands, (std::vector<std::string>{"CWD pub", "LIST", "CWD img", "LIST", "CWD ..", "CWD .."}));
+    EXPECT_EQ(state.FilePaths, (StringList{"pub\\img\\a.png", "pub\\readme.txt"}));
+    EXPECT_EQ(state.FileDates.size(), 2u);
+}
