@@ -6,8 +6,9 @@
 #include "win/locale_info.h"
 
 void WalkFtpClientFolder(FtpClient& client, TListingState& state, const std::string& folder, const LocalDateTime& today,
-                         std::function<void()> pump) {
+                         std::function<void()> pump, const PathFilter* filter) {
     FtpListParser parser(SystemSuggestsDosLayout(client.SystemDescription()));
     FtpWalk walk(state, client, parser, {today.year, today.month, today.day}, UserMonthNames(), std::move(pump));
+    walk.SetFilter(filter);
     walk.ListFromLoginFolder(folder);
 }

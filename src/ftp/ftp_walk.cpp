@@ -110,6 +110,10 @@ void FtpWalk::ListFtpFolder(const std::string& folder) {
         const FtpListEntry entry = parser_.Parse(line, today_);
         if (entry.IsDirectory && (entry.Name == "." || entry.Name == "..")) continue;
         std::string path = FtpChildPath(level.path, session_.DecodeName(entry.Name));
+        if (filter_) {
+            const std::string_view below = std::string_view(path).substr(folder.empty() ? 0 : folder.size() + 1);
+            if (entry.IsDirectory ? filter_->ExcludesFolder(below) : !filter_->KeepsFile(below)) continue;
+        }
         if (entry.IsDirectory) {
             if (levels.size() > MaxFtpWalkDepth) FailTooDeep(path);
             enter(std::move(path), entry.Name);   // `level` is no longer valid from here

@@ -13,6 +13,7 @@
 #include "ftp/ftp_session.h"
 #include "listing/listing_date.h"
 #include "listing/listing_state.h"
+#include "listing/path_filter.h"
 
 // How deep below the walked folder the walk goes. No real tree comes near it; a server whose tree
 // loops (a link to a parent folder listed as a folder) is stopped there with a message.
@@ -33,6 +34,11 @@ public:
     // return. A failure leaves every level at once; the entries appended before it stay.
     void ListFtpFolder(const std::string& folder);
 
+    // Files that filter does not keep are left out, and folders that it excludes are never
+    // entered (no CWD, no LIST); paths are matched below the walked folder. The filter must
+    // outlive the walk. Without one (or with an empty one), every file is listed.
+    void SetFilter(const PathFilter* filter) { filter_ = filter && !filter->Empty() ? filter : nullptr; }
+
 private:
     std::string FolderBytes(const std::string& name);
 
@@ -42,6 +48,7 @@ private:
     LocalDateTime today_;
     MonthNames months_;
     std::function<void()> pump_;
+    const PathFilter* filter_ = nullptr;
 };
 
 // A folder path's last component (the whole path without "\") and its parent (empty without "\").

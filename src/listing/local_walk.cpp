@@ -29,6 +29,10 @@ void LocalWalk::ListLocalFolder(const std::string& folder) {
         environment_.pump();
         if (entry.name == "." || entry.name == "..") continue;
         std::string path = level.folder + "\\" + entry.name;
+        if (filter_) {
+            const std::string_view below = std::string_view(path).substr(folder.size() + 1);
+            if (entry.isFolder ? filter_->ExcludesFolder(below) : !filter_->KeepsFile(below)) continue;
+        }
         if (entry.isFolder) {
             if (!entry.isLink || !IsOnWalkedPath(path, levels)) Enter(path, levels);
         } else if (!AddFile(std::move(path), entry)) {

@@ -10,6 +10,7 @@
 
 #include "listing/listing_date.h"
 #include "listing/listing_state.h"
+#include "listing/path_filter.h"
 
 // The digest text of a file that exists but cannot be read, or no longer exists.
 inline constexpr char UnreadableDigest[] = "illisible";
@@ -68,6 +69,11 @@ public:
 
     const StringList& UnreadableFolders() const { return unreadableFolders_; }
 
+    // Files that filter does not keep are left out, and folders that it excludes are not opened at
+    // all (so they cannot be unreadable); paths are matched below the listed folder. The filter
+    // must outlive the walk. Without one (or with an empty one), every file is listed.
+    void SetFilter(const PathFilter* filter) { filter_ = filter && !filter->Empty() ? filter : nullptr; }
+
 private:
     struct Level;
     bool Enter(const std::string& folder, std::vector<Level>& levels);
@@ -77,4 +83,5 @@ private:
     TListingState& state_;
     Environment environment_;
     StringList unreadableFolders_;
+    const PathFilter* filter_ = nullptr;
 };

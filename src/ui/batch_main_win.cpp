@@ -95,12 +95,14 @@ void WalkFtpFolder(const BatchCommand& command, TListingState& state, std::strin
     client.Connect();
     state.IsFtp = true;
     state.FolderPath = target.folder;
-    WalkFtpClientFolder(client, state, target.folder, LocalNow(), [] {});
+    WalkFtpClientFolder(client, state, target.folder, LocalNow(), [] {}, &command.filter);
     client.Disconnect();
 }
 
-// Walks the folder named on the command line into state; nothing when it is no folder.
-bool WalkFolder(const std::string& folder, bool digests, TListingState& state, StringList& unreadableFolders) {
+// Walks the folder named on the command line into state; nothing when it is no folder. filter,
+// when given, leaves out what --exclure and --inclure say.
+bool WalkFolder(const std::string& folder, bool digests, TListingState& state, StringList& unreadableFolders,
+                const PathFilter* filter = nullptr) {
     state.FolderPath = AbsoluteFolderPath(folder);
     if (!IsFolder(state.FolderPath)) {
         Error("Le dossier « " + folder + " » est introuvable.");
@@ -109,6 +111,7 @@ bool WalkFolder(const std::string& folder, bool digests, TListingState& state, S
     state.DigestsOn = digests;
     Win32FileSystem files;
     LocalWalk walk = MakeLocalWalk(state, files, [] {});
+    walk.SetFilter(filter);
     walk.ListLocalFolder(state.FolderPath);
     unreadableFolders = walk.UnreadableFolders();
     return true;
@@ -133,7 +136,7 @@ std::optional<WalkResult> WalkCommandFolder(const BatchCommand& command, bool di
     WalkResult result;
     if (command.ftp)
         WalkFtpFolder(command, result.state, result.ftpHost);
-    else if (!WalkFolder(command.folder, digests, result.state, result.unreadableFolders))
+    else if (!WalkFolder(command.folder, digests, result.state, result.unreadableFolders, &command.filter))
         return std::nullopt;
     return result;
 }

@@ -67,6 +67,26 @@ void CheckCommand(const BatchCommand& command, bool displayOptionGiven) {
         throw BatchUsageError("Les options d'affichage ne s'appliquent qu'à --liste.");
 }
 
+// A pattern of --exclure or --inclure, refused when it cannot filter anything.
+void AddPattern(PathFilter& filter, const std::string& option, const std::string& pattern) {
+    const bool include = option == "--inclure";
+    switch (FaultOfPathPattern(pattern)) {
+    case PathPatternFault::Empty:
+        throw BatchUsageError("Le motif de " + option + " est vide.");
+    case PathPatternFault::MatchesEverything:
+        if (include)
+            throw BatchUsageError("Le motif « " + pattern + " » de --inclure garderait tous les fichiers : indiquez "
+                                  "ceux à garder, par exemple « *.txt » ou « docs/** ».");
+        break;
+    case PathPatternFault::None:
+        break;
+    }
+    if (include)
+        filter.Include(pattern);
+    else
+        filter.Exclude(pattern);
+}
+
 }  // namespace
 
 bool IsFtpUrl(const std::string& text) { return text.rfind("ftp://", 0) == 0; }
@@ -153,6 +173,8 @@ BatchCommand ParseBatchArguments(const std::vector<std::string>& arguments) {
             command.tolerance.seconds = static_cast<int>(*read);
         } else if (option == "--heure-ete") {
             command.tolerance.ignoreHourShift = true;
+        } else if (option == "--exclure" || option == "--inclure") {
+            AddPattern(command.filter, option, value());
         } else if (option == "--actif") {
             command.activeMode = true;
         } else if (option == "--sortie") {
@@ -178,9 +200,10 @@ const char* BatchUsageText() {
            "Utilisation :\n"
            "  varnolet-cli --liste DOSSIER [options]\n"
            "  varnolet-cli --liste ftp://UTILISATEUR@HOTE[:PORT]/CHEMIN [--actif] [options]\n"
-           "  varnolet-cli --rapport DOSSIER [--sortie FICHIER.rap]\n"
+           "  varnolet-cli --rapport DOSSIER [--exclure MOTIF] [--inclure MOTIF]\n"
+           "               [--sortie FICHIER.rap]\n"
            "  varnolet-cli --comparer RAPPORT1 RAPPORT2|DOSSIER|ftp://... [--tolerance SECONDES]\n"
-           "               [--heure-ete] [--sortie FICHIER.txt]\n"
+           "               [--heure-ete] [--exclure MOTIF] [--inclure MOTIF] [--sortie FICHIER.txt]\n"
            "\n"
            "Options :\n"
            "  --chemin complet|relatif|nom|parent\n"
@@ -192,6 +215,10 @@ const char* BatchUsageText() {
            "  --barres-obliques   remplace tous les \\ par des /\n"
            "  --debut TEXTE       ajoute TEXTE au début de chaque ligne\n"
            "  --fin TEXTE         ajoute TEXTE à la fin de chaque ligne\n"
+           "  --exclure MOTIF     laisse de côté les fichiers et les dossiers que MOTIF désigne\n"
+           "                      (répétable) ; un dossier exclu n'est pas parcouru\n"
+           "  --inclure MOTIF     ne garde que les fichiers que l'un des MOTIF désigne (répétable) ;\n"
+           "                      les dossiers sont tous parcourus, sauf ceux exclus\n"
            "  --sortie FICHIER    écrit le résultat dans FICHIER au lieu de la sortie standard\n"
            "  --actif             connexions de données FTP en mode actif (passif par défaut)\n"
            "  --tolerance SECONDES\n"
@@ -200,6 +227,12 @@ const char* BatchUsageText() {
            "  --heure-ete         --comparer : deux dates à une heure exacte l'une de l'autre (à la\n"
            "                      tolérance près) sont la même date (rapports d'hiver et d'été)\n"
            "  --aide              affiche cette aide\n"
+           "\n"
+           "Motifs : « * » tient lieu de caractères quelconques dans un nom, « ? » d'un caractère,\n"
+           "« ** » de dossiers quelconques. Sans « \\ » ni « / », un motif désigne un nom à toute\n"
+           "profondeur (*.tmp, Thumbs.db, node_modules) ; sinon, un chemin sous le dossier listé\n"
+           "(docs/**/*.pdf). Majuscules et minuscules sont confondues. Avec --comparer, les motifs\n"
+           "s'appliquent au dossier listé sur-le-champ.\n"
            "\n"
            "Dossier FTP : CHEMIN vide pour le dossier de connexion, « / » entre les dossiers.\n"
            "Le mot de passe vient de la variable VARNOLET_FTP_MOT_DE_PASSE, ou il est demandé\n"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "listing/line_composition.h"
+#include "listing/path_filter.h"
 #include "reports/report_comparison.h"
 
 // A command line that cannot be understood; the message is French and names the fault.
@@ -37,6 +38,7 @@ struct BatchCommand {
     std::optional<FtpFolderUrl> ftp;    // when the folder is an ftp:// address
     bool activeMode = false;            // --actif: active FTP data connections
     DateTolerance tolerance;            // --tolerance SECONDES, --heure-ete: dates of --comparer
+    PathFilter filter;                  // --exclure MOTIF, --inclure MOTIF: what every walk leaves out
 };
 
 

@@ -252,3 +252,35 @@ TEST(FtpWalkDepth, TheWalkGoesDownToItsBoundAndStopsALoopThereWithAMessageNaming
 }
 
 }  // namespace
+
+TEST_F(FtpWalkTest, AFilterNeverEntersExcludedFoldersAndMatchesBelowTheWalkedFolder) {
+    server.listings = {{"", {Folder("pub")}},
+                       {"pub", {Folder("img"), Folder("tmp"), File("readme.txt"), File("notes.bak")}},
+                       {"pub\\img", {File("a.png"), File("b.PNG.bak"), Folder("Tmp")}},
+                       {"pub\\img\\Tmp", {File("t.png")}},
+                       {"pub\\tmp", {File("t.txt")}}};
+    PathFilter filter;
+    filter.Exclude("tmp");
+    filter.Exclude("*.bak");
+    filter.Exclude("pub/**");   // "pub" is the walked folder: no path below it starts with it
+    walk.SetFilter(&filter);
+    walk.ListFromLoginFolder("pub");
+    EXPECT_EQ(server.commands, (std::vector<std::string>{"CWD pub", "LIST", "CWD img", "LIST", "CWD ..", "CWD .."}));
+    EXPECT_EQ(state.FilePaths, (StringList{"pub\\img\\a.png", "pub\\readme.txt"}));
+    EXPECT_EQ(state.FileDates.size(), 2u);
+}
+
+TEST_F(FtpWalkTest, FromTheLoginFolderPatternsMatchTheDecodedNames) {
+    // "\xC9t\xE9" is "Été" in Windows-1252: the pattern matches the name as the server's encoding reads it.
+    server.listings = {{"", {Folder("docs"), Folder("\xC9t\xE9"), File("a.txt")}},
+                       {"docs", {Folder("old"), File("d.txt")}},
+                       {"docs\\old", {File("o.txt")}},
+                       {"\xC9t\xE9", {File("e.txt")}}};
+    PathFilter filter;
+    filter.Exclude("docs/old");
+    filter.Exclude("été");
+    walk.SetFilter(&filter);
+    walk.ListFromLoginFolder("");
+    EXPECT_EQ(server.commands, (std::vector<std::string>{"LIST", "CWD docs", "LIST", "CWD .."}));
+    EXPECT_EQ(state.FilePaths, (StringList{"docs\\d.txt", "a.txt"}));
+}

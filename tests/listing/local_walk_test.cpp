@@ -141,3 +141,46 @@ TEST_F(WalkFixture, LinksAreFollowedButNeverBackIntoAFolderBeingWalked) {
     files.AddFolder("C:\\R\\s\\elsewhere", {F::File("e.txt")}).identity = FolderIdentity{2, 10};
     EXPECT_EQ(Walk("C:\\R"), (StringList{"C:\\R\\s\\elsewhere\\e.txt", "C:\\R\\s\\s.txt", "C:\\R\\r.txt"}));
 }
+
+TEST_F(WalkFixture, AFilterLeavesOutFilesAndNeverOpensExcludedFolders) {
+    files.AddFolder("C:\\D", {F::File("a.txt"), F::File("a.tmp"), F::Dir("locked"), F::Dir("Cache"), F::Dir("src"),
+                              F::File("Thumbs.db")});
+    // An excluded folder that cannot be read is no fault: it is not even opened.
+    files.AddFolder("C:\\D\\locked", {F::File("secret.txt")}).open = LocalFileSystem::OpenResult::Unreadable;
+    files.AddFolder("C:\\D\\Cache", {F::File("c.txt")});
+    files.AddFolder("C:\\D\\src", {F::File("m.cpp"), F::File("m.o"), F::Dir("cache"), F::Dir("old")});
+    files.AddFolder("C:\\D\\src\\cache", {F::File("x.txt")});
+    files.AddFolder("C:\\D\\src\\old", {F::File("o.cpp"), F::File("o.TMP")});
+    PathFilter filter;
+    filter.Exclude("*.tmp");
+    filter.Exclude("cache");
+    filter.Exclude("locked");
+    filter.Exclude("thumbs.db");
+    filter.Include("*.cpp");
+    filter.Include("*.txt");
+    LocalWalk walk = MakeWalk();
+    walk.SetFilter(&filter);
+    walk.ListLocalFolder("C:\\D");
+    EXPECT_EQ(state.FilePaths, (StringList{"C:\\D\\a.txt", "C:\\D\\src\\m.cpp", "C:\\D\\src\\old\\o.cpp"}));
+    EXPECT_EQ(state.FileDates.size(), 3u);
+    EXPECT_TRUE(walk.UnreadableFolders().empty());
+    EXPECT_EQ(files.opened, (StringList{"C:\\D", "C:\\D\\src", "C:\\D\\src\\old"}));
+}
+
+TEST_F(WalkFixture, PatternsStartAtTheListedFolderWhateverItsPath) {
+    // A pattern with a separator is matched below the listed folder, not against the folder's own
+    // path: "D/**" excludes nothing here, "sub/**" everything below sub.
+    files.AddFolder("C:\\D\\", {F::File("a"), F::Dir("sub")});
+    files.AddFolder("C:\\D\\\\sub", {F::File("b")});
+    PathFilter filter;
+    filter.Exclude("D/**");
+    LocalWalk walk = MakeWalk();
+    walk.SetFilter(&filter);
+    walk.ListLocalFolder("C:\\D\\");
+    EXPECT_EQ(state.FilePaths, (StringList{"C:\\D\\\\a", "C:\\D\\\\sub\\b"}));
+
+    state.ClearFiles();
+    filter.Exclude("sub/**");
+    walk.ListLocalFolder("C:\\D\\");
+    EXPECT_EQ(state.FilePaths, (StringList{"C:\\D\\\\a"}));
+}

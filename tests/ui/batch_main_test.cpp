@@ -329,6 +329,13 @@ TEST_F(Cli, AComparisonWithinTheDateTolerance) {
 
 namespace {
 
+StringList SortedLines(const std::string& bytes) {
+    StringList lines = SplitTextLines(TextFromFileBytes(bytes));
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+
 // The files of a folder, sorted.
 std::vector<std::string> FilesIn(const TempFolder& folder) {
     std::vector<std::string> names;
@@ -378,8 +385,69 @@ TEST_F(Cli, AReportAgainstTheLiveFolder) {
     served.Write("pub\\b.txt", "b");
     EXPECT_EQ(RunCli(scratch, {"--comparer", reports / "ftp.rap", url}).exitCode, 1u);
 
+    // The live folder is filtered as its report was.
+    tree.Write("brouillon.tmp", "");
+    ASSERT_EQ(RunCli(scratch, {"--rapport", tree.path(), "--exclure", "*.tmp", "--sortie", reports / "mardi.rap"}).exitCode, 0u);
+    tree.Write("autre.tmp", "");
+    EXPECT_EQ(RunCli(scratch, {"--comparer", reports / "mardi.rap", tree.path(), "--exclure", "*.tmp"}).exitCode, 0u);
+    EXPECT_EQ(RunCli(scratch, {"--comparer", reports / "mardi.rap", tree.path()}).exitCode, 1u);
+
     // A folder that cannot be listed, or a report that cannot be read: exit 2.
     EXPECT_EQ(RunCli(scratch, {"--comparer", reports / "absent.rap", tree.path()}).exitCode, 2u);
 }
 
 }  // namespace
+
+TEST_F(Cli, FiltersLeaveFilesAndFoldersOutOfAListingAndAReport) {
+    tree.Write("a.txt", "");
+    tree.Write("b.tmp", "");
+    tree.Write("cache\\c.txt", "");
+    tree.Write("sous\\Cache\\d.txt", "");
+    tree.Write("sous\\e.TXT", "");
+    tree.Write("sous\\f.jpg", "");
+    tree.Write("sous\\g.tmp.txt", "");
+    const std::vector<std::string> filters = {"--exclure", "*.tmp", "--exclure", "cache", "--inclure", "*.txt"};
+
+    std::vector<std::string> arguments = {"--liste", tree.path(), "--chemin", "relatif"};
+    arguments.insert(arguments.end(), filters.begin(), filters.end());
+    CliRun list = RunCli(scratch, arguments);
+    EXPECT_EQ(list.exitCode, 0u) << list.err;
+    EXPECT_EQ(list.err, "");
+    EXPECT_EQ(SortedLines(list.out), (StringList{"a.txt", "sous\\e.TXT", "sous\\g.tmp.txt"}));
+
+    arguments = {"--rapport", tree.path()};
+    arguments.insert(arguments.end(), filters.begin(), filters.end());
+    CliRun report = RunCli(scratch, arguments);
+    EXPECT_EQ(report.exitCode, 0u) << report.err;
+    StringList lines = SplitTextLines(TextFromFileBytes(report.out));
+    ASSERT_EQ(lines.size(), 4u);
+    for (std::string& line : lines) line = line.substr(0, line.find(" / "));
+    std::sort(lines.begin() + 1, lines.end());
+    EXPECT_EQ(StringList(lines.begin() + 1, lines.end()), (StringList{"a.txt", "sous\\e.TXT", "sous\\g.tmp.txt"}));
+
+    // Without a filter, everything as before.
+    CliRun all = RunCli(scratch, {"--liste", tree.path(), "--chemin", "relatif"});
+    EXPECT_EQ(SortedLines(all.out).size(), 7u);
+
+    CliRun wrong = RunCli(scratch, {"--liste", tree.path(), "--inclure", "**"});
+    EXPECT_EQ(wrong.exitCode, 2u);
+    EXPECT_TRUE(Contains(wrong.err, "Le motif « ** » de --inclure garderait tous les fichiers")) << wrong.err;
+    EXPECT_EQ(wrong.out, "");
+    EXPECT_TRUE(Contains(RunCli(scratch, {"--aide"}).out, "--exclure MOTIF"));
+}
+
+// An excluded folder of an FTP listing is never entered: the server receives no CWD into it.
+TEST_F(Cli, AnFtpListingNeverEntersAnExcludedFolder) {
+    tree.Write("pub\\img\\a.png", "png");
+    tree.Write("pub\\img\\a.png.bak", "");
+    tree.Write("pub\\Tmp\\t.txt", "");
+    tree.Write("pub\\readme.txt", "");
+    TestFtpServer server(PyftpdlibServer(tree.path()));
+    const std::string url = "ftp://" + std::string(TestFtpUser) + "@127.0.0.1:" + std::to_string(server.port()) + "/pub";
+    SetEnvironmentVariableW(L"VARNOLET_FTP_MOT_DE_PASSE", Utf8ToWide(TestFtpPassword).c_str());
+    CliRun list = RunCli(scratch, {"--liste", url, "--chemin", "relatif", "--exclure", "tmp", "--exclure", "*.bak"});
+    EXPECT_EQ(list.exitCode, 0u) << list.err;
+    EXPECT_EQ(SortedLines(list.out), (StringList{"\\img\\a.png", "\\readme.txt"}));
+    EXPECT_EQ(WalkCommands(server),
+              (std::vector<std::string>{"CWD pub", "LIST", "CWD img", "LIST", "CWD ..", "CWD .."}));
+}

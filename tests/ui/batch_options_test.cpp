@@ -135,3 +135,35 @@ TEST(BatchOptions, DateToleranceOfAComparison) {
     ExpectRefused({"--liste", ".", "--heure-ete"}, "ne s'appliquent qu'à --comparer");
     ExpectRefused({"--rapport", ".", "--tolerance", "2"}, "ne s'appliquent qu'à --comparer");
 }
+
+TEST(BatchOptions, FiltersOfAListingOrAReport) {
+    EXPECT_TRUE(ParseBatchArguments({"--liste", "."}).filter.Empty());
+
+    // Repeated patterns add up, for a listing as for a report, local or FTP.
+    const BatchCommand list = ParseBatchArguments(
+        {"--exclure", "*.tmp", "--liste", "C:\\Data", "--exclure", "cache", "--inclure", "*.jpg", "--inclure", "docs/**"});
+    const std::pair<const char*, bool> files[] = {
+        {"a.jpg", true}, {"a.tmp", false}, {"docs\\x.pdf", true}, {"x.pdf", false}, {"B.JPG", true}};
+    for (const auto& [path, kept] : files) EXPECT_EQ(list.filter.KeepsFile(path), kept) << path;
+    EXPECT_TRUE(list.filter.ExcludesFolder("a\\Cache"));
+
+    const BatchCommand report = ParseBatchArguments({"--rapport", "ftp://a@h/pub", "--exclure", "node_modules"});
+    EXPECT_TRUE(report.filter.ExcludesFolder("app\\node_modules"));
+    // As an exclusion, "**" leaves everything out: allowed, if of little use.
+    EXPECT_FALSE(ParseBatchArguments({"--liste", ".", "--exclure", "**"}).filter.KeepsFile("a"));
+}
+
+TEST(BatchOptions, WrongFiltersAreNamed) {
+    const std::pair<std::vector<std::string>, const char*> cases[] = {
+        {{"--liste", ".", "--exclure"}, "L'option --exclure attend une valeur."},
+        {{"--liste", ".", "--inclure"}, "L'option --inclure attend une valeur."},
+        {{"--liste", ".", "--exclure", ""}, "Le motif de --exclure est vide."},
+        {{"--liste", ".", "--inclure", " "}, "Le motif de --inclure est vide."},
+        {{"--liste", ".", "--exclure", "//"}, "Le motif de --exclure est vide."},
+        {{"--liste", ".", "--inclure", "**"}, "Le motif « ** » de --inclure garderait tous les fichiers"},
+        {{"--rapport", ".", "--inclure", "/**/**"}, "Le motif « /**/** » de --inclure garderait tous les fichiers"},
+    };
+    for (const auto& [arguments, fragment] : cases) ExpectRefused(arguments, fragment);
+    // With --comparer they filter the folder listed on the spot.
+    EXPECT_FALSE(ParseBatchArguments({"--comparer", "a.rap", "C:\\Data", "--exclure", "*.tmp"}).filter.Empty());
+}

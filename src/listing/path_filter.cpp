@@ -1,0 +1,122 @@
+#include "listing/path_filter.h"
+
+#include "text/strings.h"
+#include "text/utf8.h"
+
+namespace {
+
+// The wildcards, and the bytes that start no UTF-8 character, as values beyond every code point.
+constexpr char32_t AnyRun = 0x200000;   // "*"
+constexpr char32_t AnyOne = 0x200001;   // "?"
+constexpr char32_t StrayByte = 0x110000;
+
+char32_t Folded(char32_t c) {
+    if ((c >= U'A' && c <= U'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) return c + 0x20;
+    switch (c) {
+    case 0x152: return 0x153;   // Œ œ
+    case 0x160: return 0x161;   // Š š
+    case 0x17D: return 0x17E;   // Ž ž
+    case 0x178: return 0xFF;    // Ÿ ÿ
+    default: return c;
+    }
+}
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// The names of a path or a pattern, folded; empty names (doubled or outer separators) are dropped.
+// In a pattern, "*" and "?" become the wildcards.
+std::vector<PathFilter::Name> FoldedNames(std::string_view text, bool pattern) {
+    std::vector<PathFilter::Name> names(1);
+    for (std::size_t at = 0; at < text.size();) {
+        if (IsSeparator(text[at])) {
+            if (!names.back().characters.empty()) names.emplace_back();
+            ++at;
+            continue;
+        }
+        const DecodedCharacter decoded = DecodeCharacter(text, at);
+        char32_t c = Folded(decoded.codePoint);
+        if (decoded.codePoint == 0xFFFD && decoded.length == 1) c = StrayByte + static_cast<unsigned char>(text[at]);
+        if (pattern && c == U'*') c = AnyRun;
+        if (pattern && c == U'?') c = AnyOne;
+        names.back().characters += c;
+        at += decoded.length;
+    }
+    if (names.back().characters.empty()) names.pop_back();
+    if (pattern)
+        for (PathFilter::Name& name : names) name.anyFolders = name.characters == std::u32string{AnyRun, AnyRun};
+    return names;
+}
+
+// Matches items against a pattern in which some elements stand for any run of items: the names
+// of a name pattern ("*" any run of characters) and the folders of a path pattern ("**").
+// Greedy, going back to the last run only: the time is bounded by the product of the lengths.
+template <typename Pattern, typename Items, typename IsRun, typename Matches>
+bool MatchesWithRuns(const Pattern& pattern, const Items& items, IsRun isRun, Matches matches) {
+    std::size_t p = 0, i = 0;
+    std::size_t runP = std::string::npos, runI = 0;
+    while (i < items.size()) {
+        if (p < pattern.size() && isRun(pattern[p])) {
+            runP = p++;
+            runI = i;
+        } else if (p < pattern.size() && matches(pattern[p], items[i])) {
+            ++p;
+            ++i;
+        } else if (runP != std::string::npos) {
+            p = runP + 1;
+            i = ++runI;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && isRun(pattern[p])) ++p;
+    return p == pattern.size();
+}
+
+bool NameMatches(const PathFilter::Name& pattern, const PathFilter::Name& name) {
+    return MatchesWithRuns(
+        pattern.characters, name.characters, [](char32_t c) { return c == AnyRun; },
+        [](char32_t p, char32_t c) { return p == AnyOne || p == c; });
+}
+
+bool PathMatches(const PathFilter::Pattern& pattern, const std::vector<PathFilter::Name>& path) {
+    return MatchesWithRuns(
+        pattern, path, [](const PathFilter::Name& name) { return name.anyFolders; }, NameMatches);
+}
+
+bool AnyMatches(const std::vector<PathFilter::Pattern>& patterns, const std::vector<PathFilter::Name>& path) {
+    for (const PathFilter::Pattern& pattern : patterns)
+        if (PathMatches(pattern, path)) return true;
+    return false;
+}
+
+// A pattern without a separator is a name at any depth: "**" goes before it.
+PathFilter::Pattern Compiled(std::string_view pattern) {
+    PathFilter::Pattern names = FoldedNames(pattern, true);
+    bool hasSeparator = false;
+    for (const char c : pattern) hasSeparator = hasSeparator || IsSeparator(c);
+    if (!hasSeparator && !names.empty()) names.insert(names.begin(), PathFilter::Name{{}, true});
+    return names;
+}
+
+}  // namespace
+
+PathPatternFault FaultOfPathPattern(std::string_view pattern) {
+    const PathFilter::Pattern names = FoldedNames(Trimmed(pattern), true);
+    if (names.empty()) return PathPatternFault::Empty;
+    for (const PathFilter::Name& name : names)
+        if (!name.anyFolders) return PathPatternFault::None;
+    return PathPatternFault::MatchesEverything;
+}
+
+void PathFilter::Exclude(std::string_view pattern) { excluded_.push_back(Compiled(pattern)); }
+
+void PathFilter::Include(std::string_view pattern) { included_.push_back(Compiled(pattern)); }
+
+bool PathFilter::ExcludesFolder(std::string_view relativePath) const {
+    return !excluded_.empty() && AnyMatches(excluded_, FoldedNames(relativePath, false));
+}
+
+bool PathFilter::KeepsFile(std::string_view relativePath) const {
+    const std::vector<Name> path = FoldedNames(relativePath, false);
+    return (included_.empty() || AnyMatches(included_, path)) && !AnyMatches(excluded_, path);
+}
