@@ -35,12 +35,12 @@ bool is_dot_or_dotdot(const wchar_t* name) {
 
 int wmain(int argc, wchar_t** argv) {
     if (argc != 2) {
-        std::fputs("usage: bare-walk DOSSIER\n", stderr);
+        std::fputs("usage: bare-walk FOLDER\n", stderr);
         return 2;
     }
     const std::wstring top = extended_path(argv[1]);
     if (top.empty()) {
-        std::fputs("bare-walk: chemin invalide\n", stderr);
+        std::fputs("bare-walk: invalid path\n", stderr);
         return 2;
     }
 
@@ -78,7 +78,7 @@ int wmain(int argc, wchar_t** argv) {
 
     std::printf("%llu\n", files);
     if (failures != 0)
-        std::fprintf(stderr, "bare-walk: %llu dossier(s) illisible(s)\n", failures);
-    std::fprintf(stderr, "bare-walk: %llu caractères de chemins\n", path_chars);
+        std::fprintf(stderr, "bare-walk: %llu unreadable folder(s)\n", failures);
+    std::fprintf(stderr, "bare-walk: %llu path characters\n", path_chars);
     return failures != 0 ? 1 : 0;
 }
