@@ -8,7 +8,7 @@
 
 #include "ftp/ftp_client.h"
 #include "ftp/ftp_walk.h"
-#include "listing/line_composition.h"
+#include "listing/listing_file.h"
 #include "listing/win32_file_system.h"
 #include "reports/report_io.h"
 #include "ui/batch_options.h"
@@ -121,13 +121,14 @@ bool WalkFolder(const std::string& folder, bool digests, TListingState& state, S
     return true;
 }
 
-void Output(const BatchCommand& command, const StringList& lines) {
-    const std::string bytes = TextFileBytes(lines);
+void WriteOutput(const BatchCommand& command, const std::string& bytes) {
     if (command.output)
         WriteFileReplacing(*command.output, bytes);
     else
         WriteBytes(STD_OUTPUT_HANDLE, bytes);
 }
+
+void Output(const BatchCommand& command, const StringList& lines) { WriteOutput(command, TextFileBytes(lines)); }
 
 // What a walk of the command's folder, local or FTP, found.
 struct WalkResult {
@@ -148,11 +149,7 @@ std::optional<WalkResult> WalkCommandFolder(const BatchCommand& command, bool di
 int RunList(const BatchCommand& command) {
     auto walk = WalkCommandFolder(command, command.options.showDigests);
     if (!walk) return Failure;
-    StringList lines;
-    lines.reserve(walk->state.FilePaths.size());
-    for (std::size_t i = 0; i < walk->state.FilePaths.size(); ++i)
-        lines.push_back(ComposeLine(walk->state, i, command.options));
-    Output(command, lines);
+    WriteOutput(command, ListingFileBytes(walk->state, command.options));
     return ReportMissedItems(walk->state, walk->unreadableFolders) ? Incomplete : Complete;
 }
 
