@@ -121,14 +121,13 @@ bool WalkFolder(const std::string& folder, bool digests, TListingState& state, S
     return true;
 }
 
-void WriteOutput(const BatchCommand& command, const std::string& bytes) {
+void Output(const BatchCommand& command, const StringList& lines) {
+    const std::string bytes = TextFileBytes(lines);
     if (command.output)
         WriteFileReplacing(*command.output, bytes);
     else
         WriteBytes(STD_OUTPUT_HANDLE, bytes);
 }
-
-void Output(const BatchCommand& command, const StringList& lines) { WriteOutput(command, TextFileBytes(lines)); }
 
 // What a walk of the command's folder, local or FTP, found.
 struct WalkResult {
@@ -149,7 +148,10 @@ std::optional<WalkResult> WalkCommandFolder(const BatchCommand& command, bool di
 int RunList(const BatchCommand& command) {
     auto walk = WalkCommandFolder(command, command.options.showDigests);
     if (!walk) return Failure;
-    WriteOutput(command, ListingFileBytes(walk->state, command.options));
+    if (command.output)
+        WriteListingFile(*command.output, walk->state, command.options);
+    else
+        WriteBytes(STD_OUTPUT_HANDLE, ListingFileBytes(walk->state, command.options));
     return ReportMissedItems(walk->state, walk->unreadableFolders) ? Incomplete : Complete;
 }
 
