@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "listing/line_composition.h"
-#include "ui/main_window.h"
+#include "ui/main_window_win.h"
 #include "win/text_encoding.h"
 
 namespace {
@@ -40,15 +40,8 @@ int wmain(int argc, wchar_t** argv) {
 
     TListingState state;
     WinPrompts prompts;
-    TForm2 folderDialog(state, prompts);
-    TForm6 folderTypeDialog(state, prompts);
-    TForm8 waitWindow;
-    TForm3 reportChooser(prompts);
-    TForm4 reportWindow(state, prompts);
-    TForm5 warningWindow;
-    TForm7 ftpChooser(state, prompts, "NUL");
-    TForm1 form(state, prompts,
-                {folderDialog, folderTypeDialog, waitWindow, reportChooser, reportWindow, warningWindow, ftpChooser}, "NUL");
+    ProgramDialogs dialogs(state, prompts, "NUL");
+    TForm1 form(state, prompts, dialogs.Of(), "NUL");
     form.Show();
 
     std::printf("%10s %12s %12s %14s %8s\n", "lines", "render (s)", "limit (s)", "lines/s", "ratio");

@@ -6,16 +6,11 @@
 #include <optional>
 #include <string_view>
 
+#include "text/integers.h"
+#include "text/strings.h"
+#include "text/utf8.h"
+
 namespace {
-
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
-
-// Removes every character of code 32 or below (spaces, tabs, CR, other controls) from both ends.
-std::string_view Trimmed(std::string_view text) {
-    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-    return text;
-}
 
 // Takes the column before the first space of a trimmed remainder and leaves the trimmed rest.
 // Only the space separates columns. Without a space the column is empty and the remainder stays.
@@ -43,27 +38,10 @@ std::string_view Characters(std::string_view text, std::size_t first, std::size_
     throw FtpListLineError("'" + std::string(text) + "' n'est pas une valeur entière correcte");
 }
 
-// A signed decimal integer between min and max: an optional sign and at least one digit, nothing else.
 std::int64_t ToInteger(std::string_view text, std::int64_t min, std::int64_t max) {
-    std::size_t i = 0;
-    const bool negative = !text.empty() && text[0] == '-';
-    if (!text.empty() && (text[0] == '-' || text[0] == '+')) i = 1;
-    if (i == text.size()) FailInteger(text);
-    // Accumulated as a negative number, whose range reaches the lowest int64.
-    std::int64_t value = 0;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c < '0' || c > '9') FailInteger(text);
-        const int digit = c - '0';
-        if (value < (std::numeric_limits<std::int64_t>::min() + digit) / 10) FailInteger(text);
-        value = value * 10 - digit;
-    }
-    if (!negative) {
-        if (value == std::numeric_limits<std::int64_t>::min()) FailInteger(text);
-        value = -value;
-    }
-    if (value < min || value > max) FailInteger(text);
-    return value;
+    const auto value = ReadStrictInteger(text, min, max);
+    if (!value) FailInteger(text);
+    return *value;
 }
 
 int ToInt32(std::string_view text) {
@@ -73,14 +51,6 @@ int ToInt32(std::string_view text) {
 
 std::int64_t ToSize(std::string_view text) {
     return ToInteger(text, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max());
-}
-
-bool IsLeapYear(std::int64_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int DaysInMonth(std::int64_t year, int month) {
-    static constexpr std::array<int, 12> days = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (month == 2 && IsLeapYear(year)) return 29;
-    return days[static_cast<std::size_t>(month - 1)];
 }
 
 // The date-time of the fields read, or the conversion failure that names them as the French
@@ -118,15 +88,6 @@ std::int64_t YearOfRecentDate(int month, int day, const LocalDateTime& today) {
     return ahead ? today.year - 1 : today.year;
 }
 
-// The length of the UTF-8 character that begins with this byte (1 for a stray continuation byte).
-std::size_t Utf8CharacterLength(char lead) {
-    const auto byte = static_cast<unsigned char>(lead);
-    if (byte >= 0xF0) return 4;
-    if (byte >= 0xE0) return 3;
-    if (byte >= 0xC0) return 2;
-    return 1;
-}
-
 // "name -> target": the name before the first arrow; the target after the arrow and the one
 // character that follows it. Without an arrow the name and the target are empty.
 void SplitLink(std::string_view text, FtpListEntry& entry) {
@@ -134,7 +95,7 @@ void SplitLink(std::string_view text, FtpListEntry& entry) {
     if (arrow == std::string_view::npos) return;
     entry.Name = Trimmed(text.substr(0, arrow));
     std::string_view target = text.substr(arrow + 2);
-    if (!target.empty()) target.remove_prefix(std::min(Utf8CharacterLength(target[0]), target.size()));
+    if (!target.empty()) target.remove_prefix(WellFormedCharacterEnd(target, 0));
     entry.LinkTarget = Trimmed(target);
 }
 
@@ -145,6 +106,13 @@ constexpr std::size_t PermissionsLength = 10;
 bool IsAccessMark(char c) { return c == '+' || c == '.'; }
 
 }  // namespace
+
+bool SystemSuggestsDosLayout(std::string_view systemDescription) {
+    std::string lower(systemDescription);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return lower.find("unix") == std::string::npos;
+}
 
 int EnglishMonthNumber(const std::string& text) {
     static constexpr std::array<std::string_view, 12> months = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -224,8 +192,9 @@ bool IsListingNoise(const std::string& line) {
     constexpr std::string_view total = "total";
     if (!text.starts_with(total)) return false;
     text.remove_prefix(total.size());
-    if (text.empty() || !IsBlank(text.front())) return false;
-    text = Trimmed(text);
+    const std::string_view count = Trimmed(text);
+    if (count.size() == text.size()) return false;   // "total" and the count are apart
+    text = count;
     return text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 

@@ -1,16 +1,19 @@
 // The two layouts of FTP "LIST" lines: the Unix long format and the DOS (Windows server) format.
+// Lines are read as the server's bytes: the parsers look at their ASCII columns only, and the name
+// and link target come out as the bytes the server wrote, in whatever encoding (see FtpSession).
 #pragma once
 
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "listing/listing_date.h"
 
 // One parsed listing line. The DOS layout sets Name, Size, Modified and IsDirectory only.
 struct FtpListEntry {
     std::string Permissions;
-    std::string Name;
+    std::string Name;         // the server's bytes
     std::int64_t Size = 0;
     LocalDateTime Modified;   // as the line writes it, seconds 0, no time-zone conversion
     bool IsDirectory = false;
@@ -18,7 +21,7 @@ struct FtpListEntry {
     std::string Owner;
     std::string Group;
     bool IsLink = false;
-    std::string LinkTarget;
+    std::string LinkTarget;   // the server's bytes
     bool HasYear = false;
 };
 
@@ -28,6 +31,10 @@ class FtpListLineError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// The layout that a server's system description (its SYST reply) suggests: Unix when the text
+// holds "unix" in any case, DOS otherwise.
+bool SystemSuggestsDosLayout(std::string_view systemDescription);
 
 // 1 to 12 for "Jan" … "Dec" (exact case), 0 for any other text.
 int EnglishMonthNumber(const std::string& text);

@@ -45,8 +45,6 @@ public:
     void Feed(std::string_view bytes);
     // The oldest complete reply not yet taken.
     std::optional<FtpReply> Next();
-    // True while part of a reply has arrived.
-    bool InsideReply() const { return !line_.empty() || !current_.lines.empty(); }
 
 private:
     void TakeLine(std::string line);
@@ -73,6 +71,3 @@ bool HoldsLineBreakOrNul(std::string_view text);
 // "VERB" or "VERB argument" followed by CR LF. Throws FtpError when the argument holds CR, LF or
 // NUL, which would end the command early and let the rest pass as a command of its own.
 std::string FtpCommandLine(std::string_view verb, std::string_view argument = {});
-
-// Well-formed UTF-8: no overlong forms, no surrogates, nothing beyond U+10FFFF.
-bool IsValidUtf8(std::string_view bytes);

@@ -1,6 +1,44 @@
 #include "ftp/ftp_walk.h"
 
+#include <stdexcept>
 #include <utility>
+#include <vector>
+
+namespace {
+
+// One folder of the walk: its path, its listing and the next line of it to read.
+struct Level {
+    std::string path;
+    StringList lines;
+    std::size_t next = 0;
+};
+
+bool IsAscii(const std::string& text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+// A path of many levels as a message shows it: its first and last three names around "…".
+std::string ShortenedPath(const std::string& path) {
+    constexpr int Kept = 3;
+    std::size_t headEnd = 0;
+    for (int i = 0; i < Kept && headEnd != std::string::npos; ++i) headEnd = path.find('\\', headEnd + (i > 0));
+    std::size_t tailStart = path.size();
+    for (int i = 0; i < Kept && tailStart != std::string::npos; ++i)
+        tailStart = tailStart == 0 ? std::string::npos : path.rfind('\\', tailStart - 1);
+    if (headEnd == std::string::npos || tailStart == std::string::npos || tailStart <= headEnd) return path;
+    return path.substr(0, headEnd) + "\\…" + path.substr(tailStart);
+}
+
+[[noreturn]] void FailTooDeep(const std::string& path) {
+    throw std::runtime_error("Listage arrêté au dossier « " + ShortenedPath(path) +
+                             " » : il est à plus de 1 000 niveaux sous le dossier choisi. Le serveur présente sans "
+                             "doute comme un dossier un lien vers l'un de ses dossiers parents, ce qui ferait tourner "
+                             "le listage sans fin.");
+}
+
+}  // namespace
 
 std::string FtpPathLastComponent(const std::string& path) { return TextAfterLast(path, "\\"); }
 
@@ -23,33 +61,62 @@ void FtpWalk::ListFromLoginFolder(const std::string& folder) {
     while (start < parent.size()) {
         std::size_t cut = parent.find('\\', start);
         if (cut == std::string::npos) cut = parent.size();
-        session_.ChangeFolder(parent.substr(start, cut - start));
+        session_.ChangeFolder(FolderBytes(parent.substr(start, cut - start)));
         start = cut + 1;
     }
     ListFtpFolder(folder);
 }
 
+// The bytes that name the folder `name` (a text) in the current folder. ASCII characters are the
+// same bytes in every encoding, so such a name goes as it is. Any other name is looked up in the
+// current folder's listing and goes as the bytes listed for it; when no entry matches, its UTF-8
+// bytes go and the server's answer tells.
+std::string FtpWalk::FolderBytes(const std::string& name) {
+    if (IsAscii(name)) return name;
+    for (const std::string& line : session_.FetchListing()) {
+        pump_();
+        if (IsListingNoise(line)) continue;
+        FtpListEntry entry;
+        try {
+            entry = parser_.Parse(line, today_);
+        } catch (const FtpListLineError&) {
+            continue;   // a line that cannot be read names no folder
+        }
+        if ((entry.IsDirectory || entry.IsLink) && session_.DecodeName(entry.Name) == name) return entry.Name;
+    }
+    return name;
+}
+
 void FtpWalk::ListFtpFolder(const std::string& folder) {
     state_.FileDigests.clear();   // an FTP listing has no digests
-    if (!folder.empty()) session_.ChangeFolder(FtpPathLastComponent(folder));
-    const StringList lines = session_.FetchListing();
-    for (const std::string& line : lines) {
+    std::vector<Level> levels;
+    const auto enter = [&](std::string path, const std::string& bytes) {
+        if (!path.empty()) session_.ChangeFolder(bytes);
+        levels.push_back({std::move(path), session_.FetchListing()});
+    };
+    enter(folder, folder.empty() ? std::string() : FolderBytes(FtpPathLastComponent(folder)));
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (level.next == level.lines.size()) {
+            if (!level.path.empty()) session_.ChangeFolder("..");
+            levels.pop_back();
+            if (!levels.empty()) pump_();   // the parent's entry of this folder is done
+            continue;
+        }
+        const std::string& line = level.lines[level.next++];
         pump_();
         // A summary line ("total 24") or a blank line is no entry.
         if (IsListingNoise(line)) continue;
         const FtpListEntry entry = parser_.Parse(line, today_);
         if (entry.IsDirectory && (entry.Name == "." || entry.Name == "..")) continue;
-        AddEntry(folder, entry);
+        std::string path = FtpChildPath(level.path, session_.DecodeName(entry.Name));
+        if (entry.IsDirectory) {
+            if (levels.size() > MaxFtpWalkDepth) FailTooDeep(path);
+            enter(std::move(path), entry.Name);   // `level` is no longer valid from here
+            continue;
+        }
+        state_.FileDates.push_back(ListingDateFormat(entry.Modified, months_));
+        state_.FilePaths.push_back(std::move(path));
         pump_();
     }
-    if (!folder.empty()) session_.ChangeFolder("..");
-}
-
-void FtpWalk::AddEntry(const std::string& folder, const FtpListEntry& entry) {
-    if (entry.IsDirectory) {
-        ListFtpFolder(FtpChildPath(folder, entry.Name));
-        return;
-    }
-    state_.FileDates.push_back(ListingDateFormat(entry.Modified, months_));
-    state_.FilePaths.push_back(FtpChildPath(folder, entry.Name));
 }

@@ -1,8 +1,11 @@
 // The FTP walk: every file below a folder of the server into the listing, depth first in the
 // order of the server's listings. The walk moves through the server's current folder: into each
-// folder by name, and back up with ".." when the folder is done.
+// folder by the bytes its parent's listing wrote for it, and back up with ".." when the folder is
+// done. It keeps its levels on a stack of its own, so that no tree, however deep, exhausts the
+// program's stack.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -10,6 +13,10 @@
 #include "ftp/ftp_session.h"
 #include "listing/listing_date.h"
 #include "listing/listing_state.h"
+
+// How deep below the walked folder the walk goes. No real tree comes near it; a server whose tree
+// loops (a link to a parent folder listed as a folder) is stopped there with a message.
+constexpr std::size_t MaxFtpWalkDepth = 1000;
 
 class FtpWalk {
 public:
@@ -21,13 +28,13 @@ public:
     // From the login folder: changes into each folder of the parent of folder, then walks it.
     void ListFromLoginFolder(const std::string& folder);
 
-    // Walks folder (a path below the login folder, "\" between names, empty for the login folder
-    // itself); the server's current folder is folder's parent on entry and again on return.
-    // A failure leaves every level at once; the entries appended before it stay.
+    // Walks folder (a path of texts below the login folder, "\" between names, empty for the
+    // login folder itself); the server's current folder is folder's parent on entry and again on
+    // return. A failure leaves every level at once; the entries appended before it stay.
     void ListFtpFolder(const std::string& folder);
 
 private:
-    void AddEntry(const std::string& folder, const FtpListEntry& entry);
+    std::string FolderBytes(const std::string& name);
 
     TListingState& state_;
     FtpSession& session_;

@@ -29,12 +29,6 @@ constexpr std::int64_t DaysFrom1601To1970 = 134774;
 
 }  // namespace
 
-const MonthNames& FrenchMonthNames() {
-    static const MonthNames names = {"janvier", "février", "mars",      "avril",   "mai",      "juin",
-                                     "juillet", "août",    "septembre", "octobre", "novembre", "décembre"};
-    return names;
-}
-
 LocalDateTime DateTimeFromTicks(std::int64_t ticks) {
     const std::int64_t seconds = FloorDiv(ticks, TicksPerSecond);
     const std::int64_t days = FloorDiv(seconds, 86400);

@@ -2,20 +2,11 @@
 // hour, minutes, seconds, no leading zeros).
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 
-using MonthNames = std::array<std::string, 12>;
+#include "text/calendar.h"
 
-// The French month names, lower case, UTF-8.
-const MonthNames& FrenchMonthNames();
-
-struct LocalDateTime {
-    std::int64_t year = 1601;
-    int month = 1, day = 1, hour = 0, minute = 0, second = 0;
-    bool operator==(const LocalDateTime&) const = default;
-};
 
 // File times count 100-nanosecond ticks since 1 January 1601.
 constexpr std::int64_t TicksPerSecond = 10'000'000;

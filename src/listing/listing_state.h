@@ -3,10 +3,8 @@
 #pragma once
 
 #include <string>
-#include <string_view>
-#include <vector>
 
-using StringList = std::vector<std::string>;
+#include "text/strings.h"
 
 struct TListingState {
     std::string FolderPath;        // local: absolute path; FTP: path below the login folder, "" for it
@@ -26,10 +24,3 @@ struct TListingState {
 // Local: the text after the last "\" or ":". FTP: the host, then "\" and the last component
 // of the folder path below the login folder (":" is an ordinary character in FTP names).
 std::string FolderLabel(const std::string& folderPath, bool isFtp, const std::string& ftpHost);
-
-// The lines of a text as a string list reads them: split at CR LF, a lone CR or a lone LF; a final
-// line end adds no empty line; the text ends at a NUL byte.
-StringList SplitTextLines(std::string_view text);
-
-// The text after the last of the given separator bytes (the whole text when it holds none).
-std::string TextAfterLast(const std::string& text, const char* separators);

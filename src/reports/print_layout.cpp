@@ -2,19 +2,15 @@
 
 #include <algorithm>
 
-namespace {
+#include "text/utf8.h"
 
-std::size_t FirstCharacterLength(std::string_view text) {
-    std::size_t length = 1;
-    while (length < text.size() && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) ++length;
-    return length;
-}
+namespace {
 
 // The longest start of text that fits the width; one character when none fits, so that every piece
 // moves the printing on.
 std::size_t PieceLength(std::string_view text, int width, PrintCanvas& canvas) {
     const std::size_t fitting = std::min(canvas.FittingLength(text, width), text.size());
-    return fitting > 0 ? fitting : FirstCharacterLength(text);
+    return fitting > 0 ? fitting : CharacterEnd(text, 0);
 }
 
 }  // namespace

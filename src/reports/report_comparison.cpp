@@ -1,55 +1,21 @@
 #include "reports/report_comparison.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
 
+#include "text/integers.h"
+#include "text/utf8.h"
+
 namespace {
-
-int DigitValue(char c, int base) {
-    int value = -1;
-    if (c >= '0' && c <= '9') value = c - '0';
-    else if (c >= 'a' && c <= 'f') value = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
-    return value < base ? value : -1;
-}
-
-// A whole text read as a signed 32-bit integer, the way the system's text-to-integer conversion
-// reads it: leading spaces, an optional sign, then decimal digits, or hexadecimal digits after "$"
-// or "0x". Anything else, or nothing, is no integer.
-std::optional<std::int32_t> ParseInt32(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && text[i] == ' ') ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    int base = 10;
-    if (i < text.size() && text[i] == '$') {
-        base = 16;
-        i += 1;
-    } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
-        base = 16;
-        i += 2;
-    }
-    if (i == text.size()) return std::nullopt;
-    constexpr std::int64_t magnitudeLimit = std::int64_t(INT32_MAX) + 1;
-    std::int64_t magnitude = 0;
-    for (; i < text.size(); ++i) {
-        const int digit = DigitValue(text[i], base);
-        if (digit < 0) return std::nullopt;
-        magnitude = magnitude * base + digit;
-        if (magnitude > magnitudeLimit) return std::nullopt;
-    }
-    const std::int64_t value = negative ? -magnitude : magnitude;
-    if (value > INT32_MAX) return std::nullopt;
-    return static_cast<std::int32_t>(value);
-}
 
 // A number of a date: the integer of the text, of which only the low 16 bits count.
 int DateNumber(std::string_view text) {
-    const auto value = ParseInt32(text);
+    const auto value = ReadSystemInteger(text);
     if (!value) throw InvalidReport();
     return static_cast<std::uint16_t>(*value);
 }
@@ -73,17 +39,9 @@ std::string_view CutField(std::string_view& rest, char separator, int characters
     return field;
 }
 
-bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int DaysInMonth(int year, int month) {
-    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && IsLeapYear(year) ? 29 : days[month - 1];
-}
-
 bool IsValid(const LocalDateTime& t) {
-    const int year = static_cast<int>(t.year);
-    return year >= 1 && year <= 9999 && t.month >= 1 && t.month <= 12 && t.day >= 1 &&
-           t.day <= DaysInMonth(year, t.month) && t.hour <= 23 && t.minute <= 59 && t.second <= 59;
+    return t.year >= 1 && t.year <= 9999 && IsValidDate(t.year, t.month, t.day) && t.hour <= 23 && t.minute <= 59 &&
+           t.second <= 59;
 }
 
 auto TimeOrder(const LocalDateTime& t) { return std::tie(t.year, t.month, t.day, t.hour, t.minute, t.second); }
@@ -186,10 +144,11 @@ private:
 // its report writes it, with that report's header; the name as report 1 spells it.
 std::optional<std::string> ModifiedLine(const std::string& name, const std::string& dateText1,
                                         const std::string& header1, const std::string& dateText2,
-                                        const std::string& header2, const MonthNames& localeMonths) {
+                                        const std::string& header2, const MonthNames& localeMonths,
+                                        const DateTolerance& tolerance) {
     const LocalDateTime date1 = ParseReportDate(dateText1, localeMonths);
     const LocalDateTime date2 = ParseReportDate(dateText2, localeMonths);
-    if (date1 == date2) return std::nullopt;
+    if (SameDate(date1, date2, tolerance)) return std::nullopt;
     const bool firstIsLater = TimeOrder(date1) > TimeOrder(date2);
     return name + " a été modifié le " + (firstIsLater ? dateText1 : dateText2) + " dans le dossier " +
            (firstIsLater ? header1 : header2);
@@ -227,8 +186,15 @@ LocalDateTime ParseReportDate(const std::string& text, const MonthNames& localeM
     return t;
 }
 
+bool SameDate(const LocalDateTime& date1, const LocalDateTime& date2, const DateTolerance& tolerance) {
+    if (date1 == date2) return true;
+    const std::int64_t apart = std::abs(SecondsSince1970(date1) - SecondsSince1970(date2));
+    if (apart <= tolerance.seconds) return true;
+    return tolerance.ignoreHourShift && std::abs(apart - 3600) <= tolerance.seconds;
+}
+
 ReportDifferences FindDifferences(const Report& report1, const Report& report2, const NameKey& key,
-                                  const MonthNames& localeMonths) {
+                                  const MonthNames& localeMonths, const DateTolerance& tolerance) {
     const NameMatcher report2Names(report2, key);
 
     // Report 1 in order. The first entries of report 2 that a name matched are marked: report 2's
@@ -244,7 +210,7 @@ ReportDifferences FindDifferences(const Report& report1, const Report& report2, 
         matched[k] = true;
         const auto& other = report2.entries[k];
         if (auto line = ModifiedLine(entry.name, entry.dateText, report1.header, other.dateText, report2.header,
-                                     localeMonths))
+                                     localeMonths, tolerance))
             differences.modified.push_back(std::move(*line));
     }
     for (std::size_t k = 0; k < report2.entries.size(); ++k)

@@ -35,12 +35,26 @@ struct ReportDifferences {
     StringList onlyIn2;    // names of report 2 that report 1 lacks
     StringList modified;   // "NAME a été modifié le DATE dans le dossier HEADER", in report 1's order
     bool None() const { return onlyIn1.empty() && onlyIn2.empty() && modified.empty(); }
+    bool operator==(const ReportDifferences&) const = default;
 };
 
+// What two dates of a file may differ by and still be the same date. By default nothing: the dates
+// must be equal.
+struct DateTolerance {
+    int seconds = 0;               // dates at most this far apart are the same (copies between file systems)
+    bool ignoreHourShift = false;  // dates exactly one hour apart, give or take `seconds`, are the same
+                                   // (a report made in winter against one made in summer)
+    bool operator==(const DateTolerance&) const = default;
+};
+
+// Whether two dates are the same date under the tolerance.
+bool SameDate(const LocalDateTime& date1, const LocalDateTime& date2, const DateTolerance& tolerance);
+
 // Each name of report 1 is matched with the first name of report 2 that has the same key; lookups
-// are hashed, so the work grows linearly. Dates are read only for matched names.
+// are hashed, so the work grows linearly. Dates are read only for matched names, and the tolerance
+// applies only to them.
 ReportDifferences FindDifferences(const Report& report1, const Report& report2, const NameKey& key,
-                                  const MonthNames& localeMonths);
+                                  const MonthNames& localeMonths, const DateTolerance& tolerance = {});
 
 // The text of the report window: the two headers, then the three sections ("Néant" when empty).
 StringList ComparisonText(const std::string& header1, const std::string& header2, ReportDifferences differences);

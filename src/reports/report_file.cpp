@@ -3,27 +3,7 @@
 #include <algorithm>
 
 #include "reports/report_comparison.h"
-
-namespace {
-
-bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
-// Where the UTF-8 character that ends just before byte `end` starts.
-std::size_t PreviousCharacterStart(std::string_view text, std::size_t end) {
-    if (end == 0) return 0;
-    std::size_t start = end - 1;
-    while (start > 0 && IsContinuationByte(text[start])) --start;
-    return start;
-}
-
-}  // namespace
-
-std::size_t CharacterEnd(std::string_view text, std::size_t at) {
-    if (at >= text.size()) return text.size();
-    ++at;
-    while (at < text.size() && IsContinuationByte(text[at])) ++at;
-    return at;
-}
+#include "text/utf8.h"
 
 std::string ReportHeader(const std::string& folderLabel, const std::string& nowDateText) {
     return folderLabel + " - " + nowDateText;

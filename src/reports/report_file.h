@@ -35,10 +35,6 @@ struct ReportEntry {
 // without its first character as date text.
 ReportEntry SplitReportEntry(const std::string& line);
 
-// Where the UTF-8 character that starts at byte `at` ends; the reading rules count characters, not
-// bytes, when they drop the ones around the "/" or after a letter of a date.
-std::size_t CharacterEnd(std::string_view text, std::size_t at);
-
 struct Report {
     std::string header;
     std::vector<ReportEntry> entries;

@@ -1,7 +1,10 @@
 #include "ui/batch_options.h"
 
 #include <array>
+#include <cstdint>
 #include <utility>
+
+#include "text/integers.h"
 
 namespace {
 
@@ -84,11 +87,9 @@ FtpFolderUrl ParseFtpFolderUrl(const std::string& url) {
     std::string hostPort = authority.substr(at + 1);
     const std::size_t colon = hostPort.rfind(':');
     if (colon != std::string::npos && hostPort.find(']', colon) == std::string::npos) {
-        const std::string port = hostPort.substr(colon + 1);
-        if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos ||
-            std::stoi(port) < 1 || std::stoi(port) > 65535)
-            throw wrong("port incorrect");
-        target.port = std::stoi(port);
+        const auto port = ReadDigits(hostPort.substr(colon + 1), 65535);
+        if (!port || *port < 1) throw wrong("port incorrect");
+        target.port = static_cast<int>(*port);
         hostPort = hostPort.substr(0, colon);
     }
     if (hostPort.size() > 2 && hostPort.front() == '[' && hostPort.back() == ']') hostPort = hostPort.substr(1, hostPort.size() - 2);
@@ -144,6 +145,14 @@ BatchCommand ParseBatchArguments(const std::vector<std::string>& arguments) {
             command.options.prefix = value();
         } else if (option == "--fin") {
             command.options.suffix = value();
+        } else if (option == "--tolerance") {
+            const std::string seconds = value();
+            const auto read = ReadDigits(seconds, INT32_MAX);
+            if (!read)
+                throw BatchUsageError("L'option --tolerance attend un nombre de secondes (0 ou plus), pas « " + seconds + " ».");
+            command.tolerance.seconds = static_cast<int>(*read);
+        } else if (option == "--heure-ete") {
+            command.tolerance.ignoreHourShift = true;
         } else if (option == "--actif") {
             command.activeMode = true;
         } else if (option == "--sortie") {
@@ -154,6 +163,10 @@ BatchCommand ParseBatchArguments(const std::vector<std::string>& arguments) {
     }
     CheckCommand(command, displayOptionGiven);
     if (command.kind != BatchCommand::Compare && IsFtpUrl(command.folder)) command.ftp = ParseFtpFolderUrl(command.folder);
+    // A comparison's second operand may be a folder on a server, listed at once.
+    if (command.kind == BatchCommand::Compare && IsFtpUrl(command.reports[1])) command.ftp = ParseFtpFolderUrl(command.reports[1]);
+    if (command.kind != BatchCommand::Compare && command.tolerance != DateTolerance{})
+        throw BatchUsageError("Les options --tolerance et --heure-ete ne s'appliquent qu'à --comparer.");
     if (command.activeMode && !command.ftp) throw BatchUsageError("L'option --actif ne s'applique qu'à un dossier FTP.");
     return command;
 }
@@ -166,7 +179,8 @@ const char* BatchUsageText() {
            "  varnolet-cli --liste DOSSIER [options]\n"
            "  varnolet-cli --liste ftp://UTILISATEUR@HOTE[:PORT]/CHEMIN [--actif] [options]\n"
            "  varnolet-cli --rapport DOSSIER [--sortie FICHIER.rap]\n"
-           "  varnolet-cli --comparer RAPPORT1 RAPPORT2 [--sortie FICHIER.txt]\n"
+           "  varnolet-cli --comparer RAPPORT1 RAPPORT2|DOSSIER|ftp://... [--tolerance SECONDES]\n"
+           "               [--heure-ete] [--sortie FICHIER.txt]\n"
            "\n"
            "Options :\n"
            "  --chemin complet|relatif|nom|parent\n"
@@ -180,6 +194,11 @@ const char* BatchUsageText() {
            "  --fin TEXTE         ajoute TEXTE à la fin de chaque ligne\n"
            "  --sortie FICHIER    écrit le résultat dans FICHIER au lieu de la sortie standard\n"
            "  --actif             connexions de données FTP en mode actif (passif par défaut)\n"
+           "  --tolerance SECONDES\n"
+           "                      --comparer : deux dates à SECONDES secondes au plus l'une de l'autre\n"
+           "                      sont la même date (copies entre FAT, NTFS et serveurs FTP : 2)\n"
+           "  --heure-ete         --comparer : deux dates à une heure exacte l'une de l'autre (à la\n"
+           "                      tolérance près) sont la même date (rapports d'hiver et d'été)\n"
            "  --aide              affiche cette aide\n"
            "\n"
            "Dossier FTP : CHEMIN vide pour le dossier de connexion, « / » entre les dossiers.\n"
@@ -190,5 +209,8 @@ const char* BatchUsageText() {
            "détaillés sur la sortie d'erreur), 2 erreur (option incorrecte, dossier introuvable,\n"
            "écriture impossible).\n"
            "--rapport : 0 rapport écrit (1 si des dossiers n'ont pas pu être lus), 2 erreur.\n"
-           "--comparer : 0 aucune différence, 1 différences, 2 rapport invalide ou erreur.\n";
+           "--comparer : 0 aucune différence, 1 différences, 2 rapport invalide, dossier qui ne peut\n"
+           "pas être lu en entier, ou erreur. Un DOSSIER (ou une adresse ftp://) en second est listé\n"
+           "sur-le-champ, comme --rapport le ferait, et comparé au rapport sans rien écrire sur le disque.\n"
+           "Le nombre de différences de chaque sorte est donné sur la sortie d'erreur.\n";
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "listing/line_composition.h"
+#include "reports/report_comparison.h"
 
 // A command line that cannot be understood; the message is French and names the fault.
 class BatchUsageError : public std::runtime_error {
@@ -35,6 +36,7 @@ struct BatchCommand {
     std::optional<std::string> output;  // --sortie FICHIER; standard output when absent
     std::optional<FtpFolderUrl> ftp;    // when the folder is an ftp:// address
     bool activeMode = false;            // --actif: active FTP data connections
+    DateTolerance tolerance;            // --tolerance SECONDES, --heure-ete: dates of --comparer
 };
 
 

@@ -1,12 +1,5 @@
 #include "ui/messages.h"
 
-std::string ErrorBoxText(const std::string& message) { return "Erreur !\n\n" + message; }
-
-std::string FailureReportText(const std::string& message) {
-    if (message.empty() || static_cast<unsigned char>(message.back()) <= '.') return message;
-    return message + ".";
-}
-
 std::string UnreadableFoldersText(const std::vector<std::string>& folders) {
     constexpr std::size_t Named = 5;
     std::string text = folders.size() == 1 ? "Un dossier n'a pas pu être lu : la liste est incomplète."

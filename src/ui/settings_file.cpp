@@ -1,23 +1,9 @@
 #include "ui/settings_file.h"
 
 #include <algorithm>
-#include <charconv>
-#include <optional>
+#include <cstdint>
 
-namespace {
-
-std::optional<long long> ParseInteger(const std::string& text) {
-    std::size_t start = 0;
-    while (start < text.size() && text[start] == ' ') ++start;
-    const char* first = text.data() + start;
-    if (start < text.size() && text[start] == '+') ++first;
-    long long value = 0;
-    const auto [end, error] = std::from_chars(first, text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || first == text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
-}  // namespace
+#include "text/integers.h"
 
 StringList SettingsFileLines(const DisplaySettings& s) {
     return {std::to_string(s.pathForm), s.dates ? "Dates" : "No Dates", s.hideExtensions ? "No Extensions" : "Extensions",
@@ -26,7 +12,8 @@ StringList SettingsFileLines(const DisplaySettings& s) {
 
 DisplaySettings RestoreSettings(const StringList& lines, DisplaySettings current) {
     if (lines.size() > 0) {
-        if (const auto index = ParseInteger(lines[0])) current.pathForm = static_cast<int>(std::clamp(*index, -1LL, 3LL));
+        if (const auto index = ReadSpacedInteger(lines[0]))
+            current.pathForm = static_cast<int>(std::clamp<std::int64_t>(*index, -1, 3));
     }
     if (lines.size() > 1) current.dates = lines[1] == "Dates";
     if (lines.size() > 2) current.hideExtensions = lines[2] == "No Extensions";

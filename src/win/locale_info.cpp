@@ -41,3 +41,9 @@ std::string LocaleNameKey(const std::string& name) {
                   nullptr, nullptr, 0);
     return key;
 }
+
+LocalDateTime LocalNow() {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    return {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
+}

@@ -3,10 +3,13 @@
 
 #include <cstdint>
 
-#include "listing/listing_date.h"
+#include "text/calendar.h"
 
 // The full month names of the user's locale (LOCALE_SMONTHNAME1..12).
 MonthNames UserMonthNames();
+
+// The local date and time of the moment, to the second: the program's one reading of the clock's date.
+LocalDateTime LocalNow();
 
 // Local time minus UTC, in file-time ticks, as in force now (daylight saving included).
 std::int64_t CurrentUtcToLocalTicks();

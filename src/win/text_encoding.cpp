@@ -80,6 +80,8 @@ bool Utf8ToAnsi(std::string_view text, std::string& ansi) {
     return Utf8ToAnsiInPlace(ansi);
 }
 
+std::string AnsiToUtf8(std::string_view bytes) { return WideToUtf8(MultiByteToWide(CP_ACP, bytes)); }
+
 std::string TextFileBytes(const std::vector<std::string>& lines) {
     std::string text;
     std::size_t size = 0;
@@ -104,5 +106,5 @@ std::string TextFileBytesOfText(std::string_view text) {
 
 std::string TextFromFileBytes(std::string_view bytes) {
     if (bytes.starts_with(Utf8ByteOrderMark)) return std::string(bytes.substr(Utf8ByteOrderMark.size()));
-    return WideToUtf8(MultiByteToWide(CP_ACP, bytes));
+    return AnsiToUtf8(bytes);
 }

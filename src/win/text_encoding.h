@@ -14,6 +14,8 @@ void WideToUtf8(const wchar_t* text, std::size_t length, std::string& out);
 bool Utf8ToAnsi(std::string_view text, std::string& ansi);
 // The same conversion over the text itself; when it gives false, the text is left spoiled.
 bool Utf8ToAnsiInPlace(std::string& text);
+// The UTF-8 text of bytes in the ANSI code page.
+std::string AnsiToUtf8(std::string_view bytes);
 
 // The bytes of a text file holding these lines, each ended by CR LF: in the ANSI code page when
 // every character can be written in it, otherwise in UTF-8 after a byte-order mark.

@@ -3,7 +3,8 @@
 #include <commctrl.h>
 #include <uxtheme.h>
 
-#include "listing/listing_state.h"
+#include "text/strings.h"
+#include "win/clipboard.h"
 #include "win/dialog_keys.h"
 #include "win/text_encoding.h"
 
@@ -88,10 +89,6 @@ void CheckBox::SetChecked(bool checked) {
     if (onClick_) onClick_();
 }
 
-void CheckBox::OnCommand(HWND, int code) {
-    if (code == BN_CLICKED && onClick_) onClick_();
-}
-
 // The group is one Tab stop, on the selected item (on the first when none is).
 void RadioGroup::Select(int index) {
     itemIndex_ = index;
@@ -165,19 +162,7 @@ LRESULT CALLBACK DigitsOnlyEdit::Filter(HWND hwnd, UINT message, WPARAM wParam, 
     return DefSubclassProc(hwnd, message, wParam, lParam);
 }
 
-void DigitsOnlyEdit::PasteClipboard() {
-    std::string text;
-    if (IsClipboardFormatAvailable(CF_UNICODETEXT) && OpenClipboard(hwnd_)) {
-        if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
-            if (auto* wide = static_cast<const wchar_t*>(GlobalLock(data))) {
-                text = WideToUtf8(wide);
-                GlobalUnlock(data);
-            }
-        }
-        CloseClipboard();
-    }
-    Paste(text);
-}
+void DigitsOnlyEdit::PasteClipboard() { Paste(ClipboardText(hwnd_)); }
 
 void ListView::SetImages(HIMAGELIST images) { ListView_SetImageList(hwnd_, images, LVSIL_SMALL); }
 
@@ -290,7 +275,6 @@ void Window::CreateFrame(const FrameSpec& frame) {
         windowClass.lpfnWndProc = WindowProcedure;
         windowClass.hInstance = Instance();
         windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        windowClass.hIcon = LoadIconW(Instance(), MAKEINTRESOURCEW(1));
         windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
         windowClass.lpszClassName = WindowClassName;
         return RegisterClassExW(&windowClass) != 0;

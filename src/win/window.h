@@ -48,9 +48,6 @@ public:
     bool Checked() const;
     // Like a click of the user: the handler runs when the state changes.
     void SetChecked(bool checked);
-
-private:
-    void OnCommand(HWND from, int code) override;
 };
 
 // A group box holding a column of radio buttons; ItemIndex -1 when none is selected.

@@ -1,5 +1,5 @@
 // The FTP folder chooser without a server: its settings file, its port field, and failed connections.
-#include "ftp/ftp_chooser.h"
+#include "ftp/ftp_chooser_win.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,8 @@ namespace {
 
 struct FtpChooser : ::testing::Test {
     TempFolder config;
-    TListingState state;
     ScriptedPrompts prompts;
-    TForm7 chooser{state, prompts, config / "FTP Params.txt"};
+    TForm7 chooser{prompts, config / "FTP Params.txt"};
 
     void SetUp() override { chooser.IdFTP1.timeoutMs = 5000; }
 
@@ -23,14 +22,14 @@ struct FtpChooser : ::testing::Test {
 TEST_F(FtpChooser, TheSettingsFileFillsTheFieldsAsFarAsItGoes) {
     chooser.Edit2.SetText("secret");
     config.Write("FTP Params.txt", "marie\r\n NOT PASSIVE \r\nftp.example.org\r\n2121\r\nignorée\r\n");
-    state.FolderPath = "ancien";
+    chooser.ChosenFolder = "ancien";
     chooser.FormShow();
     EXPECT_EQ(chooser.Edit1.Text(), "marie");
     EXPECT_FALSE(chooser.CheckBox1.Checked());
     EXPECT_EQ(chooser.Edit3.Text(), "ftp.example.org");
     EXPECT_EQ(chooser.Edit4.Text(), "2121");
     EXPECT_EQ(chooser.Edit2.Text(), "secret");   // the password is never in the file
-    EXPECT_EQ(state.FolderPath, "");
+    EXPECT_EQ(chooser.ChosenFolder, "");
 
     // A short file sets what it holds; the other fields keep their content.
     config.Write("FTP Params.txt", "jean\nPASSIVE");
@@ -75,13 +74,13 @@ TEST_F(FtpChooser, ListingWithoutConnectingConnectsFirstAndClosesWithOkWhateverT
     chooser.modalResult = ModalResult::None;
     chooser.Button2Click();
     EXPECT_EQ(chooser.modalResult, ModalResult::OK);
-    EXPECT_EQ(state.FolderPath, "");
+    EXPECT_EQ(chooser.ChosenFolder, "");
     EXPECT_TRUE(ReadFileBytes(config / "FTP Params.txt"));
     EXPECT_FALSE(Log().empty());
 }
 
 TEST_F(FtpChooser, ASettingsFileThatCannotBeWrittenIsLoggedAndTheConnectionIsStillTried) {
-    TForm7 readOnly{state, prompts, config / "absent\\FTP Params.txt"};
+    TForm7 readOnly{prompts, config / "absent\\FTP Params.txt"};
     readOnly.IdFTP1.timeoutMs = 5000;
     readOnly.FormShow();
     readOnly.Edit3.SetText("127.0.0.1");
@@ -109,9 +108,9 @@ TEST_F(FtpChooser, DotFoldersAndTheWayUp) {
     EXPECT_EQ(chooser.ListView1.ItemImage(1), 1);
 
     // ".." from the login folder names the login folder and is never sent to the server.
-    state.FolderPath = "x";
+    chooser.ChosenFolder = "x";
     chooser.ListView1.Select(0);
-    EXPECT_EQ(state.FolderPath, "");
+    EXPECT_EQ(chooser.ChosenFolder, "");
     chooser.ListView1DblClick();
     EXPECT_EQ(chooser.ChooserPath(), "");
     EXPECT_NE(chooser.Memo1.Text().find("dossier de connexion"), std::string::npos) << chooser.Memo1.Text();

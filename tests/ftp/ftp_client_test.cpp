@@ -1,6 +1,6 @@
 // The FTP client against real servers on 127.0.0.1: pyftpdlib for the ordinary dialogue, the
 // scripted server for replies and faults that a real server does not produce on request.
-#include "ftp/ftp_client.h"
+#include "ftp/ftp_client_win.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -334,39 +334,100 @@ TEST(FtpClientScripted, NamesWithALineBreakAreNeverSent) {
     for (const auto& command : server.Commands()) EXPECT_FALSE(command.starts_with("CWD")) << command;
 }
 
-TEST(FtpClientScripted, AnsiNamesGoBackByteForByte) {
-    TestFtpServer server(ScriptedFtpServer("ansi-names"));
+TEST(FtpClient, EachNameIsReadFromItsOwnBytes) {
+    const FtpClient client;
+    const struct {
+        std::string bytes, text;
+    } cases[] = {
+        {"readme.txt", "readme.txt"},
+        {"caf\xE9", "café"},                                // Windows-1252
+        {"d\xC3\xA9j\xC3\xA0", "déjà"},                   // UTF-8
+        {"\x80 \x9C\x85", "€ œ…"},                        // Windows-1252 beyond Latin-1
+        {"\xC3\xA9t\xE9", "Ã©té"},                         // not UTF-8 as a whole
+        {"\xC3", "Ã"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(client.DecodeName(c.bytes), c.text) << c.bytes;
+}
+
+// One listing holds UTF-8 and Windows-1252 names: each goes back as its bytes, and a listing read
+// after a Windows-1252 one is still read as UTF-8.
+TEST(FtpClientScripted, NamesGoBackAsTheirBytesAndEachReplyIsReadOnItsOwn) {
+    TestFtpServer server(ScriptedFtpServer("mixed-names"));
     RecordingClient session(server.Settings());
     session.client.Connect();
     const StringList root = session.client.FetchListing();
-    ASSERT_EQ(root.size(), 1u);
-    EXPECT_TRUE(EndsWith(root[0], " café")) << root[0];
-    session.client.ChangeFolder("café");
-    // From now on every listing is read in the ANSI code page, even bytes that would be UTF-8.
+    ASSERT_EQ(root.size(), 4u);
+    EXPECT_TRUE(EndsWith(root[0], " \xC3\x89t\xC3\xA9")) << root[0];
+    EXPECT_TRUE(EndsWith(root[1], " No\xEBl")) << root[1];
+    session.client.ChangeFolder("No\xEBl");
     const StringList inside = session.client.FetchListing();
-    ASSERT_EQ(inside.size(), 1u);
-    EXPECT_TRUE(EndsWith(inside[0], " dÃ©jÃ\u00a0.txt")) << inside[0];
-    EXPECT_EQ(FtpErrorOf([&] { session.client.ChangeFolder("日本"); }),
-              "Le nom de dossier « 日本 » ne peut pas s'écrire dans le jeu de caractères du serveur.");
-    const std::vector<std::string> commands = server.Commands();
-    EXPECT_EQ(std::count(commands.begin(), commands.end(), "CWD caf\xE9"), 1);
-    EXPECT_EQ(std::count_if(commands.begin(), commands.end(), [](const std::string& c) { return c.starts_with("CWD"); }), 1);
+    ASSERT_EQ(inside.size(), 2u);
+    EXPECT_TRUE(EndsWith(inside[1], " na\xC3\xAFve.txt")) << inside[1];
+    session.client.ChangeFolder("..");
+    session.client.ChangeFolder("\xC3\x89t\xC3\xA9");
+    // The refusal is written in Windows-1252 after a greeting in UTF-8.
+    EXPECT_EQ(FtpErrorOf([&] { session.client.ChangeFolder("absent"); }), "Accès refusé.");
+    EXPECT_TRUE(session.client.IsConnected());
+    std::vector<std::string> changes;
+    for (const auto& command : server.Commands())
+        if (command.starts_with("CWD")) changes.push_back(command);
+    EXPECT_EQ(changes, (std::vector<std::string>{"CWD No\xEBl", "CWD ..", "CWD \xC3\x89t\xC3\xA9", "CWD absent"}));
+}
+
+TEST(FtpClientScripted, AListingHoldingANulByteFailsAsAWhole) {
+    TestFtpServer server(ScriptedFtpServer("nul-listing"));
+    RecordingClient session(server.Settings());
+    session.client.Connect();
+    EXPECT_EQ(FtpErrorOf([&] { session.client.FetchListing(); }),
+              "La liste du dossier envoyée par le serveur contient un caractère nul : elle ne peut pas être lue.");
+    EXPECT_TRUE(session.client.IsConnected());
+}
+
+// The user name and the password go in the ANSI code page (Windows-1252 here) when they can be
+// written in it, in UTF-8 otherwise.
+TEST(FtpClient, TheLoginGoesInTheAnsiCodePageWhenItCan) {
+    TempFolder files;
+    files.Write("a.txt", "a");
+    struct Case {
+        TestFtpServerSetup setup;
+        std::string user, loggedUser;
+    };
+    const Case cases[] = {
+        // A server of Windows-1252 names knows the user only by those bytes, the password too.
+        {WithCp1252Names(PyftpdlibServer(files.path(), FtpLayout::Unix, "hélène", "mot-de-passe-été")), "hélène",
+         "USER h\xE9l\xE8ne"},
+        {ScriptedFtpServer("replies"), "Ωmega", "USER \xCE\xA9mega"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.user);
+        TestFtpServer server(c.setup);
+        FtpSettings settings = server.Settings();
+        settings.username = c.user;
+        RecordingClient session(settings);
+        session.client.Connect();
+        EXPECT_TRUE(session.client.IsConnected());
+        const std::vector<std::string> commands = server.Commands();
+        ASSERT_FALSE(commands.empty());
+        EXPECT_EQ(commands[0], c.loggedUser);
+    }
 }
 
 TEST(FtpClientScripted, WindowMessagesRunWhileTheClientWaits) {
     TestFtpServer server(ScriptedFtpServer("silent-greeting"));
     RecordingClient session(server.Settings(), 800);
-    int timerMessages = 0;
+    int pumps = 0;
     session.client.pump = [&] {
+        ++pumps;
         MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
-            if (message.message == WM_TIMER) ++timerMessages;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        }
     };
     // Messages keep coming faster than the pump's time slice: the time-out still holds.
     const UINT_PTR timer = SetTimer(nullptr, 0, 10, nullptr);
     EXPECT_EQ(FtpErrorOf([&] { session.client.Connect(); }), "Le serveur ne répond plus (délai dépassé).");
     KillTimer(nullptr, timer);
-    EXPECT_GE(timerMessages, 10);
+    // The window lived all through the wait: the pump ran every slice, not once at the end.
+    EXPECT_GE(pumps, 10);
 }
 
 TEST(FtpClientScripted, DisconnectFromTheWindowEndsTheWaitingOperation) {

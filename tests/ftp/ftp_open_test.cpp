@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 
 #include "support/ftp_server.h"
@@ -41,20 +42,33 @@ struct FtpOpen : MainWindow {
         return items;
     }
 
-    // Open, type FTP, and in the chooser: connect, select folder (empty: none), "Lister ce dossier".
-    void OpenFtp(const TestFtpServer& server, const std::string& folder) {
+    // Open, type FTP, and in the chooser what `choose` does, then "Lister ce dossier".
+    void OpenFtpChoosing(std::function<void()> choose) {
         prompts.dialogAnswers.push_back([](Window& w) {
             auto& d = static_cast<TForm6&>(w);
             d.RadioGroup1.ClickItem(1);
             d.Button1.Click();
         });
-        prompts.dialogAnswers.push_back([this, &server, folder](Window&) {
-            FillSettings(server);
-            ftpChooser.Button1Click();
-            if (!folder.empty()) ftpChooser.ListView1.Select(ItemNamed(folder));
+        prompts.dialogAnswers.push_back([this, choose](Window&) {
+            choose();
             ftpChooser.Button2.Click();
         });
         form->Button1.Click();
+    }
+
+    // Open, type FTP, and in the chooser: connect, select folder (empty: none), "Lister ce dossier".
+    void OpenFtp(const TestFtpServer& server, const std::string& folder) {
+        OpenFtpChoosing([this, &server, folder] {
+            FillSettings(server);
+            ftpChooser.Button1Click();
+            if (!folder.empty()) ftpChooser.ListView1.Select(ItemNamed(folder));
+        });
+    }
+
+    // Selects the item and double-clicks it.
+    void OpenItem(const std::string& name) {
+        ftpChooser.ListView1.Select(ItemNamed(name));
+        ftpChooser.ListView1DblClick();
     }
 
     // The CWD and LIST commands the server received since its last login.
@@ -79,7 +93,7 @@ TEST_F(FtpOpen, TheChooserBrowsesTheServerAndKeepsItsSettingsWithoutThePassword)
 
     // Selecting a folder names it; opening it lists it.
     ftpChooser.ListView1.Select(ItemNamed("Mes documents"));
-    EXPECT_EQ(state.FolderPath, "Mes documents");
+    EXPECT_EQ(ftpChooser.ChosenFolder, "Mes documents");
     EXPECT_EQ(ftpChooser.Label5.Text(), "Mes documents");
     ftpChooser.ListView1.Select(ItemNamed("pub"));
     ftpChooser.ListView1DblClick();
@@ -89,10 +103,10 @@ TEST_F(FtpOpen, TheChooserBrowsesTheServerAndKeepsItsSettingsWithoutThePassword)
 
     // A file keeps the folder; a double-click on it does nothing.
     ftpChooser.ListView1.Select(ItemNamed("img"));
-    EXPECT_EQ(state.FolderPath, "pub\\img");
+    EXPECT_EQ(ftpChooser.ChosenFolder, "pub\\img");
     ftpChooser.ListView1.Select(ItemNamed("readme.txt"));
     ftpChooser.ListView1DblClick();
-    EXPECT_EQ(state.FolderPath, "pub\\img");
+    EXPECT_EQ(ftpChooser.ChosenFolder, "pub\\img");
     EXPECT_EQ(ftpChooser.ChooserPath(), "pub");
 
     ftpChooser.FormClose();
@@ -188,6 +202,102 @@ TEST_F(FtpOpen, AFailedLoginIsShownAndTheListingStays) {
     EXPECT_EQ(state.FilePaths, before);
     EXPECT_EQ(Memo(), Lines({tree / "local.txt"}));
     EXPECT_EQ(form->Caption(), "Varnolet - 127.0.0.1");
+}
+
+// On a server whose names travel in Windows-1252, the chooser opens an accented folder by the
+// bytes of its listing, and the Open command's walk, on a connection of its own, reaches the folder
+// picked by its name again.
+TEST_F(FtpOpen, AnAccentedFolderOfAWindows1252ServerIsPickedAndWalked) {
+    served.Write("archives\\Été 2008\\Noël\\sapin.jpg", "jpg");
+    served.Write("archives\\Été 2008\\programme.txt", "");
+    TestFtpServer server(WithCp1252Names(PyftpdlibServer(served.path())));
+    OpenFtpChoosing([&] {
+        FillSettings(server);
+        ftpChooser.Button1Click();
+        OpenItem("archives");
+        EXPECT_EQ(Items(), (std::set<std::string>{"Été 2008"}));
+        OpenItem("Été 2008");
+        EXPECT_EQ(Items(), (std::set<std::string>{"Noël", "programme.txt"}));
+        EXPECT_EQ(ftpChooser.Label5.Text(), "archives\\Été 2008");
+    });
+    EXPECT_TRUE(prompts.messages.empty()) << prompts.messages[0];
+    EXPECT_EQ(WalkCommands(server), (std::vector<std::string>{"CWD archives", "LIST", "CWD \xC9t\xE9 2008", "LIST",
+                                                              "CWD No\xEBl", "LIST", "CWD ..", "CWD .."}));
+    StringList paths = state.FilePaths;
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ(paths, (StringList{"archives\\Été 2008\\Noël\\sapin.jpg", "archives\\Été 2008\\programme.txt"}));
+    EXPECT_EQ(form->Caption(), "Varnolet - 127.0.0.1\\Été 2008");
+    const std::vector<std::string> all = server.Commands();
+    EXPECT_EQ(std::count(all.begin(), all.end(), "CWD \xC9t\xE9 2008"), 2);   // the chooser's and the walk's
+}
+
+// One listing with names in UTF-8 and in Windows-1252: the chooser shows each right and opens
+// each, and the walk reaches each.
+TEST_F(FtpOpen, NamesInBothEncodingsInOneListingAreShownRightAndReached) {
+    TestFtpServer server(ScriptedFtpServer("mixed-names"));
+    OpenFtpChoosing([&] {
+        FillSettings(server);
+        ftpChooser.Button1Click();
+        EXPECT_EQ(Items(), (std::set<std::string>{"Été", "Noël", "café.txt", "déjà.txt"}));
+        OpenItem("Noël");
+        EXPECT_EQ(Items(), (std::set<std::string>{"..", "naïve.txt"}));
+        OpenItem("..");
+        OpenItem("Été");
+        EXPECT_EQ(Items(), (std::set<std::string>{"..", "résumé.txt"}));
+        OpenItem("..");
+        EXPECT_EQ(ftpChooser.ChosenFolder, "");
+    });
+    EXPECT_TRUE(prompts.messages.empty()) << prompts.messages[0];
+    EXPECT_EQ(state.FilePaths, (StringList{"Été\\résumé.txt", "Noël\\naïve.txt", "café.txt", "déjà.txt"}));
+    EXPECT_EQ(WalkCommands(server), (std::vector<std::string>{"LIST", "CWD \xC3\x89t\xC3\xA9", "LIST", "CWD ..",
+                                                              "CWD No\xEBl", "LIST", "CWD .."}));
+}
+
+// While the chooser connects or lists, its buttons and its list are disabled; they come back
+// after, also after a failure.
+TEST_F(FtpOpen, TheChoosersCommandsAreDisabledWhileItWorks) {
+    TestFtpServer server(PyftpdlibServer(served.path()));
+    TestFtpServer hangingUp(ScriptedFtpServer("hangup"));   // closes the connection at SYST
+    TestFtpServer closing(ScriptedFtpServer("closing"));     // answers CWD with 421
+    Control* const commands[] = {&ftpChooser.Button1, &ftpChooser.Button2, &ftpChooser.Button3, &ftpChooser.ListView1};
+    std::vector<bool> enabledWhileBusy;
+    ftpChooser.IdFTP1.onStatus = [&](const std::string&) {
+        for (Control* control : commands) enabledWhileBusy.push_back(control->Enabled());
+    };
+    const struct {
+        const char* what;
+        const TestFtpServer& server;
+        std::function<void()> act;
+        bool statusesWhileBusy = true;   // a refused CWD tells no status: only the way back is seen
+    } cases[] = {
+        {"Connecter", server, [&] { ftpChooser.Button1Click(); }},
+        {"Lister ce dossier sans connexion", server, [&] { ftpChooser.Button2Click(); }},
+        {"connexion qui échoue", hangingUp, [&] { ftpChooser.Button1Click(); }},
+        {"ouverture d'un dossier", server,
+         [&] {
+             ftpChooser.Button1Click();
+             enabledWhileBusy.clear();
+             OpenItem("pub");
+         }},
+        {"ouverture refusée", closing,
+         [&] {
+             ftpChooser.Button1Click();
+             enabledWhileBusy.clear();
+             EXPECT_THROW(OpenItem("dossier"), FtpError);
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ftpChooser.FormShow();
+        FillSettings(c.server);
+        enabledWhileBusy.clear();
+        c.act();
+        EXPECT_EQ(!enabledWhileBusy.empty(), c.statusesWhileBusy);
+        EXPECT_EQ(std::count(enabledWhileBusy.begin(), enabledWhileBusy.end(), true), 0);
+        for (Control* control : commands) EXPECT_TRUE(control->Enabled());
+        ftpChooser.FormClose();
+    }
 }
 
 }  // namespace

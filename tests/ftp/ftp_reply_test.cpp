@@ -176,30 +176,4 @@ TEST(FtpCommands, ALineBreakOrNulNeverReachesTheServer) {
     EXPECT_FALSE(HoldsLineBreakOrNul("dossier \t avec tabulation"));
 }
 
-TEST(Utf8, WellFormedTextOnly) {
-    const struct {
-        std::string bytes;
-        bool valid;
-    } cases[] = {
-        {"", true},
-        {"plain ascii", true},
-        {"caf\xC3\xA9", true},                  // é
-        {"\xE2\x82\xAC", true},                 // €
-        {"\xF0\x9F\x98\x80", true},             // U+1F600
-        {"\xF4\x8F\xBF\xBF", true},             // U+10FFFF
-        {"caf\xE9", false},                     // Windows-1252 é
-        {"\xC3", false},                        // cut short
-        {"\xE2\x82", false},
-        {"\xC0\xAF", false},                    // overlong "/"
-        {"\xE0\x80\xAF", false},                // overlong
-        {"\xF0\x80\x80\xAF", false},            // overlong
-        {"\xED\xA0\x80", false},                // surrogate
-        {"\xF4\x90\x80\x80", false},            // beyond U+10FFFF
-        {"\xF5\x80\x80\x80", false},
-        {"\x80", false},                        // lone continuation byte
-        {"\xC3\x28", false},                    // bad continuation byte
-    };
-    for (const auto& c : cases) EXPECT_EQ(IsValidUtf8(c.bytes), c.valid) << testing::PrintToString(c.bytes);
-}
-
 }  // namespace

@@ -2,11 +2,34 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <map>
+
+#include "ftp/ftp_reply.h"
+#include "text/utf8.h"
 
 namespace {
 
-// A server in memory: folders by path below the login folder, each with its listing lines.
+// Names as a server of Windows-1252 names reads them: the bytes of the letters used here are the
+// same in Latin-1.
+std::string DecodeAsServer(std::string_view bytes) {
+    if (IsValidUtf8(bytes)) return std::string(bytes);
+    std::string text;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            text += c;
+        } else {
+            text += static_cast<char>(0xC0 | (byte >> 6));
+            text += static_cast<char>(0x80 | (byte & 0x3F));
+        }
+    }
+    return text;
+}
+
+// A server in memory: folders by path of bytes below the login folder, each with its listing
+// lines; commands as the bytes sent.
 class FakeServer : public FtpSession {
 public:
     std::map<std::string, StringList> listings;
@@ -24,6 +47,8 @@ public:
         commands.push_back("LIST");
         return listings.at(current);
     }
+
+    std::string DecodeName(std::string_view bytes) const override { return DecodeAsServer(bytes); }
 };
 
 std::string Folder(const std::string& name) { return "drwxr-xr-x   2 ftp  ftp      4096 Mar  7  2006 " + name; }
@@ -102,6 +127,128 @@ TEST_F(FtpWalkTest, DigestsAreEmptied) {
     server.listings = {{"", {File("a")}}};
     walk.ListFromLoginFolder("");
     EXPECT_TRUE(state.FileDigests.empty());
+}
+
+// "Été 2008" in Windows-1252 and "Noël" in UTF-8 in one listing, as on servers whose older names
+// came from Windows clients.
+const std::string Ete1252 = "\xC9t\xE9 2008";
+const std::string NoelUtf8 = "No\xC3\xABl";
+
+TEST_F(FtpWalkTest, EachNameIsShownFromItsOwnBytesAndSentBackAsThem) {
+    server.listings = {{"", {Folder(Ete1252), Folder(NoelUtf8), File("caf\xE9.txt")}},
+                       {Ete1252, {File("r\xE9sum\xE9.txt")}},
+                       {NoelUtf8, {File("d\xC3\xA9j\xC3\xA0.txt")}}};
+    walk.ListFromLoginFolder("");
+    EXPECT_EQ(state.FilePaths, (StringList{"Été 2008\\résumé.txt", "Noël\\déjà.txt", "café.txt"}));
+    EXPECT_EQ(server.commands, (std::vector<std::string>{"LIST", "CWD " + Ete1252, "LIST", "CWD ..", "CWD " + NoelUtf8,
+                                                         "LIST", "CWD .."}));
+}
+
+// A folder named by its text (the chooser's pick, a URL) is reached by the bytes that its parent's
+// listing writes for it; names of ASCII characters alone go as they are, without a listing.
+TEST_F(FtpWalkTest, AFolderNamedByItsTextIsReachedByTheBytesOfItsParentsListing) {
+    server.listings = {{"", {"ceci n'est pas une ligne", File("\xC3\x89t\xC3\xA9 2008"), Folder("pub"), Folder(NoelUtf8),
+                             Folder(Ete1252)}},
+                       {"pub", {Folder(Ete1252)}},
+                       {"pub\\" + Ete1252, {File("a.txt")}},
+                       {NoelUtf8, {Folder("img")}},
+                       {NoelUtf8 + "\\img", {File("b.txt")}},
+                       {Ete1252, {}}};
+    const struct {
+        std::string folder;
+        std::vector<std::string> commands;
+        StringList paths;
+    } cases[] = {
+        {"pub\\Été 2008", {"CWD pub", "LIST", "CWD " + Ete1252, "LIST", "CWD .."}, {"pub\\Été 2008\\a.txt"}},
+        {"Noël\\img", {"LIST", "CWD " + NoelUtf8, "CWD img", "LIST", "CWD .."}, {"Noël\\img\\b.txt"}},
+        {"Noël", {"LIST", "CWD " + NoelUtf8, "LIST", "CWD img", "LIST", "CWD ..", "CWD .."}, {"Noël\\img\\b.txt"}},
+        // A file of the same text does not stand for the folder; a line that cannot be read is passed over.
+        {"Été 2008", {"LIST", "CWD " + Ete1252, "LIST", "CWD .."}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        server.commands.clear();
+        server.current.clear();
+        state.FilePaths.clear();
+        FtpListParser fresh{false};
+        FtpWalk caseWalk{state, server, fresh, LocalDateTime{2026, 12, 16}, FrenchMonthNames(), [] {}};
+        caseWalk.ListFromLoginFolder(c.folder);
+        EXPECT_EQ(server.commands, c.commands);
+        EXPECT_EQ(state.FilePaths, c.paths);
+    }
+}
+
+TEST_F(FtpWalkTest, ANameThatNoEntryMatchesGoesAsUtf8AndTheServersRefusalIsTheMessage) {
+    server.listings = {{"", {Folder("pub")}}, {"pub", {}}};
+    EXPECT_THROW(
+        {
+            try {
+                walk.ListFromLoginFolder("pub\\Été");
+            } catch (const std::runtime_error& e) {
+                EXPECT_STREQ(e.what(), "550 \xC3\x89t\xC3\xA9: No such file or directory.");
+                throw;
+            }
+        },
+        std::runtime_error);
+    EXPECT_EQ(server.commands, (std::vector<std::string>{"CWD pub", "LIST", "CWD \xC3\x89t\xC3\xA9"}));
+}
+
+// A tree that goes `depth` levels below the folder walked ("d" in "d" ..., a file at each level);
+// one that never ends is a server listing a link to a parent as a folder.
+class DeepServer : public FtpSession {
+public:
+    explicit DeepServer(std::size_t depth) : depth_(depth) {}
+    std::size_t changes = 0, listings = 0, ups = 0;
+
+    void ChangeFolder(const std::string& name) override {
+        if (name == "..") {
+            --level_;
+            ++ups;
+        } else {
+            ++level_;
+            ++changes;
+        }
+    }
+    StringList FetchListing() override {
+        ++listings;
+        if (level_ > depth_) return {File("f.txt")};
+        return {File("f.txt"), Folder("d")};
+    }
+    std::string DecodeName(std::string_view bytes) const override { return std::string(bytes); }
+
+private:
+    std::size_t depth_, level_ = 0;
+};
+
+TEST(FtpWalkDepth, TheWalkGoesDownToItsBoundAndStopsALoopThereWithAMessageNamingThePath) {
+    std::string deepest = "top";
+    for (std::size_t i = 0; i < MaxFtpWalkDepth; ++i) deepest += "\\d";
+
+    DeepServer deep(MaxFtpWalkDepth);
+    TListingState deepState;
+    FtpListParser parser{false};
+    FtpWalk(deepState, deep, parser, LocalDateTime{2026, 12, 16}, FrenchMonthNames(), [] {}).ListFtpFolder("top");
+    ASSERT_EQ(deepState.FilePaths.size(), MaxFtpWalkDepth + 1);
+    EXPECT_EQ(deepState.FilePaths.back(), deepest + "\\f.txt");
+    EXPECT_EQ(deep.ups, MaxFtpWalkDepth + 1);
+
+    DeepServer loop(std::numeric_limits<std::size_t>::max());
+    TListingState loopState;
+    try {
+        FtpWalk(loopState, loop, parser, LocalDateTime{2026, 12, 16}, FrenchMonthNames(), [] {}).ListFtpFolder("top");
+        FAIL() << "the walk went on";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(),
+                     "Listage arrêté au dossier « top\\d\\d\\…\\d\\d\\d » : il est à plus de 1 000 niveaux sous le "
+                     "dossier choisi. Le serveur présente sans doute comme un dossier un lien vers l'un de ses dossiers "
+                     "parents, ce qui ferait tourner le listage sans fin.");
+    }
+    // Every level up to the bound was listed, and what it held stays.
+    EXPECT_EQ(loop.changes, MaxFtpWalkDepth + 1);
+    EXPECT_EQ(loop.listings, MaxFtpWalkDepth + 1);
+    EXPECT_EQ(loop.ups, 0u);
+    EXPECT_EQ(loopState.FilePaths.size(), MaxFtpWalkDepth + 1);
+    EXPECT_EQ(loopState.FilePaths.back(), deepest + "\\f.txt");
 }
 
 }  // namespace

@@ -66,6 +66,7 @@ TEST(ListingDate, NumbersOfEveryWidthAndSign) {
 }
 
 TEST(ListingDate, ExtremeTicksDoNotOverflow) {
-    EXPECT_FALSE(FileDateText(INT64_MAX, Hour, FrenchMonthNames()).empty());
+    // The last moment the ticks can hold, with the offset saturated rather than wrapped around.
+    EXPECT_EQ(FileDateText(INT64_MAX, Hour, FrenchMonthNames()), "14 septembre 30828 2h 48mn 5s");
     EXPECT_EQ(DateTimeFromTicks(-1), (LocalDateTime{1600, 12, 31, 23, 59, 59}));
 }

@@ -1,4 +1,4 @@
-#include "listing/listing_file.h"
+#include "listing/listing_file_win.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "listing/md5_api.h"
+#include "listing/md5_api_win.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "listing/win32_file_system.h"
+#include "listing/file_system_win.h"
 
 #include <gtest/gtest.h>
 
@@ -96,6 +96,7 @@ TEST(RealWalk, WhatIsNotAFolderGivesNothing) {
 }
 
 TEST(RealWalk, DatesInLocalTimeAtDosPrecision) {
+    ASSERT_EQ(UserMonthNames(), FrenchMonthNames()) << "the tests run under a French locale";
     TempFolder t;
     const std::string file = t.Write("f.txt", "");
     // 5 March 2008 14:07:09.5 local time, as the clock's offset of the moment has it.
@@ -108,8 +109,7 @@ TEST(RealWalk, DatesInLocalTimeAtDosPrecision) {
     RealWalk walk;
     walk.List(t.path());
     ASSERT_EQ(walk.state.FileDates.size(), 1u);
-    EXPECT_EQ(walk.state.FileDates[0], "5 " + UserMonthNames()[2] + " 2008 14h 7mn 8s");
-    EXPECT_EQ(UserMonthNames(), FrenchMonthNames());
+    EXPECT_EQ(walk.state.FileDates[0], "5 mars 2008 14h 7mn 8s");
 }
 
 // tests/fixtures/links holds s\retour, a link to its own parent, and s\lien, a link to ailleurs.
@@ -152,4 +152,11 @@ TEST(RealWalk, ABareDriveIsItsRootWhateverFolderIsCurrentOnIt) {
     EXPECT_EQ(std::count(names.begin(), names.end(), "seulement-ici.txt"), 0);
     // The batch front end keeps it so, and the walk's paths are then D:\name.
     EXPECT_EQ(absolute, drive);
+}
+
+TEST(RealWalk, AnEmptyPathIsNoFolder) {
+    Win32FileSystem files;
+    LocalFileSystem::OpenResult result = LocalFileSystem::OpenResult::Opened;
+    EXPECT_EQ(files.OpenFolder("", result), nullptr);
+    EXPECT_EQ(result, LocalFileSystem::OpenResult::Missing);
 }

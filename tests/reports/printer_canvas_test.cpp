@@ -1,8 +1,9 @@
-#include "reports/printer_canvas.h"
+#include "reports/printer_canvas_win.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -302,7 +303,11 @@ double WordLeft(const std::string& boxes, const std::string& word) {
 TEST(PrinterCanvas, PrintsOnTheDefaultPrinter) {
     PdfPrinter printer;
     const std::string whyNot = PdfPrinter::Find(printer);
-    if (!whyNot.empty()) GTEST_SKIP() << whyNot;
+    if (!whyNot.empty()) {
+        // tools/test says so when it has set the printer up: then it must be there.
+        if (std::getenv("VARNOLET_PRINTER_REQUIRED")) FAIL() << whyNot;
+        GTEST_SKIP() << whyNot;
+    }
 
     HDC dc = CreateDCW(L"WINSPOOL", L"PDF", nullptr, nullptr);
     ASSERT_NE(dc, nullptr);

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -16,25 +19,17 @@ std::string AsciiLowerKey(const std::string& name) {
 const MonthNames EnglishMonths = {"January", "February", "March",     "April",   "May",      "June",
                                   "July",    "August",   "September", "October", "November", "December"};
 
-StringList Compare(const StringList& lines1, const StringList& lines2, const MonthNames& months = FrenchMonthNames()) {
-    return CompareReports(ParseReport(lines1), ParseReport(lines2), AsciiLowerKey, months);
+ReportDifferences Differences(const StringList& lines1, const StringList& lines2,
+                              const MonthNames& months = FrenchMonthNames()) {
+    return FindDifferences(ParseReport(lines1), ParseReport(lines2), AsciiLowerKey, months);
 }
 
-const std::string Stars(200, '*');
-
-// The text of a comparison whose three sections hold the given entries.
-StringList ExpectedText(const std::string& header1, const std::string& header2, const StringList& onlyIn1,
-                        const StringList& onlyIn2, const StringList& modified) {
-    StringList text = {Stars, "Comparaison des dossiers :", "- " + header1, "- " + header2, Stars};
-    auto section = [&](const std::string& title, const StringList& entries) {
-        text.insert(text.end(), {"", "", "", Stars, title, Stars, ""});
-        if (entries.empty()) text.push_back("Néant");
-        text.insert(text.end(), entries.begin(), entries.end());
-    };
-    section("Fichiers présents uniquement dans le dossier " + header1, onlyIn1);
-    section("Fichiers présents uniquement dans le dossier " + header2, onlyIn2);
-    section("Fichiers modifiés", modified);
-    return text;
+// The lines of a file of tests/fixtures, split as the program splits text.
+StringList FixtureLines(const std::string& name) {
+    std::ifstream file(std::string(VARNOLET_SOURCE_DIR "/tests/fixtures/") + name, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return SplitTextLines(bytes.str());
 }
 
 const char* const H1 = "Photos - 1 mars 2008 10h 0mn 0s";
@@ -133,112 +128,90 @@ TEST(ParseReportDate, AcceptsTheLocaleMonthNamesBesideTheFrenchOnes) {
     EXPECT_THROW(ParseReportDate("5 march 2008 14h 7mn 8s", EnglishMonths), InvalidReport);
 }
 
-TEST(CompareReports, SmallExampleLineByLine) {
-    const StringList text = Compare({H1, "a.txt / 2 février 2008 8h 0mn 0s", "b.txt / pas une date"},
-                                    {H2, "A.TXT / 4 mars 2008 9h 30mn 0s", "c.txt / pas une date"});
-    const std::string star = std::string(200, '*');
-    const StringList expected = {
-        star,
-        "Comparaison des dossiers :",
-        "- Photos - 1 mars 2008 10h 0mn 0s",
-        "- Photos - 5 mars 2008 11h 0mn 0s",
-        star,
-        "",
-        "",
-        "",
-        star,
-        "Fichiers présents uniquement dans le dossier Photos - 1 mars 2008 10h 0mn 0s",
-        star,
-        "",
-        "b.txt",
-        "",
-        "",
-        "",
-        star,
-        "Fichiers présents uniquement dans le dossier Photos - 5 mars 2008 11h 0mn 0s",
-        star,
-        "",
-        "c.txt",
-        "",
-        "",
-        "",
-        star,
-        "Fichiers modifiés",
-        star,
-        "",
-        "a.txt a été modifié le 4 mars 2008 9h 30mn 0s dans le dossier Photos - 5 mars 2008 11h 0mn 0s",
-    };
-    EXPECT_EQ(text, expected);
+// The whole text of one comparison, each section holding one entry.
+TEST(CompareReports, TheTextOfASmallComparison) {
+    const StringList text = CompareReports(ParseReport({H1, "a.txt / 2 février 2008 8h 0mn 0s", "b.txt / pas une date"}),
+                                           ParseReport({H2, "A.TXT / 4 mars 2008 9h 30mn 0s", "c.txt / pas une date"}),
+                                           AsciiLowerKey, FrenchMonthNames());
+    EXPECT_EQ(text, FixtureLines("comparison/small.txt"));
+}
+
+TEST(CompareReports, EmptySectionsSayNeant) {
+    const StringList text = ComparisonText(H1, H2, {});
+    const StringList sections(text.end() - 24, text.end());
+    EXPECT_EQ(std::count(text.begin(), text.end(), "Néant"), 3);
+    for (std::size_t last : {7u, 15u, 23u}) EXPECT_EQ(sections[last], "Néant") << last;
 }
 
 TEST(CompareReports, SameReportTwiceFindsNothing) {
     const StringList report = {H1, "a.txt / 2 février 2008 8h 0mn 0s", "sous\\b.txt / 3 mars 2008 9h 1mn 2s",
                                "sous\\A.txt / 1 janvier 2001 0h 0mn 0s"};
-    EXPECT_EQ(Compare(report, report), ExpectedText(H1, H1, {}, {}, {}));
+    EXPECT_EQ(Differences(report, report), ReportDifferences{});
 }
 
 TEST(CompareReports, HeaderOnlyReportIsValid) {
     const StringList full = {H2, "a.txt / rien", "b.txt / 1 mars 2008 0h 0mn 0s"};
-    EXPECT_EQ(Compare({H1}, full), ExpectedText(H1, H2, {}, {"a.txt", "b.txt"}, {}));
-    EXPECT_EQ(Compare(full, {H1}), ExpectedText(H2, H1, {"a.txt", "b.txt"}, {}, {}));
-    EXPECT_EQ(Compare({H1}, {H2}), ExpectedText(H1, H2, {}, {}, {}));
+    EXPECT_EQ(Differences({H1}, full), (ReportDifferences{{}, {"a.txt", "b.txt"}, {}}));
+    EXPECT_EQ(Differences(full, {H1}), (ReportDifferences{{"a.txt", "b.txt"}, {}, {}}));
+    EXPECT_EQ(Differences({H1}, {H2}), ReportDifferences{});
 }
 
 TEST(CompareReports, ListsEachKindInItsReportsOrder) {
-    const StringList text = Compare({H1, "z / 1 mars 2008 0h 0mn 0s", "seul1-b / x", "m / 1 mars 2008 0h 0mn 0s",
-                                     "seul1-a / x", "n / 2 mars 2008 0h 0mn 0s"},
-                                    {H2, "seul2-b / x", "N / 1 mars 2008 0h 0mn 0s", "Z / 1 mars 2008 0h 0mn 0s",
-                                     "seul2-a / x", "M / 3 mars 2008 0h 0mn 0s"});
-    EXPECT_EQ(text, ExpectedText(H1, H2, {"seul1-b", "seul1-a"}, {"seul2-b", "seul2-a"},
+    const ReportDifferences found =
+        Differences({H1, "z / 1 mars 2008 0h 0mn 0s", "seul1-b / x", "m / 1 mars 2008 0h 0mn 0s", "seul1-a / x",
+                     "n / 2 mars 2008 0h 0mn 0s"},
+                    {H2, "seul2-b / x", "N / 1 mars 2008 0h 0mn 0s", "Z / 1 mars 2008 0h 0mn 0s", "seul2-a / x",
+                     "M / 3 mars 2008 0h 0mn 0s"});
+    EXPECT_EQ(found, (ReportDifferences{{"seul1-b", "seul1-a"}, {"seul2-b", "seul2-a"},
                                  {"m a été modifié le 3 mars 2008 0h 0mn 0s dans le dossier " + std::string(H2),
-                                  "n a été modifié le 2 mars 2008 0h 0mn 0s dans le dossier " + std::string(H1)}));
+                                  "n a été modifié le 2 mars 2008 0h 0mn 0s dans le dossier " + std::string(H1)}}));
 }
 
 TEST(CompareReports, DateGoingBackShowsReport1sDateAndHeader) {
-    EXPECT_EQ(Compare({H1, "a / 2 mars 2008 0h 0mn 1s"}, {H2, "a / 2 mars 2008 0h 0mn 0s"}),
-              ExpectedText(H1, H2, {}, {},
-                           {"a a été modifié le 2 mars 2008 0h 0mn 1s dans le dossier " + std::string(H1)}));
+    EXPECT_EQ(Differences({H1, "a / 2 mars 2008 0h 0mn 1s"}, {H2, "a / 2 mars 2008 0h 0mn 0s"}),
+              (ReportDifferences{{}, {},
+                           {"a a été modifié le 2 mars 2008 0h 0mn 1s dans le dossier " + std::string(H1)}}));
     // Equal dates written differently are equal.
-    EXPECT_EQ(Compare({H1, "a / 2 mars 2008 0h 0mn 1s"}, {H2, "a / $2 mars 2008 00h 0mn +1s"}),
-              ExpectedText(H1, H2, {}, {}, {}));
+    EXPECT_EQ(Differences({H1, "a / 2 mars 2008 0h 0mn 1s"}, {H2, "a / $2 mars 2008 00h 0mn +1s"}),
+              ReportDifferences{});
 }
 
 TEST(CompareReports, DuplicatesInReport2UseTheFirstAndInReport1AreEachCompared) {
     // Report 2 holds "a" twice: only the first counts, its twin's bad date is never read.
-    EXPECT_EQ(Compare({H1, "a / 1 mars 2008 0h 0mn 0s"}, {H2, "A / 2 mars 2008 0h 0mn 0s", "a / illisible"}),
-              ExpectedText(H1, H2, {}, {},
-                           {"a a été modifié le 2 mars 2008 0h 0mn 0s dans le dossier " + std::string(H2)}));
+    EXPECT_EQ(Differences({H1, "a / 1 mars 2008 0h 0mn 0s"}, {H2, "A / 2 mars 2008 0h 0mn 0s", "a / illisible"}),
+              (ReportDifferences{{}, {},
+                           {"a a été modifié le 2 mars 2008 0h 0mn 0s dans le dossier " + std::string(H2)}}));
     // Report 1 holds "a" three times: each one is compared with report 2's "a" on its own.
-    EXPECT_EQ(Compare({H1, "a / 1 mars 2008 0h 0mn 0s", "A / 2 mars 2008 0h 0mn 0s", "a / 3 mars 2008 0h 0mn 0s"},
+    EXPECT_EQ(Differences({H1, "a / 1 mars 2008 0h 0mn 0s", "A / 2 mars 2008 0h 0mn 0s", "a / 3 mars 2008 0h 0mn 0s"},
                       {H2, "a / 2 mars 2008 0h 0mn 0s"}),
-              ExpectedText(H1, H2, {}, {},
+              (ReportDifferences{{}, {},
                            {"a a été modifié le 2 mars 2008 0h 0mn 0s dans le dossier " + std::string(H2),
-                            "a a été modifié le 3 mars 2008 0h 0mn 0s dans le dossier " + std::string(H1)}));
+                            "a a été modifié le 3 mars 2008 0h 0mn 0s dans le dossier " + std::string(H1)}}));
     // Duplicates present on one side only are all listed.
-    EXPECT_EQ(Compare({H1, "x / 1", "X / 2"}, {H2}), ExpectedText(H1, H2, {"x", "X"}, {}, {}));
+    EXPECT_EQ(Differences({H1, "x / 1", "X / 2"}, {H2}), (ReportDifferences{{"x", "X"}, {}, {}}));
 }
 
 TEST(CompareReports, FailsOnlyWhenAMatchedPairHasABadDate) {
     // Lines without "/" (and empty lines) have empty names, which match; their dates do not parse.
-    EXPECT_THROW(Compare({H1, "sans barre"}, {H2, "aussi sans barre"}), InvalidReport);
-    EXPECT_THROW(Compare({H1, ""}, {H2, ""}), InvalidReport);
-    EXPECT_THROW(Compare({H1, "a / 1 mars 2008 0h 0mn 0s"}, {H2, "a / 1 mars 2008"}), InvalidReport);
-    EXPECT_THROW(Compare({H1, "a / 31 février 2008 0h 0mn 0s"}, {H2, "a / 1 mars 2008 0h 0mn 0s"}),
+    EXPECT_THROW(Differences({H1, "sans barre"}, {H2, "aussi sans barre"}), InvalidReport);
+    EXPECT_THROW(Differences({H1, ""}, {H2, ""}), InvalidReport);
+    EXPECT_THROW(Differences({H1, "a / 1 mars 2008 0h 0mn 0s"}, {H2, "a / 1 mars 2008"}), InvalidReport);
+    EXPECT_THROW(Differences({H1, "a / 31 février 2008 0h 0mn 0s"}, {H2, "a / 1 mars 2008 0h 0mn 0s"}),
                  InvalidReport);
     // On one side only, a line without "/" is just a file with an empty name.
-    EXPECT_EQ(Compare({H1, "sans barre", "a / ?"}, {H2, "b / ?"}), ExpectedText(H1, H2, {"", "a"}, {"b"}, {}));
+    EXPECT_EQ(Differences({H1, "sans barre", "a / ?"}, {H2, "b / ?"}), (ReportDifferences{{"", "a"}, {"b"}, {}}));
 }
 
 TEST(CompareReports, ReadsReportsOfAnotherLocaleThroughItsMonthNames) {
     const StringList english1 = {"Docs - 1 March 2008 0h 0mn 0s", "a / 1 March 2008 0h 0mn 0s"};
     const StringList english2 = {"Docs - 2 March 2008 0h 0mn 0s", "a / 2 March 2008 0h 0mn 0s"};
-    EXPECT_THROW(Compare(english1, english2), InvalidReport);
-    EXPECT_EQ(Compare(english1, english2, EnglishMonths),
-              ExpectedText(english1[0], english2[0], {}, {},
-                           {"a a été modifié le 2 March 2008 0h 0mn 0s dans le dossier " + english2[0]}));
+    EXPECT_THROW(Differences(english1, english2), InvalidReport);
+    EXPECT_EQ(Differences(english1, english2, EnglishMonths),
+              (ReportDifferences{{}, {},
+                           {"a a été modifié le 2 March 2008 0h 0mn 0s dans le dossier " + english2[0]}}));
     // A French report still compares with an English one under English settings.
-    EXPECT_EQ(Compare(english1, {H2, "a / 1 mars 2008 0h 0mn 0s"}, EnglishMonths),
-              ExpectedText(english1[0], H2, {}, {}, {}));
+    EXPECT_EQ(Differences(english1, {H2, "a / 1 mars 2008 0h 0mn 0s"}, EnglishMonths),
+              ReportDifferences{});
 }
 
 TEST(CompareReports, MatchesNamesByTheirKey) {
@@ -255,9 +228,43 @@ TEST(CompareReports, MatchesNamesByTheirKey) {
         }
         return key;
     };
-    const StringList text = CompareReports(ParseReport({H1, "Été / 1 mars 2008 0h 0mn 0s"}),
-                                           ParseReport({H2, "ete / 1 mars 2008 0h 0mn 0s"}), noAccents,
-                                           FrenchMonthNames());
-    EXPECT_EQ(text, ExpectedText(H1, H2, {}, {}, {}));
-    EXPECT_EQ(Compare({H1, "Été / x"}, {H2, "ete / x"}), ExpectedText(H1, H2, {"Été"}, {"ete"}, {}));
+    const ReportDifferences found = FindDifferences(ParseReport({H1, "Été / 1 mars 2008 0h 0mn 0s"}),
+                                                    ParseReport({H2, "ete / 1 mars 2008 0h 0mn 0s"}), noAccents,
+                                                    FrenchMonthNames());
+    EXPECT_TRUE(found.None());
+    EXPECT_EQ(Differences({H1, "Été / x"}, {H2, "ete / x"}), (ReportDifferences{{"Été"}, {"ete"}, {}}));
+}
+
+TEST(CompareReports, DateToleranceAndHourShifts) {
+    const struct {
+        const char* date1;
+        const char* date2;
+        bool same[4];   // no option, 2 seconds, one-hour shifts, both
+    } cases[] = {
+        {"1 mars 2024 10h 0mn 0s", "1 mars 2024 10h 0mn 0s", {true, true, true, true}},
+        {"1 mars 2024 10h 0mn 0s", "1 mars 2024 10h 0mn 1s", {false, true, false, true}},
+        {"1 mars 2024 10h 0mn 2s", "1 mars 2024 10h 0mn 0s", {false, true, false, true}},
+        {"1 mars 2024 10h 0mn 0s", "1 mars 2024 10h 0mn 3s", {false, false, false, false}},
+        {"1 mars 2024 10h 0mn 0s", "1 mars 2024 11h 0mn 0s", {false, false, true, true}},
+        {"1 mars 2024 11h 0mn 0s", "1 mars 2024 10h 0mn 0s", {false, false, true, true}},
+        {"1 mars 2024 10h 0mn 0s", "1 mars 2024 11h 0mn 1s", {false, false, false, true}},
+        {"1 mars 2024 10h 0mn 0s", "1 mars 2024 10h 59mn 58s", {false, false, false, true}},
+        {"1 mars 2024 10h 0mn 0s", "1 mars 2024 11h 0mn 3s", {false, false, false, false}},
+        {"1 mars 2024 23h 59mn 59s", "2 mars 2024 0h 0mn 1s", {false, true, false, true}},        // midnight
+        {"1 mars 2024 23h 30mn 0s", "2 mars 2024 0h 30mn 0s", {false, false, true, true}},
+        {"29 février 2024 23h 59mn 59s", "1 mars 2024 0h 0mn 0s", {false, true, false, true}},  // month end
+        {"31 octobre 2024 23h 30mn 0s", "1 novembre 2024 0h 30mn 0s", {false, false, true, true}},
+        {"31 décembre 2023 23h 59mn 59s", "1 janvier 2024 0h 0mn 1s", {false, true, false, true}},
+        {"1 mars 2024 10h 0mn 0s", "2 mars 2024 10h 0mn 0s", {false, false, false, false}},
+    };
+    const DateTolerance options[] = {{}, {2, false}, {0, true}, {2, true}};
+    for (const auto& c : cases) {
+        for (std::size_t o = 0; o < 4; ++o) {
+            const ReportDifferences found =
+                FindDifferences(ParseReport({H1, std::string("a / ") + c.date1}), ParseReport({H2, std::string("A / ") + c.date2}),
+                                AsciiLowerKey, FrenchMonthNames(), options[o]);
+            EXPECT_EQ(found.modified.empty(), c.same[o]) << c.date1 << " / " << c.date2 << ", options " << o;
+            EXPECT_TRUE(found.onlyIn1.empty() && found.onlyIn2.empty());   // names match as before
+        }
+    }
 }

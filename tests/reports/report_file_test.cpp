@@ -130,6 +130,13 @@ TEST(SplitReportEntry, CutsAroundTheFirstSlash) {
         {"élan", "", "lan"},                          // ... a whole character
         {"café/é2008", "caf", "2008"},                // whole characters around "/" too
         {"", "", ""},
+        // Bytes of no well-formed character (a file with a byte-order mark but bad UTF-8): each one
+        // is a character of its own.
+        {"s\xAE" "ans barre", "", "\xAE" "ans barre"},
+        {"\xAE\xAE" "x", "", "\xAE" "x"},
+        {"\xC3\xA9\xA9/ d", "\xC3\xA9", "d"},
+        {"a\xA9\xA9\xA9\xA9/\xA9\xA9" "d", "a\xA9\xA9\xA9", "\xA9" "d"},
+        {"\xE2\x82/\xF0\x9F\x98\x80x", "", "x"},      // a sequence cut short; a whole 4-byte one
     };
     for (const auto& c : cases) {
         const ReportEntry entry = SplitReportEntry(c.line);

@@ -3,7 +3,7 @@
 
 #include "listing/listing_date.h"
 #include "reports/report_comparison.h"
-#include "reports/report_io.h"
+#include "reports/report_io_win.h"
 #include "support/main_window_fixture.h"
 #include "win/files.h"
 #include "win/locale_info.h"
@@ -92,6 +92,36 @@ TEST_F(Reports, TwoReportsAreComparedAndShown) {
     std::string shown;
     for (std::size_t i = 0; i < state.ReportText.size(); ++i) shown += (i ? "\r\n" : "") + state.ReportText[i];
     EXPECT_EQ(shownReport, shown);
+}
+
+// A winter report and a summer one, a copy that moved a date by two seconds: the boxes of the
+// chooser make them the same; each showing of the chooser clears them again.
+TEST_F(Reports, TheChoosersBoxesIgnoreHourShiftsAndTwoSeconds) {
+    tree.Write("hiver.rap", "Photos - 1 mars 2008 10h 0mn 0s\r\na / 2 mars 2008 8h 0mn 0s\r\nb / 2 mars 2008 8h 0mn 0s\r\n");
+    tree.Write("ete.rap", "Photos - 1 juin 2008 10h 0mn 0s\r\na / 2 mars 2008 9h 0mn 0s\r\nb / 2 mars 2008 8h 0mn 2s\r\n");
+    const auto compare = [&](bool hourShifts, bool twoSeconds) {
+        prompts.dialogAnswers.push_back([](Window& w) { static_cast<TForm5&>(w).Button1.Click(); });
+        prompts.openAnswers = {tree / "hiver.rap", tree / "ete.rap"};
+        prompts.dialogAnswers.push_back([=](Window& w) {
+            auto& chooser = static_cast<TForm3&>(w);
+            EXPECT_FALSE(chooser.CheckBox1.Checked() || chooser.CheckBox2.Checked());
+            chooser.Button1.Click();
+            chooser.Button2.Click();
+            if (hourShifts) chooser.CheckBox1.Click();
+            if (twoSeconds) chooser.CheckBox2.Click();
+            chooser.Button3.Click();
+        });
+        ExpectReportWindow();
+        form->Button6Click();
+        return StringList(state.ReportText.end() - 2, state.ReportText.end());
+    };
+    const std::string modified = " a été modifié le ";
+    EXPECT_EQ(compare(false, false), (StringList{"a" + modified + "2 mars 2008 9h 0mn 0s dans le dossier Photos - 1 juin 2008 10h 0mn 0s",
+                                                 "b" + modified + "2 mars 2008 8h 0mn 2s dans le dossier Photos - 1 juin 2008 10h 0mn 0s"}));
+    EXPECT_EQ(compare(true, false).back(), "b" + modified + "2 mars 2008 8h 0mn 2s dans le dossier Photos - 1 juin 2008 10h 0mn 0s");
+    EXPECT_EQ(compare(false, true).back(), "a" + modified + "2 mars 2008 9h 0mn 0s dans le dossier Photos - 1 juin 2008 10h 0mn 0s");
+    EXPECT_EQ(compare(true, true).back(), "Néant");
+    EXPECT_TRUE(prompts.messages.empty());
 }
 
 TEST_F(Reports, AnInvalidReportIsToldAndNothingIsShown) {

@@ -4,6 +4,7 @@
 //   TempFolder files;  files.Write("pub\\a.txt", "abc");
 //   TestFtpServer server(PyftpdlibServer(files.path()));              // Unix layout
 //   TestFtpServer dos(PyftpdlibServer(files.path(), FtpLayout::Dos));  // SYST Windows_NT, IIS lines
+//   TestFtpServer ansi(WithCp1252Names(PyftpdlibServer(files.path())));  // names in Windows-1252
 //   TestFtpServer faulty(ScriptedFtpServer("reset"));                 // scenarios: scripted_server.py
 //   client.settings = server.Settings(/*passive=*/true);
 //   ... server.Commands() == {"USER varnolet", "PASS ******", "SYST", ...}
@@ -21,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "ftp/ftp_client.h"
+#include "ftp/ftp_client_win.h"
 #include "support/temp_folder.h"
 #include "win/files.h"
 #include "win/text_encoding.h"
@@ -94,6 +95,13 @@ inline TestFtpServerSetup PyftpdlibServer(const std::string& folder, FtpLayout l
 inline TestFtpServerSetup OnIpv6Loopback(TestFtpServerSetup setup) {
     setup.host = "::1";
     setup.arguments.insert(setup.arguments.end(), {"--address", "::1"});
+    return setup;
+}
+
+// A pyftpdlib server whose names travel in Windows-1252 both ways: listings and replies written in
+// it, commands read in it, as on the servers of Windows-era systems.
+inline TestFtpServerSetup WithCp1252Names(TestFtpServerSetup setup) {
+    setup.arguments.insert(setup.arguments.end(), {"--names", "cp1252"});
     return setup;
 }
 

@@ -10,20 +10,21 @@
 
 #include "support/scripted_prompts.h"
 #include "support/temp_folder.h"
-#include "ui/main_window.h"
+#include "ui/main_window_win.h"
 #include "win/ui_pump.h"
 
 struct MainWindow : ::testing::Test {
     TempFolder config, tree;
     TListingState state;
     ScriptedPrompts prompts;
-    TForm2 folderDialog{state, prompts};
-    TForm6 folderTypeDialog{state, prompts};
-    TForm8 waitWindow;
-    TForm3 reportChooser{prompts};
-    TForm4 reportWindow{state, prompts};
-    TForm5 warningWindow;
-    TForm7 ftpChooser{state, prompts, config / "FTP Params.txt"};
+    ProgramDialogs dialogs{state, prompts, config / "FTP Params.txt"};
+    TForm2& folderDialog = dialogs.folder;
+    TForm6& folderTypeDialog = dialogs.folderType;
+    TForm8& waitWindow = dialogs.wait;
+    TForm3& reportChooser = dialogs.reportChooser;
+    TForm4& reportWindow = dialogs.report;
+    TForm5& warningWindow = dialogs.warning;
+    TForm7& ftpChooser = dialogs.ftpChooser;
     std::unique_ptr<TForm1> form;
     int pumps = 0;
     std::function<void(int)> atPump;   // acts at the given pump call
@@ -35,7 +36,7 @@ struct MainWindow : ::testing::Test {
     }
 
     void MakeForm(const std::string& settingsPath = "") {
-        form = std::make_unique<TForm1>(state, prompts, TForm1::Dialogs{folderDialog, folderTypeDialog, waitWindow, reportChooser, reportWindow, warningWindow, ftpChooser},
+        form = std::make_unique<TForm1>(state, prompts, dialogs.Of(),
                                         settingsPath.empty() ? config / "params.conf" : settingsPath);
         form->pump = [this] {
             ++pumps;
@@ -54,7 +55,7 @@ struct MainWindow : ::testing::Test {
             d.Button1.Click();
         });
         prompts.dialogAnswers.push_back([this, folder](Window&) {
-            state.FolderPath = folder;
+            folderDialog.ChosenFolder = folder;
             folderDialog.modalResult = ModalResult::OK;
         });
     }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/prompts.h"
+#include "win/prompts.h"
 
 class ScriptedPrompts : public Prompts {
 public:

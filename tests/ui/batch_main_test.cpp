@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "ftp/ftp_walk.h"
 #include "listing/listing_state.h"
 #include "listing/md5_core.h"
 #include "support/ftp_server.h"
@@ -182,6 +183,22 @@ TEST_F(Cli, AnOutputThatCannotBeWrittenLeavesNothingBehind) {
     CliRun run = RunCli(scratch, {"--liste", tree.path(), "--sortie", scratch / "absent\\liste.txt"});
     EXPECT_EQ(run.exitCode, 2u);
     EXPECT_TRUE(Contains(run.err, "Impossible d'écrire le fichier")) << run.err;
+
+    // The listing is written, then cannot take the place of a folder of that name: nothing of it stays.
+    TempFolder output;
+    output.MakeFolder("occupé");
+    run = RunCli(scratch, {"--liste", tree.path(), "--sortie", output / "occupé"});
+    EXPECT_EQ(run.exitCode, 2u);
+    EXPECT_TRUE(Contains(run.err, "Impossible d'écrire le fichier")) << run.err;
+    std::vector<std::string> left;
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileW(SystemPath(output / "*").c_str(), &found);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    do left.push_back(WideToUtf8(found.cFileName));
+    while (FindNextFileW(find, &found));
+    FindClose(find);
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".", "..", "occupé"}));
 }
 
 TEST_F(Cli, AReportOfAFolderAndAComparisonOfTwo) {
@@ -249,3 +266,120 @@ TEST_F(Cli, AnFtpFolderIsListedAndReportedAsTheWindowWould) {
     EXPECT_EQ(noPassword.exitCode, 2u);
     EXPECT_TRUE(Contains(noPassword.err, "VARNOLET_FTP_MOT_DE_PASSE")) << noPassword.err;
 }
+
+namespace {
+
+// The CWD and LIST commands a server received since its last login.
+std::vector<std::string> WalkCommands(const TestFtpServer& server) {
+    const std::vector<std::string> all = server.Commands();
+    const auto lastLogin = std::find(all.rbegin(), all.rend(), "SYST");
+    std::vector<std::string> walk;
+    for (auto it = lastLogin.base(); it != all.end(); ++it)
+        if (it->starts_with("CWD ") || *it == "LIST") walk.push_back(*it);
+    return walk;
+}
+
+}  // namespace
+
+// A folder named in the URL (percent-encoded UTF-8) on a server whose names travel in
+// Windows-1252: each accented name is sent as the bytes its parent's listing wrote.
+TEST_F(Cli, AnAccentedFtpFolderOfTheUrlIsReachedOnAWindows1252Server) {
+    tree.Write("pub\\Été 2008\\Noël\\sapin.jpg", "jpg");
+    tree.Write("pub\\Été 2008\\programme.txt", "");
+    TestFtpServer server(WithCp1252Names(PyftpdlibServer(tree.path())));
+    const std::string url = "ftp://" + std::string(TestFtpUser) + "@127.0.0.1:" + std::to_string(server.port()) +
+                            "/pub/%C3%89t%C3%A9%202008";
+    SetEnvironmentVariableW(L"VARNOLET_FTP_MOT_DE_PASSE", Utf8ToWide(TestFtpPassword).c_str());
+    CliRun list = RunCli(scratch, {"--liste", url, "--chemin", "relatif"});
+    EXPECT_EQ(list.exitCode, 0u) << list.err;
+    StringList lines = SplitTextLines(TextFromFileBytes(list.out));
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (StringList{"\\Noël\\sapin.jpg", "\\programme.txt"}));
+    EXPECT_EQ(WalkCommands(server), (std::vector<std::string>{"CWD pub", "LIST", "CWD \xC9t\xE9 2008", "LIST",
+                                                              "CWD No\xEBl", "LIST", "CWD ..", "CWD .."}));
+}
+
+// A server whose folder lists itself as a subfolder: the listing stops at its depth bound and says why.
+TEST_F(Cli, AnFtpTreeThatLoopsStopsWithAMessage) {
+    TestFtpServer server(ScriptedFtpServer("loop"));
+    SetEnvironmentVariableW(L"VARNOLET_FTP_MOT_DE_PASSE", L"x");
+    CliRun run = RunCli(scratch, {"--liste", "ftp://varnolet@127.0.0.1:" + std::to_string(server.port()) + "/"});
+    EXPECT_EQ(run.exitCode, 2u);
+    EXPECT_TRUE(Contains(run.err, "Listage arrêté au dossier « boucle\\boucle\\boucle\\…\\boucle\\boucle\\boucle » : il "
+                                  "est à plus de 1 000 niveaux sous le dossier choisi.")) << run.err;
+    const std::vector<std::string> commands = WalkCommands(server);
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "CWD boucle"), static_cast<std::ptrdiff_t>(MaxFtpWalkDepth));
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "CWD .."), 0);
+}
+
+namespace {
+
+TEST_F(Cli, AComparisonWithinTheDateTolerance) {
+    scratch.Write("hiver.rap", "Photos - 1 mars 2008 10h 0mn 0s\r\na / 2 mars 2008 8h 0mn 0s\r\n");
+    scratch.Write("ete.rap", "Photos - 1 juin 2008 10h 0mn 0s\r\na / 2 mars 2008 9h 0mn 2s\r\n");
+    const std::string r1 = scratch / "hiver.rap", r2 = scratch / "ete.rap";
+    EXPECT_EQ(RunCli(scratch, {"--comparer", r1, r2}).exitCode, 1u);
+    EXPECT_EQ(RunCli(scratch, {"--comparer", r1, r2, "--heure-ete"}).exitCode, 1u);
+    const CliRun same = RunCli(scratch, {"--comparer", r1, r2, "--heure-ete", "--tolerance", "2"});
+    EXPECT_EQ(same.exitCode, 0u) << same.err;
+    EXPECT_EQ(SplitTextLines(TextFromFileBytes(same.out)).back(), "Néant");
+}
+
+}  // namespace
+
+namespace {
+
+// The files of a folder, sorted.
+std::vector<std::string> FilesIn(const TempFolder& folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileW(SystemPath(folder / "*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return names;
+    do
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(WideToUtf8(found.cFileName));
+    while (FindNextFileW(find, &found));
+    FindClose(find);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A stored report against the folder as it is now, local and on an FTP server: listed at once as
+// --rapport would list it, compared, nothing written; the summary of the differences on standard error.
+TEST_F(Cli, AReportAgainstTheLiveFolder) {
+    tree.Write("sous-dossier\\été.txt", "abc");
+    tree.Write("b.txt", "");
+    TempFolder reports;
+    ASSERT_EQ(RunCli(scratch, {"--rapport", tree.path(), "--sortie", reports / "lundi.rap"}).exitCode, 0u);
+
+    CliRun same = RunCli(scratch, {"--comparer", reports / "lundi.rap", tree.path()});
+    EXPECT_EQ(same.exitCode, 0u) << same.err;
+    EXPECT_EQ(SplitTextLines(TextFromFileBytes(same.out)).back(), "Néant");
+    EXPECT_TRUE(Contains(same.err, "0 fichiers présents seulement dans le rapport 1, 0 seulement dans le rapport 2, 0 modifiés"))
+        << same.err;
+
+    tree.Write("nouveau.txt", "");
+    DeleteFileW(SystemPath(tree / "b.txt").c_str());
+    CliRun differ = RunCli(scratch, {"--comparer", reports / "lundi.rap", tree.path()});
+    EXPECT_EQ(differ.exitCode, 1u) << differ.err;
+    EXPECT_TRUE(Contains(differ.err, "1 fichiers présents seulement dans le rapport 1, 1 seulement dans le rapport 2, 0 modifiés"))
+        << differ.err;
+    EXPECT_EQ(FilesIn(reports), (std::vector<std::string>{"lundi.rap"}));   // nothing written beside it
+    EXPECT_EQ(FilesIn(tree), (std::vector<std::string>{"nouveau.txt"}));
+
+    // The same on an FTP server.
+    TempFolder served;
+    served.Write("pub\\a.txt", "a");
+    TestFtpServer server(PyftpdlibServer(served.path()));
+    const std::string url = "ftp://" + std::string(TestFtpUser) + "@127.0.0.1:" + std::to_string(server.port()) + "/pub";
+    SetEnvironmentVariableW(L"VARNOLET_FTP_MOT_DE_PASSE", Utf8ToWide(TestFtpPassword).c_str());
+    ASSERT_EQ(RunCli(scratch, {"--rapport", url, "--sortie", reports / "ftp.rap"}).exitCode, 0u);
+    CliRun ftpSame = RunCli(scratch, {"--comparer", reports / "ftp.rap", url});
+    EXPECT_EQ(ftpSame.exitCode, 0u) << ftpSame.err;
+    served.Write("pub\\b.txt", "b");
+    EXPECT_EQ(RunCli(scratch, {"--comparer", reports / "ftp.rap", url}).exitCode, 1u);
+
+    // A folder that cannot be listed, or a report that cannot be read: exit 2.
+    EXPECT_EQ(RunCli(scratch, {"--comparer", reports / "absent.rap", tree.path()}).exitCode, 2u);
+}
+
+}  // namespace

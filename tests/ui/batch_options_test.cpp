@@ -123,3 +123,15 @@ TEST(BatchOptions, WrongFtpAddressesAreNamed) {
     };
     for (const auto& [arguments, fragment] : cases) ExpectRefused(arguments, fragment);
 }
+
+TEST(BatchOptions, DateToleranceOfAComparison) {
+    EXPECT_EQ(ParseBatchArguments({"--comparer", "a.rap", "b.rap"}).tolerance, DateTolerance{});
+    const BatchCommand c = ParseBatchArguments({"--comparer", "a.rap", "b.rap", "--tolerance", "2", "--heure-ete"});
+    EXPECT_EQ(c.tolerance, (DateTolerance{2, true}));
+    EXPECT_EQ(ParseBatchArguments({"--heure-ete", "--comparer", "a.rap", "b.rap"}).tolerance, (DateTolerance{0, true}));
+    for (const char* wrong : {"-1", "deux", "", "2s", "+2"})
+        ExpectRefused({"--comparer", "a.rap", "b.rap", "--tolerance", wrong}, "attend un nombre de secondes");
+    ExpectRefused({"--comparer", "a.rap", "b.rap", "--tolerance"}, "attend une valeur");
+    ExpectRefused({"--liste", ".", "--heure-ete"}, "ne s'appliquent qu'à --comparer");
+    ExpectRefused({"--rapport", ".", "--tolerance", "2"}, "ne s'appliquent qu'à --comparer");
+}

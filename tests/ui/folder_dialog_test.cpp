@@ -1,5 +1,5 @@
 // The local folder dialog in-process: the shell's tree on the test display, opened level by level.
-#include "ui/folder_dialog.h"
+#include "ui/folder_dialog_win.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,8 @@
 namespace {
 
 struct FolderDialog : ::testing::Test {
-    TListingState state;
     ScriptedPrompts prompts;
-    TForm2 dialog{state, prompts};
+    TForm2 dialog{prompts};
     ShellTree& tree = dialog.ShellTreeView1;
 
     // The item of this text among the children of parent, or null.
@@ -67,17 +66,17 @@ TEST_F(FolderDialog, AMissingFolderIsNotFoundAndTheSelectionStays) {
 
 TEST_F(FolderDialog, OkTakesTheSelectedFolderAndCancelLeavesTheFolderAlone) {
     TempFolder folder;
-    state.FolderPath = "C:\\avant";
+    dialog.ChosenFolder = "C:\\avant";
     ASSERT_TRUE(dialog.SelectPath(folder.path()));
 
     dialog.Button2.Click();
     EXPECT_EQ(dialog.modalResult, ModalResult::Cancel);
-    EXPECT_EQ(state.FolderPath, "C:\\avant");
+    EXPECT_EQ(dialog.ChosenFolder, "C:\\avant");
 
     dialog.modalResult = ModalResult::None;
     dialog.Button1.Click();
     EXPECT_EQ(dialog.modalResult, ModalResult::OK);
-    EXPECT_EQ(state.FolderPath, folder.path());
+    EXPECT_EQ(dialog.ChosenFolder, folder.path());
     EXPECT_TRUE(prompts.messages.empty());
 }
 
@@ -92,11 +91,11 @@ TEST_F(FolderDialog, OkOnAnItemThatIsNoDiskFolderKeepsTheDialogOpen) {
         }
     }
     ASSERT_NE(noPath, nullptr);
-    state.FolderPath = "C:\\avant";
+    dialog.ChosenFolder = "C:\\avant";
 
     dialog.Button1.Click();
     EXPECT_EQ(dialog.modalResult, ModalResult::None);
-    EXPECT_EQ(state.FolderPath, "C:\\avant");
+    EXPECT_EQ(dialog.ChosenFolder, "C:\\avant");
     EXPECT_EQ(prompts.messages,
               std::vector<std::string>{"erreur: Vous devez choisir un dossier d'un disque ou du réseau !"});
 }

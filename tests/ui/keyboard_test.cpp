@@ -130,7 +130,7 @@ TEST_F(Keyboard, TheSameKeysInADialog) {
     EXPECT_EQ(focusSeen[1], dialog.RadioGroup1.Item(1));
     EXPECT_EQ(focusSeen[2], dialog.Button1.hwnd());
     EXPECT_EQ(result, ModalResult::OK);
-    EXPECT_TRUE(state.IsFtp);
+    EXPECT_TRUE(dialog.ChoseFtp);
 
     // Escape cancels a dialog.
     step = 0;

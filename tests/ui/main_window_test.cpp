@@ -1,8 +1,9 @@
 // The main window in-process, with real controls on the test display and scripted modal answers.
-#include "ui/main_window.h"
+#include "ui/main_window_win.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "listing/md5_core.h"
@@ -75,7 +76,7 @@ TEST_F(MainWindow, OpenAbandonedAtEachDialogChangesNothing) {
     // The folder dialog closed without OK, after the type was chosen.
     prompts.dialogAnswers.push_back([](Window& w) { static_cast<TForm6&>(w).Button1.Click(); });
     prompts.dialogAnswers.push_back([this](Window&) {
-        state.FolderPath = "C:\\ailleurs";
+        folderDialog.ChosenFolder = "C:\\ailleurs";
         folderDialog.modalResult = ModalResult::Cancel;
     });
     form->Button1.Click();
@@ -86,7 +87,7 @@ TEST_F(MainWindow, OpenAbandonedAtEachDialogChangesNothing) {
         d.Button1.Click();
     });
     prompts.dialogAnswers.push_back([this](Window& w) {
-        EXPECT_EQ(state.FolderPath, "");
+        EXPECT_EQ(ftpChooser.ChosenFolder, "");
         static_cast<TForm7&>(w).Button3.Click();
     });
     form->Button1.Click();
@@ -108,7 +109,7 @@ TEST_F(MainWindow, FolderTypeDialogNeedsAChoice) {
     folderTypeDialog.RadioGroup1.ClickItem(1);
     folderTypeDialog.Button1.Click();
     EXPECT_EQ(folderTypeDialog.modalResult, ModalResult::OK);
-    EXPECT_TRUE(state.IsFtp);
+    EXPECT_TRUE(folderTypeDialog.ChoseFtp);
 }
 
 TEST_F(MainWindow, PathFormsAndOptionsThroughTheControls) {
@@ -222,6 +223,52 @@ TEST_F(MainWindow, CancelDuringARendering) {
     EXPECT_EQ(Memo(), "");
     EXPECT_EQ(pumps, 1500);
     EXPECT_EQ(state.FilePaths.size(), 3000u);
+}
+
+TEST_F(MainWindow, AnOptionChangedDuringAWalkShapesTheListingThatFollows) {
+    for (const char* name : {"a", "b", "c", "d"}) tree.Write(std::string("sous\\") + name, "");
+    atPump = [this](int call) {
+        if (call == 3) form->RadioGroup1.ClickItem(2);   // "Nom des fichiers uniquement"
+    };
+    Open(tree.path());
+    EXPECT_EQ(state.FilePaths.size(), 4u);
+    StringList lines = SplitTextLines(Memo());
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (StringList{"a", "b", "c", "d"}));
+}
+
+TEST_F(MainWindow, AnOptionChangedDuringARenderingIsRenderedAgainWhole) {
+    for (int i = 0; i < 3000; ++i) tree.Write("sous\\" + std::to_string(i), "");
+    Open(tree.path());
+    pumps = 0;
+    atPump = [this](int call) {
+        if (call == 500) form->CheckBox4.SetChecked(true);   // "/" in place of "\" from now on
+    };
+    form->RadioGroup1.ClickItem(1);
+    const StringList lines = SplitTextLines(Memo());
+    ASSERT_EQ(lines.size(), 3000u);
+    for (const auto& line : lines) ASSERT_TRUE(line.starts_with("sous/")) << line;
+    EXPECT_GT(pumps, 3000);   // a second rendering followed the first
+}
+
+TEST_F(MainWindow, CancelDuringTheDigests) {
+    for (const char* name : {"a", "b", "c", "d"}) tree.Write(name, name);
+    Open(tree.path());
+    pumps = 0;
+    atPump = [this](int call) {
+        if (call == 3) form->Button7.Click();
+    };
+    form->CheckBox2.SetChecked(true);   // "Ajouter les MD5": the digests are computed now
+    EXPECT_LT(state.FileDigests.size(), state.FilePaths.size());
+    EXPECT_EQ(Memo(), "");
+    EXPECT_EQ(prompts.messages, (std::vector<std::string>{"information: Listage annulé !"}));
+    EXPECT_FALSE(waitWindow.Visible());
+    // The next option change computes the digests still missing, and renders.
+    atPump = nullptr;
+    form->RadioGroup1.ClickItem(2);
+    EXPECT_EQ(state.FileDigests.size(), 4u);
+    EXPECT_EQ(SplitTextLines(Memo()).size(), 4u);
+    EXPECT_NE(Memo().find(MD5Hex("a", 1)), std::string::npos);
 }
 
 TEST_F(MainWindow, ClosingDuringAWalkWaitsForItToUnwind) {

@@ -1,8 +1,7 @@
+#include "text/box_texts.h"
 #include "ui/messages.h"
 
 #include <gtest/gtest.h>
-
-#include "ui/command_line.h"
 
 TEST(Messages, BoxTexts) {
     EXPECT_EQ(ErrorBoxText("Vous devez choisir un type de dossier !"), "Erreur !\n\nVous devez choisir un type de dossier !");
@@ -17,12 +16,4 @@ TEST(Messages, UnreadableFolders) {
     EXPECT_EQ(UnreadableFoldersText({"C:\\a"}), "Un dossier n'a pas pu être lu : la liste est incomplète.\n\nC:\\a");
     const std::string many = UnreadableFoldersText({"1", "2", "3", "4", "5", "6", "7"});
     EXPECT_EQ(many, "7 dossiers n'ont pas pu être lus : la liste est incomplète.\n\n1\n2\n3\n4\n5\n...");
-}
-
-TEST(CommandLine, ReportsAreRecognisedByTheirExtension) {
-    const std::pair<const char*, bool> cases[] = {
-        {"C:\\x\\Mon rapport.rap", true}, {"C:\\x\\A.RAP", true}, {"r.Rap", true}, {"C:\\dossier.rap\\x", false},
-        {"C:\\Data", false},           {"C:rap", false},        {"x.rap.txt", false}, {"D:.rap", true},
-    };
-    for (const auto& [argument, isReport] : cases) EXPECT_EQ(NamesReport(argument), isReport) << argument;
 }

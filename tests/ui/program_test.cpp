@@ -107,6 +107,32 @@ PROCESS_INFORMATION Start(const std::wstring& commandLine, const std::wstring& f
     return process;
 }
 
+// The program's main window once it shows this caption; null, the program ended, if it does not
+// within about 30 s.
+HWND AwaitMainWindow(const PROCESS_INFORMATION& process, const std::wstring& caption) {
+    HWND window = nullptr;
+    for (int i = 0; i < 200 && !window; ++i) {
+        WaitForInputIdle(process.hProcess, 100);
+        window = FindMainWindow(process.dwProcessId, caption);
+        if (!window) Sleep(50);
+    }
+    if (!window) TerminateProcess(process.hProcess, 1);
+    return window;
+}
+
+void CloseProgram(HWND window, PROCESS_INFORMATION& process) {
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitForSingleObject(process.hProcess, 30000), WAIT_OBJECT_0);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+}
+
+std::wstring CopyOfTheProgram(const TempFolder& install) {
+    const std::wstring program = Utf8ToWide(install / "varnolet.exe");
+    EXPECT_TRUE(CopyFileW((BuildFolder() + L"\\varnolet.exe").c_str(), program.c_str(), FALSE));
+    return program;
+}
+
 }  // namespace
 
 TEST(Program, ShowsTheListingOfItsArgumentAsTheBatchFrontEndWritesIt) {
@@ -115,18 +141,11 @@ TEST(Program, ShowsTheListingOfItsArgumentAsTheBatchFrontEndWritesIt) {
     tree.Write("Ω.txt", "");
     tree.Write("racine.txt", "x");
     // A copy of the program of its own, so its settings file stays in the test's folder.
-    const std::wstring program = Utf8ToWide(install / "varnolet.exe");
-    ASSERT_TRUE(CopyFileW((BuildFolder() + L"\\varnolet.exe").c_str(), program.c_str(), FALSE));
+    const std::wstring program = CopyOfTheProgram(install);
 
     const std::wstring folderArgument = L"\"" + Utf8ToWide(tree.path()) + L"\"";
     PROCESS_INFORMATION gui = Start(L"\"" + program + L"\" " + folderArgument, Utf8ToWide(install.path()));
-    const std::wstring caption = L"Varnolet - " + Utf8ToWide(TextAfterLast(tree.path(), "\\"));
-    HWND window = nullptr;
-    for (int i = 0; i < 200 && !window; ++i) {
-        WaitForInputIdle(gui.hProcess, 100);
-        window = FindMainWindow(gui.dwProcessId, caption);
-        if (!window) Sleep(50);
-    }
+    HWND window = AwaitMainWindow(gui, L"Varnolet - " + Utf8ToWide(TextAfterLast(tree.path(), "\\")));
     ASSERT_NE(window, nullptr) << "no main window captioned with the folder";
     HWND memo = FindMemo(window);
     ASSERT_NE(memo, nullptr);
@@ -147,9 +166,22 @@ TEST(Program, ShowsTheListingOfItsArgumentAsTheBatchFrontEndWritesIt) {
     CreateDirectoryW((BuildFolder() + L"\\test-results").c_str(), nullptr);
     SaveScreenshot(window, BuildFolder() + L"\\test-results\\main-window.bmp");
 
-    PostMessageW(window, WM_CLOSE, 0, 0);
-    EXPECT_EQ(WaitForSingleObject(gui.hProcess, 30000), WAIT_OBJECT_0);
-    CloseHandle(gui.hProcess);
-    CloseHandle(gui.hThread);
+    CloseProgram(window, gui);
     EXPECT_EQ(ReadFileBytes(install / "params.conf"), "0\r\nNo Dates\r\nExtensions\r\nwindows\r\n");
+}
+
+// The way users have always named a folder: quoted, with its final "\" (which the usual Windows
+// splitting would read as an escaped quote).
+TEST(Program, ListsAQuotedFolderGivenWithItsFinalBackslash) {
+    TempFolder install, tree;
+    tree.Write("a.txt", "");
+    const std::wstring program = CopyOfTheProgram(install);
+    PROCESS_INFORMATION gui =
+        Start(L"\"" + program + L"\" \"" + Utf8ToWide(tree.path()) + L"\\\"", Utf8ToWide(install.path()));
+    HWND window = AwaitMainWindow(gui, L"Varnolet - ");
+    ASSERT_NE(window, nullptr) << "no main window captioned with the folder";
+    HWND memo = FindMemo(window);
+    ASSERT_NE(memo, nullptr);
+    EXPECT_EQ(WideToUtf8(TextOf(memo)), tree.path() + "\\\\a.txt\r\n");
+    CloseProgram(window, gui);
 }

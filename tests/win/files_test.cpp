@@ -1,28 +1,52 @@
 #include "win/files.h"
 
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <stdexcept>
 
 #include "support/temp_folder.h"
+#include "win/system_paths.h"
+#include "win/ui_pump.h"
 
 namespace {
 
-// The names in the folder, the temporary files included.
-std::vector<std::string> Names(const TempFolder& folder) {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW(SystemPath(folder / "*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return names;
-    do {
-        const std::string name = WideToUtf8(data.cFileName);
-        if (name != "." && name != "..") names.push_back(name);
-    } while (FindNextFileW(find, &data));
+// The temporary files that a replacement may have left in the folder.
+int TemporaryFilesIn(const TempFolder& folder) {
+    int count = 0;
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileW(SystemPath(folder / "*.tmp").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return 0;
+    do ++count;
+    while (FindNextFileW(find, &found));
     FindClose(find);
-    return names;
+    return count;
 }
 
 }  // namespace
+
+TEST(WriteFileReplacing, AFailedWriteKeepsTheOldFile) {
+    TempFolder folder;
+    const std::string target = folder.Write("liste.txt", "ancien contenu");
+
+    // The new text cannot even be started: a folder stands where its temporary file would go.
+    const std::string temporary = target + "." + std::to_string(GetCurrentProcessId()) + ".tmp";
+    ASSERT_TRUE(CreateDirectoryW(SystemPath(temporary).c_str(), nullptr));
+    EXPECT_THROW(WriteFileReplacing(target, "nouveau"), std::runtime_error);
+    EXPECT_EQ(ReadFileBytes(target), "ancien contenu");
+    RemoveDirectoryW(SystemPath(temporary).c_str());
+
+    // The new text is written but cannot take the old one's place: another program holds the file.
+    HANDLE held = CreateFileW(SystemPath(target).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_THROW(WriteFileReplacing(target, "nouveau"), std::runtime_error);
+    CloseHandle(held);
+    EXPECT_EQ(ReadFileBytes(target), "ancien contenu");
+    EXPECT_EQ(TemporaryFilesIn(folder), 0);
+
+    WriteFileReplacing(target, "nouveau");
+    EXPECT_EQ(ReadFileBytes(target), "nouveau");
+}
 
 TEST(ReplacingFileWriter, PiecesReplaceTheFileOnlyAtCommit) {
     TempFolder folder;
@@ -36,7 +60,7 @@ TEST(ReplacingFileWriter, PiecesReplaceTheFileOnlyAtCommit) {
         file.Commit();
     }
     EXPECT_EQ(ReadFileBytes(target), "a\r\nb\r\n");
-    EXPECT_EQ(Names(folder), std::vector<std::string>{"liste.txt"});
+    EXPECT_EQ(TemporaryFilesIn(folder), 0);
 }
 
 TEST(ReplacingFileWriter, RestartDropsWhatWasWritten) {
@@ -60,6 +84,20 @@ TEST(ReplacingFileWriter, AWriterLeftWithoutCommitLeavesTheFileAndNoTemporary) {
     } catch (const std::runtime_error&) {
     }
     EXPECT_EQ(ReadFileBytes(target), "ancienne");
-    EXPECT_EQ(Names(folder), std::vector<std::string>{"liste.txt"});
+    EXPECT_EQ(TemporaryFilesIn(folder), 0);
     EXPECT_THROW(ReplacingFileWriter(folder / "absent\\liste.txt"), std::runtime_error);
+}
+
+TEST(UiPump, LooksAtTheQueueOncePerTimeSlice) {
+    UiPump pump;
+    EXPECT_TRUE(pump());   // the first call looks
+    PostThreadMessageW(GetCurrentThreadId(), WM_APP, 0, 0);
+    int looks = 0;
+    for (int call = 0; call < 1000; ++call) looks += pump() ? 1 : 0;
+    // A thousand calls in a row fit in one or two slices of 15 ms.
+    EXPECT_LE(looks, 3);
+    Sleep(40);
+    EXPECT_TRUE(pump());
+    MSG left;
+    EXPECT_FALSE(PeekMessageW(&left, nullptr, 0, 0, PM_NOREMOVE)) << "the look handled the waiting message";
 }

@@ -1,0 +1,261 @@
+#include "ftp/ftp_chooser_win.h"
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+#include "ftp/ftp_walk.h"
+#include "text/integers.h"
+#include "text/strings.h"
+#include "win/files.h"
+#include "win/locale_info.h"
+#include "win/text_encoding.h"
+#include "win/ui_pump.h"
+
+namespace {
+
+const FontSpec BoldSansSerif11{L"MS Sans Serif", 11, true};
+const FontSpec BoldSerif15{L"Times New Roman", 15, true};
+constexpr COLORREF Black = RGB(0, 0, 0);
+constexpr COLORREF Lime = RGB(0, 255, 0);
+constexpr COLORREF Fuchsia = RGB(255, 0, 255);
+enum FolderListIcon { FolderIcon = 0, DocumentIcon = 1 };
+
+// Draws the list's two 16 × 16 icons, a yellow folder and a blank document, on fuchsia, which the
+// image list takes as transparent.
+HIMAGELIST MakeFolderListIcons() {
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 32, 16);
+    HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+    RECT all{0, 0, 32, 16};
+    FillRect(dc, &all, SolidBrush(Fuchsia));
+    HGDIOBJ oldPen = SelectObject(dc, GetStockObject(BLACK_PEN));
+    HGDIOBJ oldBrush = SelectObject(dc, SolidBrush(RGB(255, 216, 64)));
+    const POINT folder[] = {{1, 3}, {6, 3}, {8, 5}, {14, 5}, {14, 13}, {1, 13}};
+    Polygon(dc, folder, 6);
+    SelectObject(dc, SolidBrush(RGB(255, 255, 255)));
+    const POINT document[] = {{19, 1}, {26, 1}, {29, 4}, {29, 14}, {19, 14}};
+    Polygon(dc, document, 5);
+    SelectObject(dc, oldBrush);
+    SelectObject(dc, oldPen);
+    SelectObject(dc, oldBitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    HIMAGELIST icons = ImageList_Create(16, 16, ILC_COLOR24 | ILC_MASK, 2, 0);
+    ImageList_AddMasked(icons, bitmap, Fuchsia);
+    DeleteObject(bitmap);
+    return icons;
+}
+
+
+
+}  // namespace
+
+// While the chooser connects or lists, its buttons and its list are disabled, so that no second
+// operation can start; they come back when it ends, failed or not, and the focus with them.
+class TForm7::BusyScope {
+public:
+    explicit BusyScope(TForm7& form) : form_(form), focus_(GetFocus()) { form_.SetCommandsEnabled(false); }
+    ~BusyScope() {
+        form_.SetCommandsEnabled(true);
+        if (focus_ && IsWindow(focus_) && !GetFocus()) SetFocus(focus_);
+    }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    TForm7& form_;
+    HWND focus_;
+};
+
+TForm7::TForm7(Prompts& prompts, std::string paramsPath) : prompts_(prompts), paramsPath_(std::move(paramsPath)) {
+    CreateFrame({"Choix du dossier FTP", 664, 424, WS_POPUP | WS_CAPTION | WS_SYSMENU});
+    CreateControls({
+        {&Label1, ControlKind::Label, "Nom d'utilisateur", 16, 16, 0, 0},
+        {&Edit1, ControlKind::Edit, "", 16, 32, 233, 21},
+        {&Label2, ControlKind::Label, "Mot de passe", 16, 60, 0, 0},
+        {&Edit2, ControlKind::Password, "", 16, 76, 233, 21},
+        {&Label3, ControlKind::Label, "Hôte", 16, 104, 0, 0},
+        {&Edit3, ControlKind::Edit, "", 16, 120, 233, 21},
+        {&Label4, ControlKind::Label, "Port", 16, 148, 0, 0},
+        {&Edit4, ControlKind::Edit, "21", 16, 164, 65, 21},
+        {&CheckBox1, ControlKind::CheckBox, "Mode passif", 104, 166, 120, 17},
+        {&Button1, ControlKind::Button, "Connecter", 16, 196, 233, 25, &DefaultFont, colours::None,
+         [this] { Button1Click(); }},
+        {&Memo1, ControlKind::Memo, "", 16, 232, 233, 176, &BoldSansSerif11, Lime, {}, {}, Black},
+        {&Label6, ControlKind::Label, "Dossier sélectionné :", 272, 16, 0, 0},
+        {&Label5, ControlKind::Label, "", 384, 16, 264, 13},
+        {&ListView1, ControlKind::ListView, "", 272, 40, 376, 296, &BoldSerif15},
+        {&Label7, ControlKind::Label, "NB : Double-cliquez sur un dossier pour l'ouvrir !", 272, 344, 0, 0},
+        {&Button3, ControlKind::Button, "Annuler", 456, 384, 75, 25, &DefaultFont, colours::None,
+         [this] { modalResult = ModalResult::Cancel; }},
+        {&Button2, ControlKind::Button, "Lister ce dossier", 540, 384, 108, 25, &DefaultFont, colours::None,
+         [this] { Button2Click(); }},
+    });
+    Memo1.SetReadOnly(true);
+    Edit4.KeepDigitsOnly();
+    CheckBox1.SetChecked(true);
+    icons_ = MakeFolderListIcons();
+    ListView1.SetImages(icons_);
+    ListView1.SetBackground(Fuchsia);
+    ListView1.onSelect = [this] { ListView1SelectItem(); };
+    ListView1.onDoubleClick = [this] { ListView1DblClick(); };
+    IdFTP1.onStatus = [this](const std::string& text) { LogLine(text); };
+}
+
+TForm7::~TForm7() {
+    if (icons_) ImageList_Destroy(icons_);
+}
+
+ModalResult TForm7::ShowChooser(HWND owner) {
+    FormShow();
+    IdFTP1.pump = [] { RunPendingMessages(); };
+    const ModalResult result = prompts_.ShowModal(*this, owner);
+    FormClose();
+    return result;
+}
+
+// ---- Showing and closing
+
+void TForm7::FormShow() {
+    Label5.SetText("");
+    Memo1.Clear();
+    ListView1.Clear();
+    chooserNames_.clear();
+    chooserKinds_.clear();
+    connectUsed_ = false;
+    ChosenFolder.clear();
+    chooserPath_.clear();
+    ReadSettingsFile();
+}
+
+// Lines 1 to 4 in order, as far as they go; the password is never in the file.
+void TForm7::ReadSettingsFile() {
+    const auto bytes = ReadFileBytes(paramsPath_);
+    if (!bytes) return;
+    const StringList lines = SplitTextLines(TextFromFileBytes(*bytes));
+    if (lines.size() < 1) return;
+    Edit1.SetText(lines[0]);
+    if (lines.size() < 2) return;
+    CheckBox1.SetChecked(Trimmed(lines[1]) == "PASSIVE");
+    if (lines.size() < 3) return;
+    Edit3.SetText(lines[2]);
+    if (lines.size() < 4) return;
+    Edit4.SetText(lines[3]);
+}
+
+void TForm7::FormClose() { IdFTP1.Disconnect(); }
+
+void TForm7::SetCommandsEnabled(bool enabled) {
+    for (Control* control : {&Button1, &Button2, &Button3, static_cast<Control*>(&ListView1)}) control->Enable(enabled);
+}
+
+// ---- Connecting
+
+void TForm7::Button1Click() {
+    BusyScope busy(*this);
+    if (IdFTP1.IsConnected()) IdFTP1.Disconnect();
+    connectUsed_ = true;
+    chooserPath_.clear();
+    try {
+        ApplySettings();
+        try {
+            WriteSettingsFile();
+        } catch (const std::exception& e) {
+            // A program in a read-only folder still reaches its servers.
+            LogLine(e.what());
+        }
+        IdFTP1.Connect();
+        FtpDosStyle = SystemSuggestsDosLayout(IdFTP1.SystemDescription());
+        parser_ = FtpListParser(FtpDosStyle);
+        FetchAndFillFolderList();
+    } catch (const std::exception& e) {
+        LogLine(e.what());
+    }
+}
+
+void TForm7::ApplySettings() {
+    FtpSettings& settings = IdFTP1.settings;
+    settings.passive = CheckBox1.Checked();
+    settings.username = Edit1.Text();
+    settings.password = Edit2.Text();
+    settings.host = Edit3.Text();
+    const auto port = ReadStrictInteger(Edit4.Text(), INT32_MIN, INT32_MAX);
+    settings.port = port.value_or(21);
+    if (!port) Edit4.SetText("21");
+}
+
+void TForm7::WriteSettingsFile() {
+    WriteFileReplacing(paramsPath_, TextFileBytes({Edit1.Text(), CheckBox1.Checked() ? "PASSIVE" : "NOT PASSIVE",
+                                                   Edit3.Text(), Edit4.Text()}));
+}
+
+// ---- Browsing
+
+void TForm7::FetchAndFillFolderList() {
+    const StringList lines = IdFTP1.FetchListing();
+    FillFolderList(lines);
+}
+
+void TForm7::FillFolderList(const StringList& lines) {
+    chooserNames_.clear();
+    chooserKinds_.clear();
+    ListView1.Clear();
+    const LocalDateTime today = LocalNow();
+    for (const std::string& line : lines) {
+        if (IsListingNoise(line)) continue;
+        const FtpListEntry entry = parser_.Parse(line, today);
+        FtpDosStyle = parser_.DosStyle();
+        if (entry.IsDirectory && entry.Name == ".") continue;
+        FtpName name{entry.Name, IdFTP1.DecodeName(entry.Name)};
+        ListView1.Add(name.text, entry.IsDirectory ? FolderIcon : DocumentIcon);
+        chooserNames_.push_back(std::move(name));
+        chooserKinds_.push_back(entry.IsDirectory ? "1" : "0");
+        RunPendingMessages();
+    }
+}
+
+std::string TForm7::PathOfItem(int index) const {
+    const std::string& name = chooserNames_.at(static_cast<std::size_t>(index)).text;
+    return name == ".." ? FtpPathParent(chooserPath_) : (chooserPath_.empty() ? name : chooserPath_ + "\\" + name);
+}
+
+void TForm7::ListView1DblClick() {
+    const int index = ListView1.SelectedIndex();
+    if (index < 0 || chooserKinds_.at(static_cast<std::size_t>(index)) != "1") return;
+    const FtpName name = chooserNames_[static_cast<std::size_t>(index)];
+    // Above the login folder the paths have no form: the chooser stays at the login folder.
+    if (name.bytes == ".." && chooserPath_.empty()) {
+        LogLine("Le dossier de connexion est le plus haut que l'on puisse choisir.");
+        return;
+    }
+    BusyScope busy(*this);
+    IdFTP1.ChangeFolder(name.bytes);
+    chooserPath_ = PathOfItem(index);
+    ChosenFolder = chooserPath_;
+    ShowSelection();
+    FetchAndFillFolderList();
+}
+
+void TForm7::ListView1SelectItem() {
+    const int index = ListView1.SelectedIndex();
+    if (index < 0 || static_cast<std::size_t>(index) >= chooserKinds_.size()) return;
+    if (chooserKinds_[static_cast<std::size_t>(index)] == "1") ChosenFolder = PathOfItem(index);
+    ShowSelection();
+}
+
+void TForm7::ShowSelection() {
+    Label5.SetText(ChosenFolder);
+    RunPendingMessages();
+}
+
+void TForm7::Button2Click() {
+    if (!connectUsed_) Button1Click();
+    modalResult = ModalResult::OK;
+}
+
+void TForm7::LogLine(const std::string& text) {
+    if (GetWindowTextLengthW(Memo1.hwnd()) > 0) Memo1.Append("\r\n");
+    Memo1.Append(text);
+}

@@ -1,0 +1,13 @@
+#include "ftp/ftp_client_walk_win.h"
+
+#include <utility>
+
+#include "ftp/ftp_walk.h"
+#include "win/locale_info.h"
+
+void WalkFtpClientFolder(FtpClient& client, TListingState& state, const std::string& folder, const LocalDateTime& today,
+                         std::function<void()> pump) {
+    FtpListParser parser(SystemSuggestsDosLayout(client.SystemDescription()));
+    FtpWalk walk(state, client, parser, {today.year, today.month, today.day}, UserMonthNames(), std::move(pump));
+    walk.ListFromLoginFolder(folder);
+}

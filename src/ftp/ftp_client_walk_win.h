@@ -1,0 +1,16 @@
+// The FTP walk over a connected client, as the window's Open command and the batch front end run it.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "ftp/ftp_client_win.h"
+#include "listing/listing_state.h"
+#include "text/calendar.h"
+
+// Walks folder (a path of texts below the login folder, "\" between names, empty for the login
+// folder) of the client's server into state, starting from the login folder: lines read with the
+// layout that the server's system description suggests, Unix lines without a year dated from
+// today (the local date), dates written with the user's month names. pump runs as FtpWalk says.
+void WalkFtpClientFolder(FtpClient& client, TListingState& state, const std::string& folder, const LocalDateTime& today,
+                         std::function<void()> pump);

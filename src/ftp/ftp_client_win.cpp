@@ -1,0 +1,704 @@
+#include "ftp/ftp_client_win.h"
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "text/utf8.h"
+#include "win/system_error.h"
+#include "win/text_encoding.h"
+
+namespace {
+
+constexpr std::size_t MaxListingBytes = 256u * 1024 * 1024;
+constexpr std::size_t MaxReplyBytesAtOnce = 64 * 1024;
+// A wait for the server never lasts longer than this without reading its connections once more:
+// an end that came along with the last bytes read sets no event again.
+constexpr int ProbeIntervalMs = 1000;
+constexpr int QuitReplyWaitMs = 1000;
+// While waiting, the pump runs this often: the window answers without a delay that one would see.
+constexpr DWORD PumpSliceMs = 15;
+
+const char* const TimeOutText = "Le serveur ne répond plus (délai dépassé).";
+const char* const ClosedByServerText = "La connexion a été fermée par le serveur.";
+const char* const DataCutText = "La connexion de données a été coupée avant la fin de la liste.";
+
+void StartWinsockOnce() {
+    static const int failure = [] {
+        WSADATA data;
+        return WSAStartup(MAKEWORD(2, 2), &data);
+    }();
+    if (failure != 0) throw FtpError("Le réseau de Windows (Winsock) n'a pas démarré : " + SystemErrorText(failure));
+}
+
+class Deadline {
+public:
+    explicit Deadline(int milliseconds) : end_(GetTickCount64() + static_cast<std::uint64_t>(std::max(milliseconds, 1))) {}
+    DWORD Remaining() const {
+        const std::uint64_t now = GetTickCount64();
+        return now >= end_ ? 0 : static_cast<DWORD>(std::min<std::uint64_t>(end_ - now, INFINITE - 1));
+    }
+    // This deadline, or the one `milliseconds` from now when that comes first.
+    Deadline Within(int milliseconds) const {
+        Deadline sooner(milliseconds);
+        sooner.end_ = std::min(sooner.end_, end_);
+        return sooner;
+    }
+
+private:
+    std::uint64_t end_;
+};
+
+// A non-blocking socket whose network events set its own event object. The event resets itself
+// when a wait sees it, so that a wake costs no further call; whoever waited then reads the socket
+// (a read re-arms the read event: bytes left or coming later set the event again). The end of the
+// connection is reported only once: when it came with the last bytes read, no event tells of it
+// again (see ProbeIntervalMs).
+class Socket {
+public:
+    Socket() = default;
+    Socket(SOCKET handle, long events) : handle_(handle), event_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {
+        if (event_ == nullptr || WSAEventSelect(handle_, event_, events) != 0) {
+            const int error = WSAGetLastError();
+            Close();
+            throw FtpError("Le réseau de Windows refuse de préparer la connexion : " + SystemErrorText(error));
+        }
+    }
+    static Socket Open(int family, long events) {
+        const SOCKET handle = socket(family, SOCK_STREAM, IPPROTO_TCP);
+        if (handle == INVALID_SOCKET)
+            throw FtpError("Le réseau de Windows refuse d'ouvrir une connexion : " + SystemErrorText(WSAGetLastError()));
+        return Socket(handle, events);
+    }
+    Socket(Socket&& other) noexcept { *this = std::move(other); }
+    Socket& operator=(Socket&& other) noexcept {
+        if (this != &other) {
+            Close();
+            handle_ = std::exchange(other.handle_, INVALID_SOCKET);
+            event_ = std::exchange(other.event_, nullptr);
+        }
+        return *this;
+    }
+    ~Socket() { Close(); }
+
+    bool IsOpen() const { return handle_ != INVALID_SOCKET; }
+    SOCKET Handle() const { return handle_; }
+    HANDLE Event() const { return event_; }
+    // The outcome of a connection that has ended its attempt: 0 or the error.
+    int ConnectOutcome() const {
+        int error = 0;
+        int length = sizeof error;
+        if (getsockopt(handle_, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) != 0) return WSAGetLastError();
+        return error;
+    }
+    void Close() noexcept {
+        if (handle_ != INVALID_SOCKET) closesocket(handle_);
+        if (event_ != nullptr) CloseHandle(event_);
+        handle_ = INVALID_SOCKET;
+        event_ = nullptr;
+    }
+
+private:
+    SOCKET handle_ = INVALID_SOCKET;
+    HANDLE event_ = nullptr;
+};
+
+struct Address {
+    sockaddr_storage storage{};
+    int length = sizeof storage;
+
+    const sockaddr* Get() const { return reinterpret_cast<const sockaddr*>(&storage); }
+    sockaddr* Get() { return reinterpret_cast<sockaddr*>(&storage); }
+    bool IsIpv6() const { return storage.ss_family == AF_INET6; }
+
+    // The numeric address, without an IPv6 zone.
+    std::string HostText() const {
+        wchar_t host[NI_MAXHOST] = L"";
+        GetNameInfoW(Get(), length, host, NI_MAXHOST, nullptr, 0, NI_NUMERICHOST);
+        std::string text = WideToUtf8(host);
+        return text.substr(0, text.find('%'));
+    }
+    int Port() const {
+        return ntohs(IsIpv6() ? reinterpret_cast<const sockaddr_in6*>(&storage)->sin6_port
+                              : reinterpret_cast<const sockaddr_in*>(&storage)->sin_port);
+    }
+    Address WithPort(int port) const {
+        Address copy = *this;
+        const u_short networkPort = htons(static_cast<u_short>(port));
+        if (IsIpv6())
+            reinterpret_cast<sockaddr_in6*>(&copy.storage)->sin6_port = networkPort;
+        else
+            reinterpret_cast<sockaddr_in*>(&copy.storage)->sin_port = networkPort;
+        return copy;
+    }
+    bool SameHost(const Address& other) const {
+        if (storage.ss_family != other.storage.ss_family) return false;
+        if (IsIpv6())
+            return std::equal(std::begin(reinterpret_cast<const sockaddr_in6*>(&storage)->sin6_addr.s6_addr),
+                              std::end(reinterpret_cast<const sockaddr_in6*>(&storage)->sin6_addr.s6_addr),
+                              reinterpret_cast<const sockaddr_in6*>(&other.storage)->sin6_addr.s6_addr);
+        return reinterpret_cast<const sockaddr_in*>(&storage)->sin_addr.s_addr ==
+               reinterpret_cast<const sockaddr_in*>(&other.storage)->sin_addr.s_addr;
+    }
+    std::array<unsigned char, 4> Ipv4Bytes() const {
+        std::array<unsigned char, 4> bytes;
+        std::memcpy(bytes.data(), &reinterpret_cast<const sockaddr_in*>(&storage)->sin_addr, 4);
+        return bytes;
+    }
+};
+
+enum class End { Peer, Local };
+
+Address AddressOf(SOCKET socket, End end) {
+    Address address;
+    if (end == End::Peer)
+        getpeername(socket, address.Get(), &address.length);
+    else
+        getsockname(socket, address.Get(), &address.length);
+    return address;
+}
+
+std::vector<Address> Resolve(const std::string& host, int port) {
+    ADDRINFOW hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_protocol = IPPROTO_TCP;
+    ADDRINFOW* found = nullptr;
+    if (GetAddrInfoW(Utf8ToWide(host).c_str(), std::to_wstring(port).c_str(), &hints, &found) != 0 || !found)
+        throw FtpError("Hôte introuvable : " + host);
+    std::vector<Address> addresses;
+    for (const ADDRINFOW* entry = found; entry; entry = entry->ai_next) {
+        if (entry->ai_addrlen > sizeof(sockaddr_storage)) continue;
+        Address address;
+        std::memcpy(&address.storage, entry->ai_addr, entry->ai_addrlen);
+        address.length = static_cast<int>(entry->ai_addrlen);
+        addresses.push_back(address);
+    }
+    FreeAddrInfoW(found);
+    return addresses;
+}
+
+// The text of the server's bytes, each name or reply on its own: the bytes themselves when they
+// are valid UTF-8, otherwise the bytes read in the ANSI code page (the encoding of Windows-era
+// servers). Servers that mix both in one listing thus show every name right.
+std::string TextOfServerBytes(std::string_view bytes) {
+    return IsValidUtf8(bytes) ? std::string(bytes) : AnsiToUtf8(bytes);
+}
+
+// A user name or password as the server most likely stored it: in the ANSI code page, like the
+// names of Windows-era servers, unless a character cannot be written in it; then in UTF-8.
+std::string LoginBytes(const std::string& text) {
+    std::string ansi;
+    return Utf8ToAnsi(text, ansi) ? ansi : text;
+}
+
+// A name as a message can show it: line breaks and NUL written out.
+std::string Shown(const std::string& name) {
+    std::string shown;
+    for (const char c : name) {
+        if (c == '\r') shown += "\\r";
+        else if (c == '\n') shown += "\\n";
+        else if (c == '\0') shown += "\\0";
+        else shown += c;
+    }
+    return shown;
+}
+
+enum class Received { Nothing, Bytes, End, Failure };
+
+// One non-blocking read.
+Received ReceiveOnce(const Socket& socket, std::string& into, std::size_t atMost) {
+    char buffer[65536];
+    const int size = recv(socket.Handle(), buffer, static_cast<int>(std::min(sizeof buffer, atMost)), 0);
+    if (size > 0) {
+        into.append(buffer, static_cast<std::size_t>(size));
+        return Received::Bytes;
+    }
+    if (size == 0) return Received::End;
+    return WSAGetLastError() == WSAEWOULDBLOCK ? Received::Nothing : Received::Failure;
+}
+
+}  // namespace
+
+// Everything behind the client: the control connection, its reply reader, what the login learnt,
+// and the guard against operations started again from a handler that the pump ran.
+class FtpClient::Connection {
+public:
+    explicit Connection(FtpClient& client) : client_(client) {}
+
+    bool IsOpen() const { return control_.IsOpen() && !abandoned_; }
+    const std::string& System() const { return system_; }
+
+    template <class Work>
+    auto Run(Work work) {
+        if (busy_) throw FtpError("Une opération FTP est déjà en cours : attendez qu'elle finisse.");
+        busy_ = true;
+        abandoned_ = false;
+        struct Done {
+            Connection& connection;
+            ~Done() {
+                connection.busy_ = false;
+                if (connection.abandoned_) connection.Close();
+            }
+        } done{*this};
+        return work();
+    }
+
+    void Connect();
+    void ChangeFolder(const std::string& nameBytes);
+    StringList FetchListing();
+    void Disconnect() noexcept;
+
+private:
+    int TimeoutMs() const { return std::max(client_.timeoutMs, 1); }
+    void Status(const std::string& text) const {
+        if (client_.onStatus) client_.onStatus(text);
+    }
+    void Close() noexcept {
+        control_.Close();
+        reader_ = FtpReplyReader();
+        controlEventTaken_ = false;
+    }
+    [[noreturn]] void CloseAndThrow(const std::string& message) {
+        Close();
+        throw FtpError(message);
+    }
+    void RequireOpen() const {
+        if (!IsOpen()) throw FtpError("Le client n'est pas connecté au serveur FTP.");
+    }
+
+    std::optional<std::size_t> Wait(const std::vector<HANDLE>& events, const Deadline& deadline);
+    std::vector<Address> LookUp(const std::string& host, int port);
+    void ConnectControl(const std::string& host, int port);
+    std::optional<Socket> ConnectTo(const Address& address, long events, const Deadline& deadline, int& error);
+    void Login();
+    void AskSystem();
+
+    void Send(const std::string& line);
+    void ReceiveControl(const Deadline& deadline);
+    bool ReadControlOnce();
+    FtpReply ReadReply(int timeoutMs);
+    FtpReply ReadFinalReply();
+    FtpReply Command(std::string_view verb, std::string_view argument = {});
+    [[noreturn]] void ServerClosing(const FtpReply& reply);
+    std::string ServerText(const FtpReply& reply) const;
+
+    Socket OpenPassiveData();
+    Socket ListenForData();
+    std::optional<Socket> AcceptFromServer(const Socket& listener) const;
+    std::string ReceiveListing(Socket data, Socket listener);
+    Received ReceiveAvailableData(const Socket& data, std::string& bytes);
+
+    FtpClient& client_;
+    Socket control_;
+    Address peer_, local_;
+    FtpReplyReader reader_;
+    std::string system_;
+    bool asciiType_ = false;   // TYPE A was accepted on this connection: it holds until changed
+    bool controlEventTaken_ = false;   // a wait took the control connection's event, for another reason
+    bool busy_ = false;
+    bool abandoned_ = false;   // Disconnect was asked while an operation waited
+};
+
+// Waits for one of the events until the deadline, letting the window live meanwhile: the index
+// of the event seen (which the wait has reset), or nothing at the deadline. The pump runs between
+// short slices of the wait rather than on the window's messages, so that the batch front end,
+// which has no window, never loads the window libraries (a twentieth of a second at each start).
+std::optional<std::size_t> FtpClient::Connection::Wait(const std::vector<HANDLE>& events, const Deadline& deadline) {
+    const DWORD count = static_cast<DWORD>(events.size());
+    for (;;) {
+        const DWORD remaining = deadline.Remaining();
+        const DWORD result = WaitForMultipleObjects(count, events.data(), FALSE, client_.pump ? std::min(remaining, PumpSliceMs) : remaining);
+        if (result < WAIT_OBJECT_0 + count) return result - WAIT_OBJECT_0;
+        if (result == WAIT_FAILED) CloseAndThrow("Attente du réseau impossible : " + SystemErrorText(GetLastError()));
+        if (client_.pump) {
+            client_.pump();
+            if (abandoned_) throw FtpError("L'opération a été interrompue : la connexion est fermée.");
+        }
+        if (deadline.Remaining() == 0) return std::nullopt;
+    }
+}
+
+void FtpClient::Connection::Connect() {
+    Close();
+    const FtpSettings& settings = client_.settings;
+    if (settings.port < 1 || settings.port > 65535)
+        throw FtpError("Port incorrect : " + std::to_string(settings.port) + " (il doit aller de 1 à 65535).");
+    if (settings.host.empty()) throw FtpError("Aucun hôte n'est indiqué.");
+    if (HoldsLineBreakOrNul(settings.username))
+        throw FtpError("Le nom d'utilisateur contient un saut de ligne ou un caractère nul : il ne peut pas être envoyé au serveur.");
+    if (HoldsLineBreakOrNul(settings.password))
+        throw FtpError("Le mot de passe contient un saut de ligne ou un caractère nul : il ne peut pas être envoyé au serveur.");
+    StartWinsockOnce();
+    asciiType_ = false;
+    system_.clear();
+    ConnectControl(settings.host, settings.port);
+    try {
+        FtpReply greeting = ReadFinalReply();   // "120 ready in n minutes" comes first on some servers
+        if (greeting.code != 220) CloseAndThrow(ServerText(greeting));
+        Login();
+        AskSystem();
+    } catch (...) {
+        Close();
+        throw;
+    }
+}
+
+// The name is looked up on a thread of its own while the window lives: a slow name server must
+// not freeze it. A lookup left behind (time-out, disconnection) ends alone, on its own data.
+std::vector<Address> FtpClient::Connection::LookUp(const std::string& host, int port) {
+    struct Lookup {
+        HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        std::vector<Address> addresses;
+        std::string error;
+        ~Lookup() {
+            if (done) CloseHandle(done);
+        }
+    };
+    const auto lookup = std::make_shared<Lookup>();
+    if (!lookup->done) return Resolve(host, port);
+    std::thread([lookup, host, port] {
+        try {
+            lookup->addresses = Resolve(host, port);
+        } catch (const FtpError& e) {
+            lookup->error = e.what();
+        } catch (...) {
+            lookup->error = "Hôte introuvable : " + host;
+        }
+        SetEvent(lookup->done);
+    }).detach();
+    if (!Wait({lookup->done}, Deadline(TimeoutMs())))
+        throw FtpError("La recherche de l'hôte « " + host + " » n'aboutit pas (délai dépassé).");
+    if (!lookup->error.empty()) throw FtpError(lookup->error);
+    return lookup->addresses;
+}
+
+void FtpClient::Connection::ConnectControl(const std::string& host, int port) {
+    Status("Recherche de l'hôte « " + host + " »…");
+    const std::vector<Address> addresses = LookUp(host, port);
+    int error = 0;
+    for (const Address& address : addresses) {
+        Status("Connexion à " + address.HostText() + " port " + std::to_string(port) + "…");
+        if (std::optional<Socket> socket = ConnectTo(address, FD_READ | FD_WRITE | FD_CLOSE, Deadline(TimeoutMs()), error)) {
+            control_ = std::move(*socket);
+            controlEventTaken_ = true;   // the greeting may have come with the connection
+            peer_ = AddressOf(control_.Handle(), End::Peer);
+            local_ = AddressOf(control_.Handle(), End::Local);
+            Status("Connecté.");
+            return;
+        }
+    }
+    const std::string where = host + " port " + std::to_string(port);
+    if (error == WSAECONNREFUSED) throw FtpError("Connexion refusée par " + where + ".");
+    if (error == WSAETIMEDOUT) throw FtpError(TimeOutText);
+    throw FtpError("Connexion impossible à " + where + " : " + SystemErrorText(static_cast<unsigned long>(error)));
+}
+
+// The connected socket, or nothing with the reason in `error` (WSAETIMEDOUT at the deadline).
+std::optional<Socket> FtpClient::Connection::ConnectTo(const Address& address, long events, const Deadline& deadline, int& error) {
+    Socket socket = Socket::Open(address.storage.ss_family, FD_CONNECT | events);
+    if (connect(socket.Handle(), address.Get(), address.length) == 0) return socket;
+    error = WSAGetLastError();
+    if (error != WSAEWOULDBLOCK) return std::nullopt;
+    // Before the attempt ends, the socket has nothing else to tell.
+    if (!Wait({socket.Event()}, deadline)) {
+        error = WSAETIMEDOUT;
+        return std::nullopt;
+    }
+    error = socket.ConnectOutcome();
+    if (error != 0) return std::nullopt;
+    return socket;
+}
+
+void FtpClient::Connection::Login() {
+    const FtpSettings& settings = client_.settings;
+    FtpReply reply = Command("USER", LoginBytes(settings.username));
+    if (reply.code == 331) reply = Command("PASS", LoginBytes(settings.password));
+    if (reply.code == 332)
+        CloseAndThrow("Le serveur demande un compte (commande ACCT), ce que ce programme ne sait pas donner.");
+    if (reply.code != 230 && reply.code != 202) CloseAndThrow(ServerText(reply));
+    Status("Identifié.");
+}
+
+void FtpClient::Connection::AskSystem() {
+    const FtpReply reply = Command("SYST");
+    system_ = reply.IsPositive() ? TextOfServerBytes(reply.FirstLineText()) : "Unknown";
+}
+
+void FtpClient::Connection::Send(const std::string& line) {
+    const Deadline deadline(TimeoutMs());
+    std::size_t sent = 0;
+    while (sent < line.size()) {
+        const int size = send(control_.Handle(), line.data() + sent, static_cast<int>(line.size() - sent), 0);
+        if (size > 0) {
+            sent += static_cast<std::size_t>(size);
+            continue;
+        }
+        if (WSAGetLastError() != WSAEWOULDBLOCK) CloseAndThrow(ClosedByServerText);
+        if (!Wait({control_.Event()}, deadline)) CloseAndThrow(TimeOutText);
+        controlEventTaken_ = true;   // the wake may have been for a reply
+    }
+}
+
+// One read of the control connection into the reply reader; false when nothing was there.
+bool FtpClient::Connection::ReadControlOnce() {
+    controlEventTaken_ = false;
+    std::string bytes;
+    switch (ReceiveOnce(control_, bytes, MaxReplyBytesAtOnce)) {
+        case Received::Nothing: return false;
+        case Received::End:
+        case Received::Failure: CloseAndThrow(ClosedByServerText);
+        case Received::Bytes: break;
+    }
+    try {
+        reader_.Feed(bytes);
+    } catch (const FtpError&) {
+        Close();
+        throw;
+    }
+    return true;
+}
+
+// Replies are read when the connection's event says that something came: asking before that
+// would cost a call to the system in vain, most of the time.
+void FtpClient::Connection::ReceiveControl(const Deadline& deadline) {
+    if (controlEventTaken_ && ReadControlOnce()) return;
+    for (;;) {
+        const bool woken = Wait({control_.Event()}, deadline.Within(ProbeIntervalMs)).has_value();
+        if (ReadControlOnce()) return;
+        if (!woken && deadline.Remaining() == 0) CloseAndThrow(TimeOutText);
+    }
+}
+
+FtpReply FtpClient::Connection::ReadReply(int timeoutMs) {
+    const Deadline deadline(timeoutMs);
+    for (;;) {
+        if (std::optional<FtpReply> reply = reader_.Next()) {
+            if (reply->code == 421) ServerClosing(*reply);
+            return std::move(*reply);
+        }
+        ReceiveControl(deadline);
+    }
+}
+
+FtpReply FtpClient::Connection::ReadFinalReply() {
+    for (;;) {
+        FtpReply reply = ReadReply(TimeoutMs());
+        if (!reply.IsPreliminary()) return reply;
+    }
+}
+
+FtpReply FtpClient::Connection::Command(std::string_view verb, std::string_view argument) {
+    Send(FtpCommandLine(verb, argument));
+    return ReadFinalReply();
+}
+
+void FtpClient::Connection::ServerClosing(const FtpReply& reply) { CloseAndThrow(ServerText(reply)); }
+
+std::string FtpClient::Connection::ServerText(const FtpReply& reply) const {
+    std::string text = TextOfServerBytes(reply.Text());
+    if (text.find_first_not_of(" \t\n") == std::string::npos)
+        text = "Le serveur a répondu " + std::to_string(reply.code) + " sans explication.";
+    return text;
+}
+
+void FtpClient::Connection::ChangeFolder(const std::string& nameBytes) {
+    RequireOpen();
+    if (HoldsLineBreakOrNul(nameBytes))
+        throw FtpError("Le nom de dossier « " + Shown(TextOfServerBytes(nameBytes)) +
+                       " » contient un saut de ligne ou un caractère nul : il ne peut pas être envoyé au serveur.");
+    const FtpReply reply = Command("CWD", nameBytes);
+    if (reply.code != 200 && reply.code != 250) throw FtpError(ServerText(reply));
+}
+
+StringList FtpClient::Connection::FetchListing() {
+    RequireOpen();
+    if (!asciiType_) {
+        const FtpReply type = Command("TYPE", "A");
+        if (!type.IsPositive()) throw FtpError(ServerText(type));
+        asciiType_ = true;
+    }
+    Socket data, listener;
+    if (client_.settings.passive)
+        data = OpenPassiveData();
+    else
+        listener = ListenForData();
+    Send(FtpCommandLine("LIST"));
+    Status("Début du transfert.");
+    std::string bytes;
+    try {
+        bytes = ReceiveListing(std::move(data), std::move(listener));
+    } catch (...) {
+        Status("Transfert interrompu.");
+        throw;
+    }
+    Status("Transfert terminé.");
+    // Listing lines never hold NUL: a listing that does is no text, and reading it up to the NUL
+    // would drop the rest of the folder without a word.
+    if (bytes.find('\0') != std::string::npos)
+        throw FtpError("La liste du dossier envoyée par le serveur contient un caractère nul : elle ne peut pas être lue.");
+    return SplitTextLines(bytes);
+}
+
+// Passive mode: the server names a port; the data connection goes to that port of the control
+// connection's own peer, whatever address the reply names.
+Socket FtpClient::Connection::OpenPassiveData() {
+    const FtpReply reply = peer_.IsIpv6() ? Command("EPSV") : Command("PASV");
+    if (!reply.IsPositive()) throw FtpError(ServerText(reply));
+    const std::optional<int> port = peer_.IsIpv6() ? ExtendedPassiveReplyPort(reply) : PassiveReplyPort(reply);
+    if (!port) throw FtpError("Réponse du serveur incorrecte au passage en mode passif : " + ServerText(reply));
+    const Address address = peer_.WithPort(*port);
+    int error = 0;
+    std::optional<Socket> data = ConnectTo(address, FD_READ | FD_CLOSE, Deadline(TimeoutMs()), error);
+    if (data) return std::move(*data);
+    if (error == WSAETIMEDOUT) throw FtpError(TimeOutText);
+    const std::string where = address.HostText() + " port " + std::to_string(*port);
+    if (error == WSAECONNREFUSED) throw FtpError("Connexion de données refusée par " + where + ".");
+    throw FtpError("Connexion de données impossible à " + where + " : " + SystemErrorText(static_cast<unsigned long>(error)));
+}
+
+// Active mode: a port of our own on the address the control connection uses, named to the server.
+Socket FtpClient::Connection::ListenForData() {
+    Socket listener = Socket::Open(local_.storage.ss_family, FD_ACCEPT);
+    const Address any = local_.WithPort(0);
+    if (bind(listener.Handle(), any.Get(), any.length) != 0 || listen(listener.Handle(), 1) != 0)
+        throw FtpError("Impossible d'ouvrir un port pour la connexion de données : " + SystemErrorText(WSAGetLastError()));
+    const Address address = AddressOf(listener.Handle(), End::Local);
+    const FtpReply reply = local_.IsIpv6() ? Command("EPRT", ExtendedPortArgument(true, address.HostText(), address.Port()))
+                                           : Command("PORT", PortArgument(address.Ipv4Bytes(), address.Port()));
+    if (!reply.IsPositive()) throw FtpError(ServerText(reply));
+    return listener;
+}
+
+// The data connection from the server's own address; others are closed at once.
+std::optional<Socket> FtpClient::Connection::AcceptFromServer(const Socket& listener) const {
+    for (;;) {
+        Address from;
+        const SOCKET accepted = accept(listener.Handle(), from.Get(), &from.length);
+        if (accepted == INVALID_SOCKET) return std::nullopt;
+        if (from.SameHost(peer_)) return Socket(accepted, FD_READ | FD_CLOSE);
+        closesocket(accepted);
+    }
+}
+
+// Reads the listing and the replies to LIST together: the final reply may come before the last
+// data, the preliminary one may be missing. Succeeds on 226 or 250 after a clean end of data.
+std::string FtpClient::Connection::ReceiveListing(Socket data, Socket listener) {
+    std::string bytes;
+    bool dataEnded = false, dataCut = false, finished = false;
+    Deadline deadline(TimeoutMs());
+    for (;;) {
+        while (std::optional<FtpReply> reply = reader_.Next()) {
+            if (reply->code == 421) ServerClosing(*reply);
+            if (reply->IsPreliminary()) continue;
+            if (reply->code != 226 && reply->code != 250) throw FtpError(ServerText(*reply));
+            finished = true;
+        }
+        if (finished && dataCut) throw FtpError(DataCutText);
+        if (finished && dataEnded) return bytes;
+        if (controlEventTaken_ && ReadControlOnce()) continue;
+
+        // While the data connection is awaited or open, the client waits for it alone: the replies
+        // then come in one read once the data has ended (the final reply follows it closely), and
+        // a reply that ends the transfer without data is met by the next probe.
+        std::vector<HANDLE> events;
+        if (listener.IsOpen()) events.push_back(listener.Event());
+        if (data.IsOpen()) events.push_back(data.Event());
+        if (events.empty()) events.push_back(control_.Event());
+        const std::optional<std::size_t> seen = Wait(events, deadline.Within(ProbeIntervalMs));
+        if (!seen && deadline.Remaining() == 0) CloseAndThrow(dataCut ? DataCutText : TimeOutText);
+        // After a wait that saw nothing, every connection is read once more.
+        const auto readNow = [&](const Socket& socket) { return socket.IsOpen() && (!seen || events[*seen] == socket.Event()); };
+
+        bool progress = false;
+        if (readNow(control_) && ReadControlOnce()) progress = true;
+        if (readNow(listener)) {
+            if (std::optional<Socket> accepted = AcceptFromServer(listener)) {
+                data = std::move(*accepted);
+                listener.Close();
+                progress = true;
+            }
+        }
+        if (readNow(data)) {
+            const Received received = ReceiveAvailableData(data, bytes);
+            if (received == Received::Bytes) progress = true;
+            if (received == Received::End) dataEnded = true;
+            if (received == Received::Failure) dataCut = true;
+            if (received == Received::End || received == Received::Failure) data.Close();
+        }
+        if (progress) deadline = Deadline(TimeoutMs());
+    }
+}
+
+// Reads until the data connection has nothing more for now: Bytes, or End or Failure when it
+// ended (after the bytes before it).
+Received FtpClient::Connection::ReceiveAvailableData(const Socket& data, std::string& bytes) {
+    Received outcome = Received::Nothing;
+    for (;;) {
+        const Received received = ReceiveOnce(data, bytes, MaxListingBytes + 1 - bytes.size());
+        if (received != Received::Bytes) return received == Received::Nothing ? outcome : received;
+        if (bytes.size() > MaxListingBytes) CloseAndThrow("La liste du dossier dépasse 256 Mio : le transfert est abandonné.");
+        outcome = Received::Bytes;
+    }
+}
+
+void FtpClient::Connection::Disconnect() noexcept {
+    if (!IsOpen()) return;
+    if (busy_) {
+        abandoned_ = true;   // the waiting operation ends and closes as it unwinds
+        return;
+    }
+    try {
+        Status("Déconnexion…");
+        Run([&] {
+            Send(FtpCommandLine("QUIT"));
+            ReadReply(std::min(TimeoutMs(), QuitReplyWaitMs));
+        });
+    } catch (...) {
+        // The server may already be gone: closing is all that is left to do.
+    }
+    Close();
+    try {
+        Status("Déconnecté.");
+    } catch (...) {
+    }
+}
+
+FtpClient::FtpClient() : connection_(std::make_unique<Connection>(*this)) {}
+
+FtpClient::~FtpClient() {
+    // The owner of the callbacks may be half destroyed already.
+    onStatus = nullptr;
+    pump = nullptr;
+    Disconnect();
+}
+
+void FtpClient::Connect() {
+    connection_->Run([&] { connection_->Connect(); });
+}
+
+std::string FtpClient::SystemDescription() const { return connection_->System(); }
+
+void FtpClient::ChangeFolder(const std::string& nameBytes) {
+    connection_->Run([&] { connection_->ChangeFolder(nameBytes); });
+}
+
+StringList FtpClient::FetchListing() {
+    return connection_->Run([&] { return connection_->FetchListing(); });
+}
+
+std::string FtpClient::DecodeName(std::string_view bytes) const { return TextOfServerBytes(bytes); }
+
+bool FtpClient::IsConnected() const { return connection_->IsOpen(); }
+
+void FtpClient::Disconnect() { connection_->Disconnect(); }

@@ -1,0 +1,61 @@
+// Our FTP client (RFC 959) over Winsock 2: one control connection, passive or active data
+// connections, "LIST" listings. Every wait keeps the window alive through the pump.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "ftp/ftp_reply.h"   // FtpError
+#include "ftp/ftp_session.h"
+#include "listing/listing_state.h"
+
+struct FtpSettings {
+    std::string host;
+    int port = 21;
+    std::string username;
+    std::string password;   // never logged, written or shown
+    bool passive = true;
+};
+
+class FtpClient : public FtpSession {
+public:
+    FtpClient();
+    ~FtpClient() override;
+    FtpClient(const FtpClient&) = delete;
+    FtpClient& operator=(const FtpClient&) = delete;
+
+    FtpSettings settings;
+    // Status texts (resolving, connecting, connected, logged in, transfer starting, transfer
+    // complete or aborted, disconnecting, disconnected); never holds the password.
+    std::function<void(const std::string& text)> onStatus;
+    // Runs while the client waits for the network, so that the window stays alive: every 15 ms
+    // of the wait. An operation started again from a handler it runs fails with FtpError;
+    // Disconnect from such a handler makes the waiting operation fail with FtpError and close the
+    // connection.
+    std::function<void()> pump;
+    // Time-out of connecting and of each wait for a reply or for data, in milliseconds.
+    int timeoutMs = 30000;
+
+    // Connects, logs in (USER, PASS) and asks the system type (SYST). Throws FtpError and leaves
+    // the client disconnected on any failure. The user name and the password go in the ANSI code
+    // page, or in UTF-8 when a character of theirs cannot be written in it.
+    void Connect();
+    // The first line of the SYST reply without its code, or "Unknown" when the reply was 500.
+    // Reply texts, this one and the messages of refusals, are decoded each on its own as
+    // DecodeName does.
+    std::string SystemDescription() const;
+    // Sends the bytes as they are. Names holding CR, LF or NUL are refused with an FtpError naming
+    // them, never sent.
+    void ChangeFolder(const std::string& nameBytes) override;
+    // The lines as the server's bytes. A listing holding a NUL byte fails as a whole.
+    StringList FetchListing() override;
+    std::string DecodeName(std::string_view bytes) const override;
+    bool IsConnected() const;
+    // Sends QUIT when connected, then closes; nothing when closed already. Never throws.
+    void Disconnect();
+
+private:
+    class Connection;
+    std::unique_ptr<Connection> connection_;
+};

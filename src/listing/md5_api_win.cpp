@@ -1,0 +1,72 @@
+#include "listing/md5_api_win.h"
+
+#include <windows.h>
+
+#include <memory>
+
+#include "listing/local_walk.h"
+#include "listing/md5_core.h"
+#include "win/system_paths.h"
+
+namespace {
+
+// Files are read in pieces into one buffer, whatever their size: under Wine, reading is faster
+// than a mapping at every size (a 256 MiB file: 596 MB/s read, 440 MB/s mapped), and a read
+// cannot fault on a file that shrinks or a network drive that goes away mid-way.
+constexpr DWORD PieceSize = 1u << 20;
+// Between two breaths of the caller.
+constexpr std::uint64_t BreathEvery = 16u << 20;
+
+class FileHandle {
+public:
+    explicit FileHandle(HANDLE h) : h_(h) {}
+    ~FileHandle() {
+        if (valid()) CloseHandle(h_);
+    }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    HANDLE get() const { return h_; }
+    bool valid() const { return h_ != INVALID_HANDLE_VALUE; }
+
+private:
+    HANDLE h_;
+};
+
+enum class Outcome { Done, Unreadable, Abandoned };
+
+Outcome DigestContent(HANDLE file, MD5Core& md5, const std::function<bool()>& keepGoing) {
+    static thread_local std::unique_ptr<char[]> buffer(new char[PieceSize]);
+    std::uint64_t sinceLastBreath = 0;
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(file, buffer.get(), PieceSize, &got, nullptr)) return Outcome::Unreadable;
+        if (got == 0) return Outcome::Done;
+        md5.Add(buffer.get(), got);
+        sinceLastBreath += got;
+        if (sinceLastBreath >= BreathEvery) {
+            sinceLastBreath = 0;
+            if (!keepGoing()) return Outcome::Abandoned;
+        }
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> FileDigestHex(const std::wstring& systemPath, const std::function<bool()>& keepGoing) {
+    FileHandle file(CreateFileW(systemPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file.valid()) return UnreadableDigest;
+    MD5Core md5;
+    switch (DigestContent(file.get(), md5, keepGoing)) {
+    case Outcome::Done:
+        return DigestToHex(md5.Finish());
+    case Outcome::Abandoned:
+        return std::nullopt;
+    default:
+        return UnreadableDigest;
+    }
+}
+
+std::string FileDigestHex(const std::string& path) {
+    return *FileDigestHex(SystemPath(path), [] { return true; });
+}

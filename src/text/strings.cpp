@@ -1,0 +1,29 @@
+#include "text/strings.h"
+
+StringList SplitTextLines(std::string_view text) {
+    text = text.substr(0, text.find('\0'));
+    StringList lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) {
+            lines.emplace_back(text.substr(start));
+            break;
+        }
+        lines.emplace_back(text.substr(start, end - start));
+        start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+    }
+    return lines;
+}
+
+std::string TextAfterLast(const std::string& text, const char* separators) {
+    const auto cut = text.find_last_of(separators);
+    return cut == std::string::npos ? text : text.substr(cut + 1);
+}
+
+std::string_view Trimmed(std::string_view text) {
+    const auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    return text;
+}

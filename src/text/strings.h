@@ -1,0 +1,20 @@
+// Texts and lists of texts: the small toolbox that every part of the program uses. UTF-8 in
+// std::string; lengths and positions count bytes.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// An ordered list of texts, unsorted, duplicates allowed.
+using StringList = std::vector<std::string>;
+
+// The lines of a text as a string list reads them: split at CR LF, a lone CR or a lone LF; a final
+// line end adds no empty line; the text ends at a NUL byte.
+StringList SplitTextLines(std::string_view text);
+
+// The text after the last of the given separator bytes (the whole text when it holds none).
+std::string TextAfterLast(const std::string& text, const char* separators);
+
+// The text without the spaces and control characters (bytes 0 to 32) at both ends.
+std::string_view Trimmed(std::string_view text);

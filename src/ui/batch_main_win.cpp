@@ -1,0 +1,222 @@
+// varnolet-cli: the listing of the main window, for scripts and scheduled tasks.
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ftp/ftp_client_win.h"
+#include "ftp/ftp_client_walk_win.h"
+#include "listing/file_system_win.h"
+#include "listing/listing_file_win.h"
+#include "reports/report_io_win.h"
+#include "ui/batch_options.h"
+#include "win/files.h"
+#include "win/locale_info.h"
+#include "win/system_paths.h"
+#include "win/text_encoding.h"
+
+namespace {
+
+enum ExitCode { Complete = 0, Incomplete = 1, Differences = 1, Failure = 2 };
+
+void WriteBytes(DWORD stream, std::string_view bytes) {
+    HANDLE handle = GetStdHandle(stream);
+    while (!bytes.empty()) {
+        DWORD written = 0;
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 20));
+        if (!WriteFile(handle, bytes.data(), chunk, &written, nullptr) || written == 0) return;
+        bytes.remove_prefix(written);
+    }
+}
+
+// Messages go to the console as Unicode, or into a redirection in the ANSI code page.
+void WriteMessage(DWORD stream, const std::string& text) {
+    HANDLE handle = GetStdHandle(stream);
+    DWORD mode;
+    if (GetConsoleMode(handle, &mode)) {
+        const std::wstring wide = Utf8ToWide(text);
+        DWORD written;
+        WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+        return;
+    }
+    std::string bytes;
+    WriteBytes(stream, Utf8ToAnsi(text, bytes) ? bytes : text);
+}
+
+void Error(const std::string& text) { WriteMessage(STD_ERROR_HANDLE, text + "\n"); }
+
+bool IsFolder(const std::string& path) {
+    const DWORD attributes = GetFileAttributesW(SystemPath(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Tells on standard error what the listing could not cover; true when something was missed.
+bool ReportMissedItems(const TListingState& state, const StringList& unreadableFolders) {
+    for (const auto& folder : unreadableFolders) Error("Dossier illisible, non listé : " + folder);
+    std::size_t unreadableFiles = 0;
+    for (std::size_t i = 0; i < state.FileDigests.size(); ++i) {
+        if (state.FileDigests[i] == UnreadableDigest) {
+            Error("Fichier illisible, MD5 non calculé : " + state.FilePaths[i]);
+            ++unreadableFiles;
+        }
+    }
+    if (unreadableFolders.empty() && unreadableFiles == 0) return false;
+    Error("Liste incomplète : " + std::to_string(unreadableFolders.size()) + " dossier(s) et " +
+          std::to_string(unreadableFiles) + " fichier(s) illisible(s).");
+    return true;
+}
+
+// The password of an FTP listing: from the environment, or typed on the console without echo.
+std::string FtpPassword() {
+    if (const wchar_t* fromEnvironment = _wgetenv(L"VARNOLET_FTP_MOT_DE_PASSE")) return WideToUtf8(fromEnvironment);
+    HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode = 0;
+    if (!input || input == INVALID_HANDLE_VALUE || !GetConsoleMode(input, &mode))
+        throw std::runtime_error("Mot de passe FTP absent : définissez la variable VARNOLET_FTP_MOT_DE_PASSE.");
+    WriteMessage(STD_ERROR_HANDLE, "Mot de passe FTP : ");
+    SetConsoleMode(input, (mode | ENABLE_LINE_INPUT) & ~ENABLE_ECHO_INPUT);
+    wchar_t buffer[1024];
+    DWORD got = 0;
+    const BOOL read = ReadConsoleW(input, buffer, 1023, &got, nullptr);
+    SetConsoleMode(input, mode);
+    WriteMessage(STD_ERROR_HANDLE, "\n");
+    std::wstring typed(buffer, read ? got : 0);
+    while (!typed.empty() && (typed.back() == L'\n' || typed.back() == L'\r')) typed.pop_back();
+    return WideToUtf8(typed);
+}
+
+// Lists an FTP folder as the chooser's pick of it would: same walk, same paths and dates.
+void WalkFtpFolder(const BatchCommand& command, TListingState& state, std::string& host) {
+    const FtpFolderUrl& target = *command.ftp;
+    FtpClient client;
+    client.settings = {target.host, target.port, target.user, FtpPassword(), !command.activeMode};
+    host = target.host;
+    client.Connect();
+    state.IsFtp = true;
+    state.FolderPath = target.folder;
+    WalkFtpClientFolder(client, state, target.folder, LocalNow(), [] {});
+    client.Disconnect();
+}
+
+// Walks the folder named on the command line into state; nothing when it is no folder.
+bool WalkFolder(const std::string& folder, bool digests, TListingState& state, StringList& unreadableFolders) {
+    state.FolderPath = AbsoluteFolderPath(folder);
+    if (!IsFolder(state.FolderPath)) {
+        Error("Le dossier « " + folder + " » est introuvable.");
+        return false;
+    }
+    state.DigestsOn = digests;
+    Win32FileSystem files;
+    LocalWalk walk = MakeLocalWalk(state, files, [] {});
+    walk.ListLocalFolder(state.FolderPath);
+    unreadableFolders = walk.UnreadableFolders();
+    return true;
+}
+
+void Output(const BatchCommand& command, const StringList& lines) {
+    const std::string bytes = TextFileBytes(lines);
+    if (command.output)
+        WriteFileReplacing(*command.output, bytes);
+    else
+        WriteBytes(STD_OUTPUT_HANDLE, bytes);
+}
+
+// What a walk of the command's folder, local or FTP, found.
+struct WalkResult {
+    TListingState state;
+    StringList unreadableFolders;
+    std::string ftpHost;
+};
+
+std::optional<WalkResult> WalkCommandFolder(const BatchCommand& command, bool digests) {
+    WalkResult result;
+    if (command.ftp)
+        WalkFtpFolder(command, result.state, result.ftpHost);
+    else if (!WalkFolder(command.folder, digests, result.state, result.unreadableFolders))
+        return std::nullopt;
+    return result;
+}
+
+int RunList(const BatchCommand& command) {
+    auto walk = WalkCommandFolder(command, command.options.showDigests);
+    if (!walk) return Failure;
+    if (command.output)
+        WriteListingFile(*command.output, walk->state, command.options);
+    else
+        WriteBytes(STD_OUTPUT_HANDLE, ListingFileBytes(walk->state, command.options));
+    return ReportMissedItems(walk->state, walk->unreadableFolders) ? Incomplete : Complete;
+}
+
+// A folder without any file still gets its report: the header alone, which compares like any other.
+int RunReport(const BatchCommand& command) {
+    auto walk = WalkCommandFolder(command, false);
+    if (!walk) return Failure;
+    BuildReport(walk->state, ReportHeaderAt(walk->state, walk->ftpHost, LocalNow()));
+    Output(command, walk->state.ReportLines);
+    return ReportMissedItems(walk->state, walk->unreadableFolders) ? Incomplete : Complete;
+}
+
+// The second operand of --comparer as a report: a report file, or a folder (local or FTP) listed
+// now as --rapport would list it, without writing anything. complete is false when the folder
+// could not be read in full.
+std::optional<Report> SecondReport(const BatchCommand& command, bool& complete) {
+    complete = true;
+    if (!command.ftp && !IsFolder(AbsoluteFolderPath(command.reports[1]))) return ReadReportFile(command.reports[1]);
+    BatchCommand live = command;
+    live.folder = command.reports[1];
+    auto walk = WalkCommandFolder(live, false);
+    if (!walk) return std::nullopt;
+    complete = !ReportMissedItems(walk->state, walk->unreadableFolders);
+    BuildReport(walk->state, ReportHeaderAt(walk->state, walk->ftpHost, LocalNow()));
+    return ParseReport(walk->state.ReportLines);
+}
+
+std::string DifferencesSummary(const ReportFilesComparison& c) {
+    return std::to_string(c.onlyIn1) + " fichiers présents seulement dans le rapport 1, " + std::to_string(c.onlyIn2) +
+           " seulement dans le rapport 2, " + std::to_string(c.modified) + " modifiés";
+}
+
+int RunCompare(const BatchCommand& command) {
+    try {
+        const Report report1 = ReadReportFile(command.reports[0]);
+        bool complete = true;
+        const std::optional<Report> report2 = SecondReport(command, complete);
+        if (!report2) return Failure;
+        const ReportFilesComparison comparison = CompareReportsOfUser(report1, *report2, command.tolerance);
+        Output(command, comparison.text);
+        Error(DifferencesSummary(comparison));
+        if (!complete) {
+            Error("La comparaison n'est pas sûre : le dossier n'a pas pu être lu en entier.");
+            return Failure;
+        }
+        return comparison.differ ? Differences : Complete;
+    } catch (const InvalidReport& e) {
+        Error(e.what());
+        return Failure;
+    }
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i) arguments.push_back(WideToUtf8(argv[i]));
+    try {
+        const BatchCommand command = ParseBatchArguments(arguments);
+        if (command.kind == BatchCommand::Help) {
+            WriteMessage(STD_OUTPUT_HANDLE, BatchUsageText());
+            return Complete;
+        }
+        if (command.kind == BatchCommand::Report) return RunReport(command);
+        if (command.kind == BatchCommand::Compare) return RunCompare(command);
+        return RunList(command);
+    } catch (const BatchUsageError& e) {
+        Error(e.what());
+        Error("« varnolet-cli --aide » affiche l'aide.");
+        return Failure;
+    } catch (const std::exception& e) {
+        Error(e.what());
+        return Failure;
+    }
+}

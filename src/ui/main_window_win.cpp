@@ -1,0 +1,447 @@
+#include "ui/main_window_win.h"
+
+#include "ftp/ftp_client_walk_win.h"
+#include "listing/md5_api_win.h"
+#include "listing/file_system_win.h"
+#include "reports/report_io_win.h"
+#include "ui/command_line.h"
+#include "text/box_texts.h"
+#include "ui/messages.h"
+#include "win/clipboard.h"
+#include "win/files.h"
+#include "win/locale_info.h"
+#include "win/system_paths.h"
+#include "win/text_encoding.h"
+#include "win/ui_pump.h"
+
+namespace {
+
+const FontSpec CourierNew13{L"Courier New", 13};
+constexpr std::size_t FirstChunkLines = 1000;
+
+std::string JoinLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const auto& line : lines) text += line + "\r\n";
+    return text;
+}
+
+}  // namespace
+
+ProgramDialogs::ProgramDialogs(TListingState& state, Prompts& prompts, const std::string& ftpParamsPath)
+    : folder(prompts),
+      folderType(prompts),
+      reportChooser(prompts),
+      report(state, prompts),
+      ftpChooser(prompts, ftpParamsPath) {}
+
+// While a walk or a rendering runs, the commands that would start another one are disabled.
+class TForm1::BusyScope {
+public:
+    explicit BusyScope(TForm1& form) : form_(form) {
+        if (form_.busy_++ == 0) form_.SetCommandsEnabled(false);
+    }
+    ~BusyScope() {
+        if (--form_.busy_ > 0) return;
+        form_.SetCommandsEnabled(true);
+        if (form_.closeWhenIdle_) PostMessageW(form_.hwnd_, WM_CLOSE, 0, 0);
+    }
+
+private:
+    TForm1& form_;
+};
+
+TForm1::TForm1(TListingState& state, Prompts& prompts, Dialogs dialogs, std::string settingsPath)
+    : state_(state), prompts_(prompts), dialogs_(dialogs), settingsPath_(std::move(settingsPath)) {
+    pump = [this, queue = UiPump()]() mutable {
+        if (queue() && dialogs_.wait.Visible()) dialogs_.wait.ShowCount(state_.FilePaths.size());
+    };
+    CreateFrame({ProgramTitle, 702, 529, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, colours::SkyBlue});
+    BecomeMainWindow();
+    auto click = [this](void (TForm1::*handler)()) { return [this, handler] { (this->*handler)(); }; };
+    const FontSpec* f = &DefaultFont;
+    const COLORREF plain = colours::None;
+    CreateControls({
+        {&RadioGroup1, ControlKind::RadioGroup, " Afficher ", 16, 6, 225, 100, f, plain, click(&TForm1::RadioGroup1Click),
+         {"Chemin complet", "Chemin relatif", "Nom des fichiers uniquement", "Chemin relatif précédé du dossier parent"}},
+        {&Button1, ControlKind::Button, "Ouvrir", 256, 8, 75, 25, f, plain, click(&TForm1::Button1Click)},
+        {&Button4, ControlKind::Button, "Tout copier", 256, 40, 75, 25, f, plain, click(&TForm1::Button4Click)},
+        {&Button7, ControlKind::Button, "Annuler", 256, 72, 75, 25, f, plain, click(&TForm1::Button7Click)},
+        {&GroupBox1, ControlKind::GroupBox, " Ajout de mots ", 344, -1, 337, 113},
+    });
+    CreateControls(
+        {
+            {&Label1, ControlKind::Label, "Ajouter au début de chaque ligne :", 8, 24, 0, 0},
+            {&Edit1, ControlKind::Edit, "", 184, 24, 145, 21},
+            {&Label2, ControlKind::Label, "Ajouter à la fin de chaque ligne :", 8, 56, 0, 0},
+            {&Edit2, ControlKind::Edit, "", 184, 56, 145, 21},
+            {&Button2, ControlKind::Button, "OK", 224, 82, 75, 25, f, plain, click(&TForm1::Button2Click)},
+        },
+        344, -1);
+    CreateControls({
+        {&CheckBox4, ControlKind::CheckBox, "Remplacer tous les \\ par des /", 24, 120, 258, 17, f, plain,
+         click(&TForm1::CheckBox4Click)},
+        {&CheckBox1, ControlKind::CheckBox, "Afficher les dates de modification", 314, 118, 185, 17, f, plain,
+         click(&TForm1::CheckBox1Click)},
+        {&CheckBox3, ControlKind::CheckBox, "Masquer les extensions", 520, 128, 161, 17, f, plain,
+         click(&TForm1::CheckBox1Click)},
+        {&CheckBox2, ControlKind::CheckBox, "Ajouter les MD5", 520, 152, 97, 17, f, plain, click(&TForm1::CheckBox1Click)},
+        {&Button3, ControlKind::Button, "Enregistrer au format TXT", 16, 141, 137, 25, f, plain,
+         click(&TForm1::Button3Click)},
+        {&Button5, ControlKind::Button, "Enregistrer un rapport", 160, 141, 121, 25, f, plain,
+         click(&TForm1::Button5Click)},
+        {&Button6, ControlKind::Button, "Comparer deux rapports", 288, 141, 129, 25, f, plain,
+         click(&TForm1::Button6Click)},
+        {&Button8, ControlKind::Button, "Version", 424, 141, 75, 25, f, plain, click(&TForm1::Button8Click)},
+        {&Memo1, ControlKind::Memo, "", 0, 176, 702, 353, &CourierNew13},
+    });
+    RadioGroup1.SetItemIndex(0);
+}
+
+// ---- Start and end
+
+void TForm1::FormShow(const std::vector<std::string>& arguments) {
+    state_.DigestsOn = false;
+    RestoreSettings();
+    // An empty argument ("") names no folder.
+    if (arguments.empty() || arguments.front().empty()) return;
+    const std::string& argument = arguments.front();
+    if (NamesReport(argument)) {
+        Guarded([&] { ShowStartupReport(argument); });
+        return;
+    }
+    ListStartupFolder(argument);
+}
+
+// A report named on the command line is shown as it stands, before the main window appears.
+void TForm1::ShowStartupReport(const std::string& file) {
+    auto lines = ReadTextFileLines(file);
+    if (!lines) throw std::runtime_error("Impossible de lire le rapport « " + file + " ».");
+    state_.ReportText = std::move(*lines);
+    dialogs_.report.ShowReport(nullptr);
+}
+
+void TForm1::RestoreSettings() {
+    const auto bytes = ReadFileBytes(settingsPath_);
+    if (!bytes) return;
+    ApplySettings(::RestoreSettings(SplitTextLines(TextFromFileBytes(*bytes)), CurrentSettings()));
+}
+
+DisplaySettings TForm1::CurrentSettings() const {
+    return {RadioGroup1.ItemIndex(), CheckBox1.Checked(), CheckBox3.Checked(), CheckBox4.Checked()};
+}
+
+// In the order of the file's lines, each control as if the user had clicked it.
+void TForm1::ApplySettings(const DisplaySettings& settings) {
+    RadioGroup1.SetItemIndex(settings.pathForm);
+    CheckBox1.SetChecked(settings.dates);
+    CheckBox3.SetChecked(settings.hideExtensions);
+    CheckBox4.SetChecked(settings.forwardSlashes);
+}
+
+void TForm1::ListStartupFolder(const std::string& folder) {
+    state_.FolderPath = folder;
+    state_.CancelRequested = false;
+    try {
+        WalkLocalFolder(folder);
+        ShowNewListing();
+        UpdateCaption();
+    } catch (const std::exception&) {
+        prompts_.ShowError("Impossible de lister ce dossier !");
+        state_.FolderPath.clear();
+        state_.ClearFiles();
+    }
+}
+
+void TForm1::OnCloseRequest() {
+    state_.CancelRequested = true;
+    if (Busy()) {
+        // The walk or rendering unwinds first; the window closes right after.
+        closeWhenIdle_ = true;
+        return;
+    }
+    FormClose();
+    DestroyWindow(hwnd_);
+}
+
+void TForm1::FormClose() {
+    state_.CancelRequested = true;
+    try {
+        WriteFileReplacing(settingsPath_, TextFileBytes(SettingsFileLines(CurrentSettings())));
+    } catch (const std::exception& e) {
+        prompts_.ShowError(std::string(e.what()) + "\nLes réglages d'affichage ne sont pas enregistrés.");
+    }
+}
+
+LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_DESTROY && onClosed) onClosed();
+    return Window::HandleMessage(message, wParam, lParam);
+}
+
+// ---- Commands of the listing
+
+// The dialogs answer; the listing changes only once a folder is chosen.
+void TForm1::Button1Click() {
+    try {
+        if (prompts_.ShowModal(dialogs_.folderType, hwnd_) != ModalResult::OK) return;
+        if (dialogs_.folderType.ChoseFtp) {
+            TForm7& chooser = dialogs_.ftpChooser;
+            if (chooser.ShowChooser(hwnd_) != ModalResult::OK) return;
+            state_.IsFtp = true;
+            state_.FolderPath = chooser.ChosenFolder;
+            // The walk connects on its own, as the chooser last did.
+            ftpClient_.settings = chooser.IdFTP1.settings;
+            ftpClient_.timeoutMs = chooser.IdFTP1.timeoutMs;
+            ListChosenFtpFolder();
+            return;
+        }
+        if (prompts_.ShowModal(dialogs_.folder, hwnd_) != ModalResult::OK) return;
+        state_.IsFtp = false;
+        state_.FolderPath = dialogs_.folder.ChosenFolder;
+        state_.CancelRequested = false;
+        dialogs_.wait.ShowWaiting();
+        RunPendingMessages();
+        ListLocalRoot(state_.FolderPath);
+        UpdateCaption();
+    } catch (const std::exception& e) {
+        prompts_.ShowError(e.what());
+    }
+    dialogs_.wait.Hide();
+}
+
+// The FTP branch of Open: the listing reports its own failures; the caption and the end of the
+// connection follow in every case.
+void TForm1::ListChosenFtpFolder() {
+    try {
+        state_.CancelRequested = false;
+        dialogs_.wait.ShowWaiting();
+        RunPendingMessages();
+        ListFtpRoot(state_.FolderPath);
+        UpdateCaption();
+        ftpClient_.Disconnect();
+    } catch (const std::exception& e) {
+        prompts_.ShowError(e.what());
+    }
+    dialogs_.wait.Hide();
+}
+
+void TForm1::ListFtpRoot(const std::string& folder) {
+    FtpClient& client = ftpClient_;
+    client.pump = [this] { pump(); };
+    try {
+        BusyScope busy(*this);
+        client.Connect();
+        state_.ClearFiles();   // only now: a failed connection leaves the previous listing
+        WalkFtpClientFolder(client, state_, folder, LocalNow(), pump);
+    } catch (const std::exception& e) {
+        prompts_.ShowError(e.what());
+        return;
+    }
+    if (state_.CancelRequested) return;
+    try {
+        ShowNewListing();
+    } catch (const std::exception& e) {
+        prompts_.ShowError(e.what());
+    }
+}
+
+std::string TForm1::FtpHost() const { return ftpClient_.settings.host; }
+
+void TForm1::Button7Click() {
+    state_.CancelRequested = true;
+    Memo1.Clear();
+    prompts_.ShowInfo("Listage annulé !");
+}
+
+void TForm1::Button8Click() { prompts_.ShowPlain("Version 2.4 !"); }
+
+void TForm1::UpdateCaption() {
+    if (state_.FolderPath.empty() && !state_.IsFtp)
+        SetCaption(ProgramTitle);
+    else
+        SetCaption(std::string(ProgramTitle) + " - " + FolderLabel(state_.FolderPath, state_.IsFtp, FtpHost()));
+}
+
+void TForm1::ListLocalRoot(const std::string& folder) {
+    if (folder.empty()) return;
+    WalkLocalFolder(folder);
+    if (state_.CancelRequested) return;
+    ShowNewListing();
+}
+
+// A new listing of the folder in place of the lists' content.
+void TForm1::WalkLocalFolder(const std::string& folder) {
+    state_.ClearFiles();
+    StringList unreadable;
+    {
+        BusyScope busy(*this);
+        state_.DigestsOn = CheckBox2.Checked();
+        Win32FileSystem files;
+        LocalWalk walk = MakeLocalWalk(state_, files, pump);
+        walk.ListLocalFolder(folder);
+        unreadable = walk.UnreadableFolders();
+    }
+    if (!unreadable.empty()) prompts_.ShowInfo(UnreadableFoldersText(unreadable));
+}
+
+// ---- Rendering
+
+// A listing just made replaces the text; one without any file empties it, so that the previous
+// folder's lines never stand under this folder's name.
+void TForm1::ShowNewListing() {
+    if (state_.FilePaths.empty())
+        Memo1.Clear();
+    else
+        ShowListing();
+}
+
+DisplayOptions TForm1::CurrentOptions() const {
+    DisplayOptions options;
+    options.pathForm = RadioGroup1.ItemIndex();
+    options.showDates = CheckBox1.Checked();
+    options.hideExtensions = CheckBox3.Checked();
+    options.showDigests = CheckBox2.Checked();
+    options.forwardSlashes = CheckBox4.Checked();
+    return options;
+}
+
+// Renders, first computing the digests that "Ajouter les MD5" needs and the lists lack; renders
+// again when an option changed meanwhile.
+void TForm1::ShowListing() {
+    do {
+        renderAgain_ = false;
+        if (CheckBox2.Checked() && !ComputeMissingDigests()) return;
+        RenderListing();
+    } while (renderAgain_ && !state_.CancelRequested);
+}
+
+bool TForm1::ComputeMissingDigests() {
+    if (state_.IsFtp || state_.FileDigests.size() >= state_.FilePaths.size()) return true;
+    BusyScope busy(*this);
+    const bool waitWasVisible = dialogs_.wait.Visible();
+    if (!waitWasVisible) dialogs_.wait.ShowWaiting();
+    bool complete = true;
+    for (std::size_t i = state_.FileDigests.size(); i < state_.FilePaths.size() && complete; ++i) {
+        pump();
+        if (state_.CancelRequested) complete = false;
+        auto digest = complete ? FileDigestHex(SystemPath(state_.FilePaths[i]), [this] {
+            pump();
+            return !state_.CancelRequested;
+        })
+                               : std::nullopt;
+        if (digest)
+            state_.FileDigests.push_back(std::move(*digest));
+        else
+            complete = false;
+    }
+    if (!waitWasVisible) dialogs_.wait.Hide();
+    return complete;
+}
+
+void TForm1::RenderListing() {
+    if (state_.FilePaths.empty()) return;
+    BusyScope busy(*this);
+    Memo1.Clear();
+    // Lines are composed in memory and handed to the memo in chunks that double in size: the
+    // memo fills at once, and the whole costs about what one setting of the full text costs.
+    const std::size_t count = state_.FilePaths.size();
+    std::size_t chunkLines = FirstChunkLines, inChunk = 0;
+    DisplayOptions options = CurrentOptions();
+    std::string chunk;
+    for (std::size_t i = 0; i < count; ++i) {
+        pump();
+        if (state_.CancelRequested) return;
+        try {
+            chunk += ComposeLine(state_, i, options);
+        } catch (...) {
+            Memo1.Append(chunk);
+            throw;
+        }
+        chunk += "\r\n";
+        if (++inChunk == chunkLines) {
+            Memo1.Append(chunk);
+            chunk.clear();
+            inChunk = 0;
+            chunkLines *= 2;
+            options = CurrentOptions();
+        }
+    }
+    Memo1.Append(chunk);
+}
+
+void TForm1::RenderOnOptionChange() {
+    if (Busy()) {
+        renderAgain_ = true;
+        return;
+    }
+    state_.CancelRequested = false;
+    try {
+        ShowListing();
+    } catch (const std::exception&) {
+        // An option change shows what it can and says nothing.
+    }
+}
+
+void TForm1::RadioGroup1Click() { RenderOnOptionChange(); }
+void TForm1::CheckBox1Click() { RenderOnOptionChange(); }
+void TForm1::CheckBox4Click() { RenderOnOptionChange(); }
+
+std::vector<std::string> TForm1::MemoLines() const { return Memo1.Lines(); }
+
+void TForm1::Button2Click() {
+    state_.CancelRequested = false;
+    ShowListing();
+    const std::string text = Memo1.Text();
+    std::vector<std::string> lines = SplitTextLines(text);
+    const std::string prefix = Edit1.Text(), suffix = Edit2.Text();
+    std::string result;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) result += "\r\n";
+        result += prefix + lines[i] + suffix;
+    }
+    if (!text.empty() && (text.back() == '\n' || text.back() == '\r')) result += "\r\n";
+    Memo1.SetText(result);
+}
+
+void TForm1::Button3Click() {
+    const auto file = prompts_.AskSaveFile({"txt", "Fichier TXT", "*.txt", "", ""}, hwnd_);
+    if (!file) return;
+    WriteFileReplacing(*file, TextFileBytes(MemoLines()));
+}
+
+void TForm1::Button4Click() { PutOnClipboard(hwnd_, JoinLines(MemoLines())); }
+
+// ---- Reports
+
+void TForm1::Button5Click() {
+    if (state_.FilePaths.empty()) {
+        prompts_.ShowError("Pas de dossier listé !");
+        return;
+    }
+    const std::string header = ReportHeaderAt(state_, FtpHost(), LocalNow());
+    BuildReport(state_, header);
+    const std::string folder = ReportsFolder();
+    const std::string suggested = SuggestedReportFileName(header);
+    const auto file = prompts_.AskSaveFile({"rap", "Rapport (*.rap)", "*.rap", folder, suggested}, hwnd_);
+    if (!file) return;
+    WriteFileReplacing(*file, TextFileBytes(state_.ReportLines));
+}
+
+void TForm1::Button6Click() {
+    prompts_.ShowModal(dialogs_.warning, hwnd_);
+    dialogs_.reportChooser.FormShow();
+    if (prompts_.ShowModal(dialogs_.reportChooser, hwnd_) != ModalResult::OK) return;
+    try {
+        state_.ReportText =
+            CompareReportFiles(dialogs_.reportChooser.ReportPaths[0], dialogs_.reportChooser.ReportPaths[1],
+                               dialogs_.reportChooser.Tolerance())
+                .text;
+    } catch (const InvalidReport& e) {
+        prompts_.ShowError(e.what());
+        return;
+    }
+    dialogs_.report.ShowReport(hwnd_);
+}
+
+void TForm1::SetCommandsEnabled(bool enabled) {
+    for (Control* command : {&Button1, &Button2, &Button3, &Button4, &Button5, &Button6}) command->Enable(enabled);
+}
