@@ -117,10 +117,10 @@ int wmain(int argc, wchar_t** argv) {
 
     const MonthNames months = UserMonthNames();
     const NameKey key = LocaleNameKey;
-    // "clés" is the time of the locale's key of every name of one report: the comparison needs it
+    // "keys" is the time of the locale's key of every name of one report: the comparison needs it
     // at least for report 2 (report 1's names spelled as in report 2 reuse its keys).
-    std::printf("%11s %15s %15s %11s %16s\n", "entrées", "comparaison (s)", "entrées/s", "clés (s)",
-                "hors clés (s)");
+    std::printf("%10s %15s %14s %10s %15s\n", "entries", "compare (s)", "entries/s", "keys (s)",
+                "other (s)");
     for (std::size_t entries : sizes) {
         const Pair pair = MakeReports(entries);
         const double keys = BestSeconds(Runs, [&] {
@@ -130,7 +130,7 @@ int wmain(int argc, wchar_t** argv) {
         const double compare = BestSeconds(Runs, [&] { text = CompareReports(pair.report1, pair.report2, key, months); });
         std::printf("%10zu %15.2f %14.0f %10.2f %15.2f\n", entries, compare, entries / compare, keys, compare - keys);
         if (text.size() != ExpectedLines(pair))
-            std::printf("ATTENTION : %zu lignes au lieu de %zu\n", text.size(), ExpectedLines(pair));
+            std::printf("WARNING: %zu lines instead of %zu\n", text.size(), ExpectedLines(pair));
         std::fflush(stdout);
     }
     return 0;

@@ -44,7 +44,7 @@ int wmain(int argc, wchar_t** argv) {
     TForm1 form(state, prompts, dialogs.Of(), "NUL");
     form.Show();
 
-    std::printf("%10s %12s %12s %14s %8s\n", "lignes", "rendu (s)", "limite (s)", "lignes/s", "rapport");
+    std::printf("%10s %12s %12s %14s %8s\n", "lines", "render (s)", "limit (s)", "lines/s", "ratio");
     for (std::size_t lines : sizes) {
         FillListing(state, lines);
         form.Memo1.Clear();

@@ -34,3 +34,10 @@ void HideExtension(std::string& text, bool isFtp);
 
 // Line i of the listing text. Throws std::runtime_error when a list has no entry i.
 std::string ComposeLine(const TListingState& state, std::size_t index, const DisplayOptions& options);
+
+// Appends line i of the listing text, without a line end, to text: a whole listing is composed
+// in one string. Throws std::runtime_error when a list has no entry i (text then holds part of the line).
+void AppendLine(const TListingState& state, std::size_t index, const DisplayOptions& options, std::string& text);
+
+// The whole listing text: every line, each ended by CR LF.
+std::string ComposeListingText(const TListingState& state, const DisplayOptions& options);

@@ -1,5 +1,9 @@
 #include "listing/listing_date.h"
 
+#include <charconv>
+#include <iterator>
+#include <string_view>
+
 namespace {
 
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
@@ -45,21 +49,33 @@ LocalDateTime ToDosPrecision(LocalDateTime t) {
 }
 
 std::string ListingDateFormat(const LocalDateTime& t, const MonthNames& months) {
+    // The numbers written by to_chars into small buffers, then the text made with one allocation of
+    // its exact size: the walk keeps one date text per file.
+    struct Number {
+        char digits[24];
+        std::string_view text;
+        explicit Number(std::int64_t value) : text(digits, std::to_chars(digits, std::end(digits), value).ptr) {}
+        Number(const Number&) = delete;   // text points into digits
+    };
+    const Number day(t.day), year(t.year), hour(t.hour), minute(t.minute), second(t.second);
+    const std::size_t yearPadding = t.year >= 0 && year.text.size() < 4 ? 4 - year.text.size() : 0;
+    const std::string& month = months[static_cast<std::size_t>(t.month - 1)];
+
     std::string text;
-    text.reserve(40);
-    text += std::to_string(t.day);
+    text.reserve(day.text.size() + 1 + month.size() + 1 + yearPadding + year.text.size() + 1 + hour.text.size() + 2 +
+                 minute.text.size() + 3 + second.text.size() + 1);
+    text += day.text;
     text += ' ';
-    text += months[static_cast<std::size_t>(t.month - 1)];
+    text += month;
     text += ' ';
-    std::string year = std::to_string(t.year);
-    if (t.year >= 0 && year.size() < 4) year.insert(0, 4 - year.size(), '0');
-    text += year;
+    text.append(yearPadding, '0');
+    text += year.text;
     text += ' ';
-    text += std::to_string(t.hour);
+    text += hour.text;
     text += "h ";
-    text += std::to_string(t.minute);
+    text += minute.text;
     text += "mn ";
-    text += std::to_string(t.second);
+    text += second.text;
     text += 's';
     return text;
 }

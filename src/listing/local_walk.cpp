@@ -2,6 +2,20 @@
 
 #include <vector>
 
+namespace {
+
+// folder + "\\" + name in one allocation of the exact size: the walk keeps every file's path.
+std::string JoinPath(const std::string& folder, const std::string& name) {
+    std::string path;
+    path.reserve(folder.size() + 1 + name.size());
+    path += folder;
+    path += '\\';
+    path += name;
+    return path;
+}
+
+}  // namespace
+
 struct LocalWalk::Level {
     std::string folder;
     std::unique_ptr<FolderReader> reader;
@@ -28,7 +42,7 @@ void LocalWalk::ListLocalFolder(const std::string& folder) {
         if (state_.CancelRequested) return;
         environment_.pump();
         if (entry.name == "." || entry.name == "..") continue;
-        std::string path = level.folder + "\\" + entry.name;
+        std::string path = JoinPath(level.folder, entry.name);
         if (filter_) {
             const std::string_view below = std::string_view(path).substr(folder.size() + 1);
             if (entry.isFolder ? filter_->ExcludesFolder(below) : !filter_->KeepsFile(below)) continue;

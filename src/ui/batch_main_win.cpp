@@ -7,8 +7,8 @@
 
 #include "ftp/ftp_client_win.h"
 #include "ftp/ftp_client_walk_win.h"
-#include "listing/line_composition.h"
 #include "listing/file_system_win.h"
+#include "listing/listing_file_win.h"
 #include "reports/report_io_win.h"
 #include "ui/batch_options.h"
 #include "win/files.h"
@@ -144,11 +144,10 @@ std::optional<WalkResult> WalkCommandFolder(const BatchCommand& command, bool di
 int RunList(const BatchCommand& command) {
     auto walk = WalkCommandFolder(command, command.options.showDigests);
     if (!walk) return Failure;
-    StringList lines;
-    lines.reserve(walk->state.FilePaths.size());
-    for (std::size_t i = 0; i < walk->state.FilePaths.size(); ++i)
-        lines.push_back(ComposeLine(walk->state, i, command.options));
-    Output(command, lines);
+    if (command.output)
+        WriteListingFile(*command.output, walk->state, command.options);
+    else
+        WriteBytes(STD_OUTPUT_HANDLE, ListingFileBytes(walk->state, command.options));
     return ReportMissedItems(walk->state, walk->unreadableFolders) ? Incomplete : Complete;
 }
 

@@ -16,29 +16,56 @@ namespace {
 
 }  // namespace
 
-void WriteFileReplacing(const std::string& path, std::string_view bytes) {
-    const std::wstring target = SystemPath(path);
-    const std::wstring temporary = target + L"." + std::to_wstring(GetCurrentProcessId()) + L".tmp";
-    HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) Fail(path, GetLastError());
-    DWORD error = ERROR_SUCCESS;
-    std::size_t offset = 0;
-    while (offset < bytes.size() && error == ERROR_SUCCESS) {
-        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - offset, 1u << 24));
+ReplacingFileWriter::ReplacingFileWriter(const std::string& path)
+    : path_(path), target_(SystemPath(path)),
+      temporary_(target_ + L"." + std::to_wstring(GetCurrentProcessId()) + L".tmp"),
+      file_(CreateFileW(temporary_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)) {
+    if (file_ == INVALID_HANDLE_VALUE) ::Fail(path_, GetLastError());
+}
+
+ReplacingFileWriter::~ReplacingFileWriter() {
+    if (file_ == INVALID_HANDLE_VALUE) return;
+    CloseHandle(file_);
+    DeleteFileW(temporary_.c_str());
+}
+
+void ReplacingFileWriter::Fail(unsigned long error) {
+    CloseHandle(file_);
+    file_ = INVALID_HANDLE_VALUE;
+    DeleteFileW(temporary_.c_str());
+    ::Fail(path_, error);
+}
+
+void ReplacingFileWriter::Write(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 24));
         DWORD written = 0;
-        if (!WriteFile(file, bytes.data() + offset, chunk, &written, nullptr) || written != chunk)
-            error = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
-        offset += written;
+        if (!WriteFile(file_, bytes.data(), chunk, &written, nullptr) || written != chunk)
+            Fail(GetLastError() ? GetLastError() : ERROR_WRITE_FAULT);
+        bytes.remove_prefix(written);
     }
-    if (error == ERROR_SUCCESS && !FlushFileBuffers(file)) error = GetLastError();
-    CloseHandle(file);
-    if (error == ERROR_SUCCESS &&
-        !MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        error = GetLastError();
-    if (error != ERROR_SUCCESS) {
-        DeleteFileW(temporary.c_str());
-        Fail(path, error);
+}
+
+void ReplacingFileWriter::Restart() {
+    LARGE_INTEGER start{};
+    if (!SetFilePointerEx(file_, start, nullptr, FILE_BEGIN) || !SetEndOfFile(file_)) Fail(GetLastError());
+}
+
+void ReplacingFileWriter::Commit() {
+    if (!FlushFileBuffers(file_)) Fail(GetLastError());
+    CloseHandle(file_);
+    file_ = INVALID_HANDLE_VALUE;
+    if (!MoveFileExW(temporary_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        const DWORD error = GetLastError();
+        DeleteFileW(temporary_.c_str());
+        ::Fail(path_, error);
     }
+}
+
+void WriteFileReplacing(const std::string& path, std::string_view bytes) {
+    ReplacingFileWriter file(path);
+    file.Write(bytes);
+    file.Commit();
 }
 
 std::optional<std::string> ReadFileBytes(const std::string& path) {

@@ -15,3 +15,27 @@ std::string ProgramFolder();
 // std::runtime_error with a French message naming the file when anything fails; the file that
 // was there before is then left untouched.
 void WriteFileReplacing(const std::string& path, std::string_view bytes);
+
+// The same, for bytes written piece by piece: they go to the temporary file as they come, and
+// Commit moves it over path. A writer destroyed before Commit deletes its temporary file and leaves
+// path untouched. Every failure throws as WriteFileReplacing does.
+class ReplacingFileWriter {
+public:
+    explicit ReplacingFileWriter(const std::string& path);
+    ~ReplacingFileWriter();
+    ReplacingFileWriter(const ReplacingFileWriter&) = delete;
+    ReplacingFileWriter& operator=(const ReplacingFileWriter&) = delete;
+
+    void Write(std::string_view bytes);
+    // Drops every byte written so far, to write the file again from its start.
+    void Restart();
+    void Commit();
+
+private:
+    [[noreturn]] void Fail(unsigned long error);
+
+    std::string path_;
+    std::wstring target_;
+    std::wstring temporary_;
+    void* file_;
+};

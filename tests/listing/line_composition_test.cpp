@@ -79,6 +79,7 @@ TListingState OneFile(const char* folder, bool isFtp, const char* path, bool wit
 TEST(LineComposition, WholeLines) {
     const TListingState local = OneFile("C:\\Data", false, "C:\\Data\\sub\\f.txt", true);
     const TListingState ftp = OneFile("pub", true, "pub\\sub\\f.txt", false);
+    const TListingState noExtension = OneFile("C:\\Data", false, "C:\\Data\\lisezmoi", false);
     struct Case {
         const TListingState& state;
         DisplayOptions options;
@@ -90,6 +91,9 @@ TEST(LineComposition, WholeLines) {
         {local, {FullPath, true, true, false, false, "", ""}, "C:\\Data\\sub\\f / 5 mars 2008 14h 7mn 8s"},
         {local, {FileNameOnly, false, false, false, true, "copy \\", " \\dest"}, "copy \\f.txt \\dest"},
         {local, {ParentAndRelativePath, false, true, false, true, "<", ">"}, "<Data/sub/f>"},
+        // The extension is looked for in the path part only, never in the words before it.
+        {noExtension, {FileNameOnly, false, true, false, false, "v1.2 ", ""}, "v1.2 lisezmoi"},
+        {noExtension, {FullPath, false, true, false, true, "C:\\x.y\\", ""}, "C:\\x.y\\C:/Data/lisezmoi"},
         // An FTP listing has no digests: the option shows nothing there.
         {ftp, {RelativePath, true, false, true, true, "", ""}, "/sub/f.txt / 5 mars 2008 14h 7mn 8s"},
         {ftp, {FullPath, false, false, true, false, "", ""}, "pub\\sub\\f.txt"},
@@ -108,4 +112,18 @@ TEST(LineComposition, AMissingEntryIsAFailureNotARead) {
     EXPECT_THROW(ComposeLine(state, 0, dates), std::runtime_error);
     EXPECT_EQ(ComposeLine(state, 0, DisplayOptions{}), "C:\\Data\\f.txt");
     EXPECT_THROW(ComposeLine(state, 1, DisplayOptions{}), std::runtime_error);
+}
+
+TEST(LineComposition, TheListingTextIsEveryLineEndedByCrLf) {
+    TListingState state = OneFile("C:\\Data", false, "C:\\Data\\a.txt", false);
+    state.FilePaths.push_back("C:\\Data\\sub\\été.doc");
+    state.FileDates.push_back("1 janvier 2010 0h 0mn 0s");
+    const DisplayOptions options[] = {
+        {},
+        {RelativePath, true, true, false, true, "« ", " »"},
+        {FileNameOnly, false, false, false, false, "", ""},
+    };
+    for (const auto& o : options)
+        EXPECT_EQ(ComposeListingText(state, o), ComposeLine(state, 0, o) + "\r\n" + ComposeLine(state, 1, o) + "\r\n");
+    EXPECT_EQ(ComposeListingText(TListingState{}, DisplayOptions{}), "");
 }

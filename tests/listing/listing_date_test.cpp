@@ -45,6 +45,26 @@ TEST(ListingDate, MonthNamesComeFromTheTableGiven) {
     }
 }
 
+TEST(ListingDate, NumbersOfEveryWidthAndSign) {
+    const struct {
+        LocalDateTime t;
+        const char* text;
+    } cases[] = {
+        {{2026, 12, 31, 23, 59, 59}, "31 décembre 2026 23h 59mn 59s"},
+        {{2008, 8, 5, 4, 7, 0}, "5 août 2008 4h 7mn 0s"},
+        // Years below 1000 take four digits; negative years keep their sign and no zeros.
+        {{5, 1, 1, 0, 0, 0}, "1 janvier 0005 0h 0mn 0s"},
+        {{999, 6, 10, 9, 5, 3}, "10 juin 0999 9h 5mn 3s"},
+        {{0, 2, 29, 12, 0, 0}, "29 février 0000 12h 0mn 0s"},
+        {{1000, 7, 14, 10, 10, 10}, "14 juillet 1000 10h 10mn 10s"},
+        {{-44, 3, 15, 12, 30, 59}, "15 mars -44 12h 30mn 59s"},
+        {{30828, 9, 14, 2, 48, 5}, "14 septembre 30828 2h 48mn 5s"},
+        {{INT64_MIN, 1, 1, 0, 0, 0}, "1 janvier -9223372036854775808 0h 0mn 0s"},
+        {{INT64_MAX, 12, 31, 23, 59, 59}, "31 décembre 9223372036854775807 23h 59mn 59s"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ListingDateFormat(c.t, FrenchMonthNames()), c.text);
+}
+
 TEST(ListingDate, ExtremeTicksDoNotOverflow) {
     // The last moment the ticks can hold, with the offset saturated rather than wrapped around.
     EXPECT_EQ(FileDateText(INT64_MAX, Hour, FrenchMonthNames()), "14 septembre 30828 2h 48mn 5s");

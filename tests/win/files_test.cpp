@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <stdexcept>
+
 #include "support/temp_folder.h"
 #include "win/system_paths.h"
 #include "win/ui_pump.h"
@@ -44,6 +46,46 @@ TEST(WriteFileReplacing, AFailedWriteKeepsTheOldFile) {
 
     WriteFileReplacing(target, "nouveau");
     EXPECT_EQ(ReadFileBytes(target), "nouveau");
+}
+
+TEST(ReplacingFileWriter, PiecesReplaceTheFileOnlyAtCommit) {
+    TempFolder folder;
+    const std::string target = folder.Write("liste.txt", "ancienne");
+    {
+        ReplacingFileWriter file(target);
+        file.Write("a\r\n");
+        file.Write("");
+        file.Write("b\r\n");
+        EXPECT_EQ(ReadFileBytes(target), "ancienne");
+        file.Commit();
+    }
+    EXPECT_EQ(ReadFileBytes(target), "a\r\nb\r\n");
+    EXPECT_EQ(TemporaryFilesIn(folder), 0);
+}
+
+TEST(ReplacingFileWriter, RestartDropsWhatWasWritten) {
+    TempFolder folder;
+    const std::string target = folder / "liste.txt";
+    ReplacingFileWriter file(target);
+    file.Write("une ligne bien plus longue que la suivante\r\n");
+    file.Restart();
+    file.Write("\xEF\xBB\xBF" "court\r\n");
+    file.Commit();
+    EXPECT_EQ(ReadFileBytes(target), "\xEF\xBB\xBF" "court\r\n");
+}
+
+TEST(ReplacingFileWriter, AWriterLeftWithoutCommitLeavesTheFileAndNoTemporary) {
+    TempFolder folder;
+    const std::string target = folder.Write("liste.txt", "ancienne");
+    try {
+        ReplacingFileWriter file(target);
+        file.Write("nouvelle");
+        throw std::runtime_error("interrompu");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(ReadFileBytes(target), "ancienne");
+    EXPECT_EQ(TemporaryFilesIn(folder), 0);
+    EXPECT_THROW(ReplacingFileWriter(folder / "absent\\liste.txt"), std::runtime_error);
 }
 
 TEST(UiPump, LooksAtTheQueueOncePerTimeSlice) {

@@ -16,6 +16,27 @@ TEST(TextEncoding, TextFilesUseTheAnsiCodePageWhenTheyCan) {
     for (const auto& [lines, bytes] : cases) EXPECT_EQ(TextFileBytes(lines), bytes);
 }
 
+TEST(TextEncoding, LongTextsAreConvertedWholeAcrossPieces) {
+    // Texts longer than the pieces that the conversion takes at a time (64 KiB), made of lines of
+    // nine bytes with characters of two and three bytes, so that the pieces' ends fall inside them.
+    std::string utf8, ansi;
+    while (utf8.size() < 300000) {
+        utf8 += "ab\u00e9\u20ac\r\n";   // a b é € CR LF
+        ansi += "ab\xE9\x80\r\n";
+    }
+    for (const std::string lead : {"", "x", "xy"}) {
+        std::string converted;
+        EXPECT_TRUE(Utf8ToAnsi(lead + utf8, converted));
+        EXPECT_EQ(converted, lead + ansi) << "after " << lead.size();
+        EXPECT_EQ(TextFileBytesOfText(lead + utf8), lead + ansi) << "after " << lead.size();
+    }
+    // One character that the code page cannot hold, far into the text: the whole file is UTF-8.
+    const std::string late = utf8 + "\u65e5\r\n";   // 日
+    EXPECT_EQ(TextFileBytesOfText(late), "\xEF\xBB\xBF" + late);
+    std::string spoiled = late;
+    EXPECT_FALSE(Utf8ToAnsiInPlace(spoiled));
+}
+
 TEST(TextEncoding, ReadingBack) {
     EXPECT_EQ(TextFromFileBytes("\xE9t\xE9\r\n"), "été\r\n");
     EXPECT_EQ(TextFromFileBytes("\xEF\xBB\xBF" "日本"), "日本");

@@ -3,7 +3,7 @@
 // name of each "ls -l" line. It walks the tree with the commands and in the order of
 // varnolet-cli (CWD name, PASV, LIST, CWD ..), logged in as USER with the password taken from
 // VARNOLET_FTP_MOT_DE_PASSE, and prints the path of every file, one a line.
-// Usage: ftp_plancher PORT USER   (the server on 127.0.0.1)
+// Usage: ftp_floor PORT USER   (the server on 127.0.0.1)
 // Benchmark tool only: any failure ends it with a message and the exit code 2.
 #include <winsock2.h>
 
@@ -19,7 +19,7 @@ std::string pending;   // bytes of the control connection not yet taken as repli
 std::string output;
 
 [[noreturn]] void Fail(const std::string& what) {
-    std::fprintf(stderr, "ftp_plancher : %s\n", what.c_str());
+    std::fprintf(stderr, "ftp_floor: %s\n", what.c_str());
     std::exit(2);
 }
 
@@ -30,7 +30,7 @@ SOCKET ConnectToLocalPort(int port) {
     address.sin_port = htons(static_cast<u_short>(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (s == INVALID_SOCKET || connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-        Fail("connexion impossible au port " + std::to_string(port));
+        Fail("cannot connect to port " + std::to_string(port));
     return s;
 }
 
@@ -48,17 +48,17 @@ std::string ReadReply() {
         }
         char buffer[65536];
         const int size = recv(control, buffer, sizeof buffer, 0);
-        if (size <= 0) Fail("connexion de contrôle fermée");
+        if (size <= 0) Fail("control connection closed");
         pending.append(buffer, static_cast<std::size_t>(size));
     }
 }
 
 std::string Command(const std::string& line, char expected) {
     const std::string bytes = line + "\r\n";
-    if (send(control, bytes.data(), static_cast<int>(bytes.size()), 0) != static_cast<int>(bytes.size())) Fail("envoi impossible");
+    if (send(control, bytes.data(), static_cast<int>(bytes.size()), 0) != static_cast<int>(bytes.size())) Fail("cannot send");
     std::string reply = ReadReply();
     while (reply[0] == '1') reply = ReadReply();
-    if (reply[0] != expected) Fail(line.substr(0, 4) + " : " + reply);
+    if (reply[0] != expected) Fail(line.substr(0, 4) + ": " + reply);
     return reply;
 }
 
@@ -67,7 +67,7 @@ std::string ReceiveListing() {
     int h1, h2, h3, h4, p1, p2;
     const std::size_t open = reply.find('(');
     if (open == std::string::npos || std::sscanf(reply.c_str() + open + 1, "%d,%d,%d,%d,%d,%d", &h1, &h2, &h3, &h4, &p1, &p2) != 6)
-        Fail("réponse à PASV : " + reply);
+        Fail("reply to PASV: " + reply);
     const SOCKET data = ConnectToLocalPort(p1 * 256 + p2);
     const std::string list = "LIST\r\n";
     send(control, list.data(), static_cast<int>(list.size()), 0);
@@ -78,7 +78,7 @@ std::string ReceiveListing() {
     closesocket(data);
     std::string final = ReadReply();
     while (final[0] == '1') final = ReadReply();
-    if (final[0] != '2') Fail("LIST : " + final);
+    if (final[0] != '2') Fail("LIST: " + final);
     return listing;
 }
 
@@ -117,11 +117,11 @@ void Walk(const std::string& prefix) {
 
 int main(int argc, char** argv) {
     const char* password = std::getenv("VARNOLET_FTP_MOT_DE_PASSE");
-    if (argc != 3 || !password) Fail("usage : VARNOLET_FTP_MOT_DE_PASSE=… ftp_plancher PORT UTILISATEUR");
+    if (argc != 3 || !password) Fail("usage: VARNOLET_FTP_MOT_DE_PASSE=… ftp_floor PORT USER");
     WSADATA winsock;
-    if (WSAStartup(MAKEWORD(2, 2), &winsock) != 0) Fail("Winsock ne démarre pas");
+    if (WSAStartup(MAKEWORD(2, 2), &winsock) != 0) Fail("Winsock does not start");
     control = ConnectToLocalPort(std::atoi(argv[1]));
-    if (ReadReply()[0] != '2') Fail("accueil refusé");
+    if (ReadReply()[0] != '2') Fail("greeting refused");
     Command(std::string("USER ") + argv[2], '3');
     Command(std::string("PASS ") + password, '2');
     Command("SYST", '2');
