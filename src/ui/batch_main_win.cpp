@@ -172,6 +172,9 @@ std::optional<Report> SecondReport(const BatchCommand& command, bool& complete) 
     if (!walk) return std::nullopt;
     complete = !ReportMissedItems(walk->state, walk->unreadableFolders);
     BuildReport(walk->state, ReportHeaderAt(walk->state, walk->ftpHost, LocalNow()));
+    // Only the report's lines are needed now: a large folder's lists are let go before they are read.
+    StringList().swap(walk->state.FilePaths);
+    StringList().swap(walk->state.FileDates);
     return ParseReport(walk->state.ReportLines);
 }
 
