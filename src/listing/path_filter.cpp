@@ -23,6 +23,18 @@ char32_t Folded(char32_t c) {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
+// Appends the character at text[at], folded, to name; its length in bytes. In a pattern, "*" and
+// "?" become the wildcards.
+std::size_t AppendFolded(std::u32string& name, std::string_view text, std::size_t at, bool pattern) {
+    const DecodedCharacter decoded = DecodeCharacter(text, at);
+    char32_t c = Folded(decoded.codePoint);
+    if (decoded.codePoint == 0xFFFD && decoded.length == 1) c = StrayByte + static_cast<unsigned char>(text[at]);
+    if (pattern && c == U'*') c = AnyRun;
+    if (pattern && c == U'?') c = AnyOne;
+    name += c;
+    return decoded.length;
+}
+
 // The names of a path or a pattern, folded; empty names (doubled or outer separators) are dropped.
 // In a pattern, "*" and "?" become the wildcards.
 std::vector<PathFilter::Name> FoldedNames(std::string_view text, bool pattern) {
@@ -33,13 +45,7 @@ std::vector<PathFilter::Name> FoldedNames(std::string_view text, bool pattern) {
             ++at;
             continue;
         }
-        const DecodedCharacter decoded = DecodeCharacter(text, at);
-        char32_t c = Folded(decoded.codePoint);
-        if (decoded.codePoint == 0xFFFD && decoded.length == 1) c = StrayByte + static_cast<unsigned char>(text[at]);
-        if (pattern && c == U'*') c = AnyRun;
-        if (pattern && c == U'?') c = AnyOne;
-        names.back().characters += c;
-        at += decoded.length;
+        at += AppendFolded(names.back().characters, text, at, pattern);
     }
     if (names.back().characters.empty()) names.pop_back();
     if (pattern)
@@ -98,6 +104,19 @@ PathFilter::Pattern Compiled(std::string_view pattern) {
     return names;
 }
 
+// A pattern that names one name at any depth ("**" and one name): only an entry's own name counts.
+bool IsNameAtAnyDepth(const PathFilter::Pattern& pattern) {
+    return pattern.size() == 2 && pattern[0].anyFolders && !pattern[1].anyFolders;
+}
+
+// The last name of a path: the entry's own.
+std::string_view LastName(std::string_view path) {
+    while (!path.empty() && IsSeparator(path.back())) path.remove_suffix(1);
+    std::size_t start = path.size();
+    while (start > 0 && !IsSeparator(path[start - 1])) --start;
+    return path.substr(start);
+}
+
 }  // namespace
 
 PathPatternFault FaultOfPathPattern(std::string_view pattern) {
@@ -108,15 +127,36 @@ PathPatternFault FaultOfPathPattern(std::string_view pattern) {
     return PathPatternFault::MatchesEverything;
 }
 
-void PathFilter::Exclude(std::string_view pattern) { excluded_.push_back(Compiled(pattern)); }
+void PathFilter::Exclude(std::string_view pattern) { Add(excluded_, Compiled(pattern)); }
 
-void PathFilter::Include(std::string_view pattern) { included_.push_back(Compiled(pattern)); }
+void PathFilter::Include(std::string_view pattern) { Add(included_, Compiled(pattern)); }
+
+void PathFilter::Add(std::vector<Pattern>& patterns, Pattern pattern) {
+    namesOnly_ = namesOnly_ && IsNameAtAnyDepth(pattern);
+    patterns.push_back(std::move(pattern));
+}
+
+// With patterns of names only, the entry's own name is all that is read, folded once: a walk pays
+// for one name per entry, not for its whole path.
+bool PathFilter::AnyMatches(const std::vector<Pattern>& patterns, std::string_view relativePath, Name& ownName) const {
+    if (!namesOnly_) return ::AnyMatches(patterns, FoldedNames(relativePath, false));
+    if (ownName.characters.empty()) {
+        const std::string_view name = LastName(relativePath);
+        ownName.characters.reserve(name.size());
+        for (std::size_t at = 0; at < name.size();) at += AppendFolded(ownName.characters, name, at, false);
+    }
+    for (const Pattern& pattern : patterns)
+        if (NameMatches(pattern[1], ownName)) return true;
+    return false;
+}
 
 bool PathFilter::ExcludesFolder(std::string_view relativePath) const {
-    return !excluded_.empty() && AnyMatches(excluded_, FoldedNames(relativePath, false));
+    Name ownName;
+    return !excluded_.empty() && AnyMatches(excluded_, relativePath, ownName);
 }
 
 bool PathFilter::KeepsFile(std::string_view relativePath) const {
-    const std::vector<Name> path = FoldedNames(relativePath, false);
-    return (included_.empty() || AnyMatches(included_, path)) && !AnyMatches(excluded_, path);
+    Name ownName;
+    return (included_.empty() || AnyMatches(included_, relativePath, ownName)) &&
+           !AnyMatches(excluded_, relativePath, ownName);
 }

@@ -45,6 +45,10 @@ public:
     using Pattern = std::vector<Name>;
 
 private:
+    void Add(std::vector<Pattern>& patterns, Pattern pattern);
+    bool AnyMatches(const std::vector<Pattern>& patterns, std::string_view relativePath, Name& ownName) const;
+
     std::vector<Pattern> excluded_;
     std::vector<Pattern> included_;
+    bool namesOnly_ = true;   // every pattern names one name at any depth
 };
