@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "ftp/ftp_list_parsers.h"
+#include "text/calendar.h"
 
 namespace {
 
@@ -28,11 +29,7 @@ void Require(bool condition, const char* what, const std::string& line) {
 }
 
 bool IsRealDate(const LocalDateTime& t) {
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (t.year < 1 || t.year > 9999 || t.month < 1 || t.month > 12) return false;
-    const bool leap = (t.year % 4 == 0 && t.year % 100 != 0) || t.year % 400 == 0;
-    const int length = days[t.month - 1] + (t.month == 2 && leap ? 1 : 0);
-    return t.day >= 1 && t.day <= length && t.hour >= 0 && t.hour < 24 && t.minute >= 0 && t.minute < 60 &&
+    return t.year >= 1 && t.year <= 9999 && IsValidDate(t.year, t.month, t.day) && t.hour >= 0 && t.hour < 24 && t.minute >= 0 && t.minute < 60 &&
            t.second == 0;
 }
 

@@ -38,11 +38,7 @@ std::string_view FileText(std::string_view bytes) {
 }
 
 bool IsRealDate(const LocalDateTime& t) {
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (t.year < 1 || t.year > 9999 || t.month < 1 || t.month > 12) return false;
-    const bool leap = (t.year % 4 == 0 && t.year % 100 != 0) || t.year % 400 == 0;
-    const int length = days[t.month - 1] + (t.month == 2 && leap ? 1 : 0);
-    return t.day >= 1 && t.day <= length && t.hour >= 0 && t.hour < 24 && t.minute >= 0 && t.minute < 60 &&
+    return t.year >= 1 && t.year <= 9999 && IsValidDate(t.year, t.month, t.day) && t.hour >= 0 && t.hour < 24 && t.minute >= 0 && t.minute < 60 &&
            t.second >= 0 && t.second < 60;
 }
 
@@ -152,6 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 #ifndef VARNOLET_LIBFUZZER
 
 #include "fuzz_driver.h"
+#include "text/calendar.h"
 
 int main(int argc, char** argv) {
     using namespace std::string_literals;

@@ -70,16 +70,6 @@ struct FtpOpen : MainWindow {
         ftpChooser.ListView1.Select(ItemNamed(name));
         ftpChooser.ListView1DblClick();
     }
-
-    // The CWD and LIST commands the server received since its last login.
-    static std::vector<std::string> WalkCommands(const TestFtpServer& server) {
-        const std::vector<std::string> all = server.Commands();
-        const auto lastLogin = std::find(all.rbegin(), all.rend(), "SYST");
-        std::vector<std::string> walk;
-        for (auto it = lastLogin.base(); it != all.end(); ++it)
-            if (it->starts_with("CWD ") || *it == "LIST") walk.push_back(*it);
-        return walk;
-    }
 };
 
 TEST_F(FtpOpen, TheChooserBrowsesTheServerAndKeepsItsSettingsWithoutThePassword) {

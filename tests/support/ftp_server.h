@@ -18,6 +18,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -178,3 +179,13 @@ private:
     int port_ = 0;
     bool running_ = false;
 };
+
+// The CWD and LIST commands the server received since its last login (its last SYST).
+inline std::vector<std::string> WalkCommands(const TestFtpServer& server) {
+    const std::vector<std::string> all = server.Commands();
+    const auto lastLogin = std::find(all.rbegin(), all.rend(), "SYST");
+    std::vector<std::string> walk;
+    for (auto it = lastLogin.base(); it != all.end(); ++it)
+        if (it->starts_with("CWD ") || *it == "LIST") walk.push_back(*it);
+    return walk;
+}

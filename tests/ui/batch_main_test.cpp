@@ -267,19 +267,6 @@ TEST_F(Cli, AnFtpFolderIsListedAndReportedAsTheWindowWould) {
     EXPECT_TRUE(Contains(noPassword.err, "VARNOLET_FTP_MOT_DE_PASSE")) << noPassword.err;
 }
 
-namespace {
-
-// The CWD and LIST commands a server received since its last login.
-std::vector<std::string> WalkCommands(const TestFtpServer& server) {
-    const std::vector<std::string> all = server.Commands();
-    const auto lastLogin = std::find(all.rbegin(), all.rend(), "SYST");
-    std::vector<std::string> walk;
-    for (auto it = lastLogin.base(); it != all.end(); ++it)
-        if (it->starts_with("CWD ") || *it == "LIST") walk.push_back(*it);
-    return walk;
-}
-
-}  // namespace
 
 // A folder named in the URL (percent-encoded UTF-8) on a server whose names travel in
 // Windows-1252: each accented name is sent as the bytes its parent's listing wrote.
