@@ -4,6 +4,7 @@ void TListingState::ClearFiles() {
     FilePaths.clear();
     FileDates.clear();
     FileDigests.clear();
+    FileFactsList.clear();
 }
 
 std::string FolderLabel(const std::string& folderPath, bool isFtp, const std::string& ftpHost) {

@@ -2,9 +2,23 @@
 // steer walks and rendering. All texts are UTF-8.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "text/strings.h"
+
+// How finely a file's date is known: local files to the second, FTP listings to the minute, or to
+// the day for the dates a listing shows with a year and no time.
+enum class DatePrecision { Second, Minute, Day };
+
+// What an inventory keeps of a file beside its path and digest.
+struct FileFacts {
+    std::int64_t size = 0;           // bytes
+    std::int64_t modifiedUtc = 0;    // seconds since 1 January 1970, UTC
+    DatePrecision precision = DatePrecision::Second;
+    bool operator==(const FileFacts&) const = default;
+};
 
 struct TListingState {
     std::string FolderPath;        // local: absolute path; FTP: path below the login folder, "" for it
@@ -14,6 +28,8 @@ struct TListingState {
     StringList FileDigests;        // filled only by local walks while DigestsOn is set
     bool CancelRequested = false;
     bool DigestsOn = false;
+    bool FactsOn = false;          // walks also fill FileFactsList (inventories)
+    std::vector<FileFacts> FileFactsList;   // entry i describes FilePaths[i] while FactsOn is set
     StringList ReportLines;
     StringList ReportText;
 
