@@ -1,0 +1,65 @@
+// The audit of two inventories: files new, gone, changed in content, changed in date only, and
+// moved or renamed, each section with its count. Linear in the number of entries (hashed lookups).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "inventory/inventory_file.h"
+#include "reports/report_comparison.h"
+
+enum class AuditCategory { New, Gone, ContentChanged, DateChanged, Moved };
+
+// One difference. New: b only. Gone: a only. The others: a is the entry of inventory A, b of B.
+struct AuditFinding {
+    AuditCategory category;
+    const InventoryEntry* a = nullptr;
+    const InventoryEntry* b = nullptr;
+};
+
+struct AuditResult {
+    std::vector<AuditFinding> newFiles;        // in B's order
+    std::vector<AuditFinding> goneFiles;       // in A's order
+    std::vector<AuditFinding> contentChanged;  // in A's order
+    std::vector<AuditFinding> dateChanged;     // in A's order
+    std::vector<AuditFinding> moved;           // in A's order
+    bool None() const;
+};
+
+// Matches paths under key (the user's locale, letter case ignored: two paths are the same file
+// exactly when their keys are equal; the first of B with a key wins, as reports match names).
+// - Contenu modifié: sizes differ, or both digests are known (32 digits) and differ.
+// - Date seule modifiée: otherwise, when the dates differ under the tolerance, both dates first
+//   cut down to the coarser precision of the two entries (a date known to the minute equals any
+//   date within that minute).
+// - Déplacé ou renommé: a file gone from A and a file new in B with the same size (not 0) and the
+//   same known digest, paired one to one; among several candidates of B, the one with the same
+//   name (last path component, under key) first, then the first in path order. The paired files
+//   are no longer counted as new or gone.
+AuditResult AuditInventories(const Inventory& a, const Inventory& b, const NameKey& key,
+                             const DateTolerance& tolerance);
+
+// The text of the audit: the two inventories' descriptions, then the five sections, each with its
+// title and count, "Néant" when empty:
+//   Inventaire 1 : <descriptionA>
+//   Inventaire 2 : <descriptionB>
+//
+//   Nouveaux : 2
+//     chemin
+//   Disparus : 0
+//     Néant
+//   Contenu modifié : 1
+//     chemin (taille 120 -> 135 octets)
+//   Date seule modifiée : 1
+//     chemin (2026-12-15T06:10:08Z -> 2026-12-16T06:10:08Z)
+//   Déplacés ou renommés : 1
+//     ancien\chemin -> nouveau\chemin
+// Lines without line ends; the caller writes them as its other text files.
+StringList AuditText(const AuditResult& audit, const std::string& descriptionA, const std::string& descriptionB);
+
+// The audit as CSV (byte-order mark, ";", CR LF, RFC 4180 quoting as inventories):
+//   categorie;chemin;ancien_chemin;taille_a;taille_b;modification_a;modification_b
+// one line per finding in the text's order, categorie being nouveau, disparu, contenu_modifie,
+// date_modifiee or deplace; chemin is B's path (A's for disparu), ancien_chemin A's path for
+// deplace and empty otherwise; the sizes and dates of the side(s) the finding has, empty otherwise.
+std::string AuditCsvBytes(const AuditResult& audit);

@@ -1,0 +1,70 @@
+// Inventory files (.csv): one line per listed file with its size, its last-write time in UTC to
+// the second, how precisely that time is known, and its MD5 digest. Written as French spreadsheets
+// open CSV files in columns: UTF-8 with a byte-order mark, ";" between fields, CR LF line ends,
+// fields quoted as RFC 4180 quotes them (any name comes back exactly as it was written).
+//
+//   # Varnolet — inventaire de « C:\Archives » le 2026-12-16T06:10:08Z (options : --md5)
+//   chemin;taille;modification_utc;precision;md5
+//   2008\photo.jpg;48213;2008-07-01T10:22:04Z;s;0cc175b9c0f1b6a831c399e269772661
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "listing/listing_state.h"
+
+// The header line that follows the comment lines.
+inline constexpr char InventoryColumns[] = "chemin;taille;modification_utc;precision;md5";
+
+struct InventoryEntry {
+    std::string path;   // below the listed folder, "\" between folders
+    FileFacts facts;
+    std::string md5;    // 32 lower-case hexadecimal digits, UnreadableDigest ("illisible"), or empty
+    bool operator==(const InventoryEntry&) const = default;
+};
+
+struct Inventory {
+    // The comment lines without their "#" and the one space after it, in file order. The first
+    // one tells which program listed which folder, when and with which options.
+    std::vector<std::string> comments;
+    std::vector<InventoryEntry> entries;   // walk order
+    bool operator==(const Inventory&) const = default;
+};
+
+// An inventory that cannot be read. The message is French and names the file and the line:
+// « Inventaire « F.csv » invalide, ligne 12 : taille « 12a » incorrecte. »
+class InvalidInventory : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// "2026-12-16T06:10:08Z" for a time in seconds since 1 January 1970 UTC.
+std::string IsoUtcText(std::int64_t secondsSince1970);
+// The reverse of IsoUtcText for exactly that form (valid calendar date, "Z"); nothing otherwise.
+std::optional<std::int64_t> ParseIsoUtcText(std::string_view text);
+
+// "s", "min", "jour"; and back (nothing for any other text).
+const char* PrecisionText(DatePrecision precision);
+std::optional<DatePrecision> ParsePrecisionText(std::string_view text);
+
+// The whole file: byte-order mark, each comment as "# " + text, the header line, the entries.
+std::string InventoryFileBytes(const Inventory& inventory);
+
+// Whether a file's bytes are an inventory: after an optional byte-order mark and any comment lines,
+// the header line InventoryColumns.
+bool LooksLikeInventory(std::string_view bytes);
+
+// Reads the bytes of an inventory file; fileName is only for the messages. Lines starting with
+// "#" are comments, wherever they are; empty lines are skipped. Throws InvalidInventory for a
+// missing header, a record without exactly 5 fields, an unclosed quote, a size that is no
+// non-negative integer, a date not in IsoUtcText's form, an unknown precision, a digest that is
+// neither empty, "illisible" nor 32 hexadecimal digits, or text that is not UTF-8.
+Inventory ParseInventory(std::string_view bytes, const std::string& fileName);
+
+// One field as the writer puts it in a line: quoted (quotes doubled) when it holds ";", a quote,
+// CR or LF, or starts or ends with a space; as it is otherwise.
+std::string CsvField(std::string_view text);
