@@ -31,6 +31,7 @@ public:
         entry.isFolder = (data_.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
         entry.isLink = (data_.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
         entry.lastWriteUtc = Ticks(data_.ftLastWriteTime);
+        entry.size = static_cast<std::int64_t>((std::uint64_t(data_.nFileSizeHigh) << 32) | data_.nFileSizeLow);
         return true;
     }
 

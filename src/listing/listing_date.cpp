@@ -29,6 +29,10 @@ constexpr std::int64_t DaysFrom1601To1970 = 134774;
 
 }  // namespace
 
+std::int64_t SecondsSince1970FromTicks(std::int64_t ticks) {
+    return FloorDiv(ticks, TicksPerSecond) - DaysFrom1601To1970 * 86400;
+}
+
 LocalDateTime DateTimeFromTicks(std::int64_t ticks) {
     const std::int64_t seconds = FloorDiv(ticks, TicksPerSecond);
     const std::int64_t days = FloorDiv(seconds, 86400);

@@ -30,6 +30,7 @@ void LocalWalk::ListLocalFolder(const std::string& folder) {
     // Depth-first with an explicit stack: a tree thousands of folders deep must not exhaust the
     // thread's stack. Each level keeps its folder's enumeration open, as a recursion would.
     std::vector<Level> levels;
+    relativePathStart_ = folder.size() + 1;
     Enter(folder, levels);
     DirectoryEntry entry;
     while (!levels.empty()) {
@@ -44,7 +45,7 @@ void LocalWalk::ListLocalFolder(const std::string& folder) {
         if (entry.name == "." || entry.name == "..") continue;
         std::string path = JoinPath(level.folder, entry.name);
         if (filter_) {
-            const std::string_view below = std::string_view(path).substr(folder.size() + 1);
+            const std::string_view below = std::string_view(path).substr(relativePathStart_);
             if (entry.isFolder ? filter_->ExcludesFolder(below) : !filter_->KeepsFile(below)) continue;
         }
         if (entry.isFolder) {
@@ -81,17 +82,27 @@ bool LocalWalk::IsOnWalkedPath(const std::string& folder, std::vector<Level>& le
 // Appends the file's entries together, so the lists stay aligned; false when a cancel came during
 // the digest of a large file.
 bool LocalWalk::AddFile(std::string path, const DirectoryEntry& entry) {
+    const FileFacts facts{entry.size, SecondsSince1970FromTicks(entry.lastWriteUtc), DatePrecision::Second};
     std::optional<std::string> digest;
     if (state_.DigestsOn) {
-        digest = environment_.files.DigestHex(path, [this] {
-            environment_.pump();
-            return !state_.CancelRequested;
-        });
+        digest = Digest(path, facts);
         if (!digest) return false;
     }
     std::string date = FileDateText(entry.lastWriteUtc, environment_.utcToLocalTicks, environment_.months);
     state_.FilePaths.push_back(std::move(path));
     state_.FileDates.push_back(std::move(date));
     if (digest) state_.FileDigests.push_back(std::move(*digest));
+    if (state_.FactsOn) state_.FileFactsList.push_back(facts);
     return true;
+}
+
+std::optional<std::string> LocalWalk::Digest(const std::string& path, const FileFacts& facts) {
+    if (knownDigest_) {
+        const std::string_view relativePath = std::string_view(path).substr(relativePathStart_);
+        if (const std::string* known = knownDigest_(relativePath, facts)) return *known;
+    }
+    return environment_.files.DigestHex(path, [this] {
+        environment_.pump();
+        return !state_.CancelRequested;
+    });
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "listing/listing_date.h"
 #include "listing/listing_state.h"
@@ -20,6 +21,7 @@ struct DirectoryEntry {
     bool isFolder = false;
     bool isLink = false;            // a junction or symbolic link
     std::int64_t lastWriteUtc = 0;  // file-time ticks
+    std::int64_t size = 0;          // bytes; files only
 };
 
 struct FolderIdentity {
@@ -74,14 +76,23 @@ public:
     // must outlive the walk. Without one (or with an empty one), every file is listed.
     void SetFilter(const PathFilter* filter) { filter_ = filter && !filter->Empty() ? filter : nullptr; }
 
+    // While DigestsOn is set, a file for which knownDigest gives a digest (from its path below the
+    // listed folder and its facts) takes that digest instead of being read: a nightly inventory
+    // of an unchanged tree reads no file. Nothing (nullptr) means the file is read.
+    using KnownDigest = std::function<const std::string*(std::string_view relativePath, const FileFacts& facts)>;
+    void SetKnownDigests(KnownDigest knownDigest) { knownDigest_ = std::move(knownDigest); }
+
 private:
     struct Level;
     bool Enter(const std::string& folder, std::vector<Level>& levels);
     bool IsOnWalkedPath(const std::string& folder, std::vector<Level>& levels);
     bool AddFile(std::string path, const DirectoryEntry& entry);
+    std::optional<std::string> Digest(const std::string& path, const FileFacts& facts);
 
     TListingState& state_;
     Environment environment_;
     StringList unreadableFolders_;
     const PathFilter* filter_ = nullptr;
+    KnownDigest knownDigest_;
+    std::size_t relativePathStart_ = 0;   // where a file's path below the listed folder starts
 };

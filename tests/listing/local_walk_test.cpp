@@ -184,3 +184,36 @@ TEST_F(WalkFixture, PatternsStartAtTheListedFolderWhateverItsPath) {
     walk.ListLocalFolder("C:\\D\\");
     EXPECT_EQ(state.FilePaths, (StringList{"C:\\D\\\\a"}));
 }
+
+TEST_F(WalkFixture, FactsFollowTheirFilesWhileSwitchedOn) {
+    files.AddFolder("C:\\D", {F::File("a", Jan1st2010 + 9 * TicksPerSecond + 7'000'000, 42), F::Dir("s"),
+                              F::File("b", 116444736000000000 - 15'000'000, 0)});
+    files.AddFolder("C:\\D\\s", {F::File("c", Jan1st2010, 1LL << 40)});
+    state.FactsOn = true;
+    Walk("C:\\D");
+    // Seconds since 1970 in UTC, the fraction of a second dropped (also before 1970).
+    EXPECT_EQ(state.FileFactsList, (std::vector<FileFacts>{{42, 1262304009, DatePrecision::Second},
+                                                           {1LL << 40, 1262304000, DatePrecision::Second},
+                                                           {0, -2, DatePrecision::Second}}));
+    state.ClearFiles();
+    state.FactsOn = false;
+    Walk("C:\\D");
+    EXPECT_TRUE(state.FileFactsList.empty());
+}
+
+TEST_F(WalkFixture, KnownDigestsAreTakenInsteadOfReadingTheFiles) {
+    files.AddFolder("C:\\D", {F::File("a", Jan1st2010, 5), F::Dir("s")});
+    files.AddFolder("C:\\D\\s", {F::File("c", Jan1st2010, 6)});
+    state.DigestsOn = true;
+    const std::string known = "0123456789abcdef0123456789abcdef";
+    std::vector<std::string> asked;
+    LocalWalk walk = MakeWalk();
+    walk.SetKnownDigests([&](std::string_view relativePath, const FileFacts& facts) -> const std::string* {
+        asked.push_back(std::string(relativePath) + " " + std::to_string(facts.size));
+        return relativePath == "s\\c" ? &known : nullptr;
+    });
+    walk.ListLocalFolder("C:\\D");
+    EXPECT_EQ(asked, (std::vector<std::string>{"a 5", "s\\c 6"}));
+    EXPECT_EQ(files.digested, (std::vector<std::string>{"C:\\D\\a"}));
+    EXPECT_EQ(state.FileDigests, (StringList{"md5 of C:\\D\\a", known}));
+}

@@ -16,7 +16,9 @@ public:
         std::optional<FolderIdentity> identity;
     };
 
-    static DirectoryEntry File(const std::string& name, std::int64_t ticks = 0) { return {name, false, false, ticks}; }
+    static DirectoryEntry File(const std::string& name, std::int64_t ticks = 0, std::int64_t size = 0) {
+        return {name, false, false, ticks, size};
+    }
     static DirectoryEntry Dir(const std::string& name) { return {name, true, false, 0}; }
     static DirectoryEntry Link(const std::string& name) { return {name, true, true, 0}; }
 
@@ -45,11 +47,13 @@ public:
     std::optional<std::string> DigestHex(const std::string& path, const std::function<bool()>& keepGoing) override {
         for (int i = 0; i < piecesPerDigest; ++i)
             if (!keepGoing()) return std::nullopt;
+        digested.push_back(path);
         return "md5 of " + path;
     }
 
     std::map<std::string, Folder> folders;
     std::vector<std::string> opened;
+    std::vector<std::string> digested;   // the files whose content was read
     int identityQueries = 0;
     int piecesPerDigest = 0;   // how often a digest calls keepGoing, as a large file would
 
