@@ -7,6 +7,8 @@
 
 #include "ftp/ftp_client_win.h"
 #include "ftp/ftp_client_walk_win.h"
+#include "inventory/audit.h"
+#include "inventory/inventory_listing.h"
 #include "listing/file_system_win.h"
 #include "listing/listing_file_win.h"
 #include "reports/report_io_win.h"
@@ -102,7 +104,7 @@ void WalkFtpFolder(const BatchCommand& command, TListingState& state, std::strin
 // Walks the folder named on the command line into state; nothing when it is no folder. filter,
 // when given, leaves out what --exclure and --inclure say.
 bool WalkFolder(const std::string& folder, bool digests, TListingState& state, StringList& unreadableFolders,
-                const PathFilter* filter = nullptr) {
+                const PathFilter* filter = nullptr, LocalWalk::KnownDigest knownDigest = {}) {
     state.FolderPath = AbsoluteFolderPath(folder);
     if (!IsFolder(state.FolderPath)) {
         Error("Le dossier « " + folder + " » est introuvable.");
@@ -112,6 +114,7 @@ bool WalkFolder(const std::string& folder, bool digests, TListingState& state, S
     Win32FileSystem files;
     LocalWalk walk = MakeLocalWalk(state, files, [] {});
     walk.SetFilter(filter);
+    walk.SetKnownDigests(std::move(knownDigest));
     walk.ListLocalFolder(state.FolderPath);
     unreadableFolders = walk.UnreadableFolders();
     return true;
@@ -132,11 +135,15 @@ struct WalkResult {
     std::string ftpHost;
 };
 
-std::optional<WalkResult> WalkCommandFolder(const BatchCommand& command, bool digests) {
+// facts: the walk also keeps each file's size and UTC date (inventories); knownDigest: see LocalWalk.
+std::optional<WalkResult> WalkCommandFolder(const BatchCommand& command, bool digests, bool facts = false,
+                                            LocalWalk::KnownDigest knownDigest = {}) {
     WalkResult result;
+    result.state.FactsOn = facts;
     if (command.ftp)
         WalkFtpFolder(command, result.state, result.ftpHost);
-    else if (!WalkFolder(command.folder, digests, result.state, result.unreadableFolders, &command.filter))
+    else if (!WalkFolder(command.folder, digests, result.state, result.unreadableFolders, &command.filter,
+                         std::move(knownDigest)))
         return std::nullopt;
     return result;
 }
@@ -160,12 +167,73 @@ int RunReport(const BatchCommand& command) {
     return ReportMissedItems(walk->state, walk->unreadableFolders) ? Incomplete : Complete;
 }
 
+std::int64_t UtcNowSeconds() {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    return SecondsSince1970FromTicks(static_cast<std::int64_t>((std::uint64_t(now.dwHighDateTime) << 32) | now.dwLowDateTime));
+}
+
+// An inventory file named on the command line; InvalidInventory when it cannot be read or is none.
+Inventory ReadInventoryFile(const std::string& path) {
+    const std::optional<std::string> bytes = ReadFileBytes(path);
+    if (!bytes) throw InvalidInventory("L'inventaire « " + path + " » ne peut pas être lu.");
+    return ParseInventory(*bytes, path);
+}
+
+// The inventory of the command's folder, listed now; nothing when the folder is not there. complete
+// is false when the listing missed folders or files.
+std::optional<Inventory> ListedInventory(const BatchCommand& command, bool digests, bool& complete,
+                                         const EarlierDigests* earlier = nullptr) {
+    LocalWalk::KnownDigest known;
+    if (earlier) known = [earlier](std::string_view path, const FileFacts& facts) { return earlier->Find(path, facts); };
+    auto walk = WalkCommandFolder(command, digests, true, std::move(known));
+    if (!walk) return std::nullopt;
+    complete = !ReportMissedItems(walk->state, walk->unreadableFolders);
+    return InventoryOfListing(walk->state, InventoryComment(command.folder, UtcNowSeconds(), InventoryOptionsText(command),
+                                                            command.ftp.has_value()));
+}
+
+int RunInventory(const BatchCommand& command) {
+    std::optional<Inventory> earlierInventory;
+    if (command.resumeFrom) earlierInventory = ReadInventoryFile(*command.resumeFrom);
+    std::optional<EarlierDigests> earlier;
+    if (earlierInventory) earlier.emplace(*earlierInventory);
+    bool complete = true;
+    const auto inventory = ListedInventory(command, command.options.showDigests, complete, earlier ? &*earlier : nullptr);
+    if (!inventory) return Failure;
+    const std::string bytes = InventoryFileBytes(*inventory);
+    if (command.output)
+        WriteFileReplacing(*command.output, bytes);
+    else
+        WriteBytes(STD_OUTPUT_HANDLE, bytes);
+    return complete ? Complete : Incomplete;
+}
+
+// Whether a file is an inventory, from its start alone (its header comes first).
+bool IsInventoryFile(const std::string& path) {
+    HANDLE file = CreateFileW(SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    std::string start(64 * 1024, '\0');
+    DWORD read = 0;
+    const BOOL done = ReadFile(file, start.data(), static_cast<DWORD>(start.size()), &read, nullptr);
+    CloseHandle(file);
+    start.resize(done ? read : 0);
+    return LooksLikeInventory(start);
+}
+
+// A report read from a report file, or made from an inventory file (compared by name and date).
+Report ReadReportOrInventory(const std::string& path) {
+    if (IsInventoryFile(path)) return ReportOfInventory(ReadInventoryFile(path), CurrentUtcToLocalTicks(), UserMonthNames());
+    return ReadReportFile(path);
+}
+
 // The second operand of --comparer as a report: a report file, or a folder (local or FTP) listed
 // now as --rapport would list it, without writing anything. complete is false when the folder
 // could not be read in full.
 std::optional<Report> SecondReport(const BatchCommand& command, bool& complete) {
     complete = true;
-    if (!command.ftp && !IsFolder(AbsoluteFolderPath(command.reports[1]))) return ReadReportFile(command.reports[1]);
+    if (!command.ftp && !IsFolder(AbsoluteFolderPath(command.reports[1]))) return ReadReportOrInventory(command.reports[1]);
     BatchCommand live = command;
     live.folder = command.reports[1];
     auto walk = WalkCommandFolder(live, false);
@@ -183,9 +251,65 @@ std::string DifferencesSummary(const ReportFilesComparison& c) {
            " seulement dans le rapport 2, " + std::to_string(c.modified) + " modifiés";
 }
 
+std::string AuditSummary(const AuditResult& audit) {
+    return std::to_string(audit.newFiles.size()) + " nouveaux, " + std::to_string(audit.goneFiles.size()) + " disparus, " +
+           std::to_string(audit.contentChanged.size()) + " au contenu modifié, " +
+           std::to_string(audit.dateChanged.size()) + " à la date seule modifiée, " +
+           std::to_string(audit.moved.size()) + " déplacés ou renommés";
+}
+
+// The description of an inventory in the audit's text: its first comment, or its file's name.
+std::string InventoryDescription(const Inventory& inventory, const std::string& fileName) {
+    return inventory.comments.empty() ? fileName : inventory.comments.front();
+}
+
+// The audit of two inventories, the second one a file or a folder listed now (with digests when
+// the first one has them).
+int RunAudit(const BatchCommand& command, const Inventory& a) {
+    bool complete = true;
+    std::optional<Inventory> b;
+    const bool live = command.ftp || IsFolder(AbsoluteFolderPath(command.reports[1]));
+    if (live) {
+        BatchCommand listing = command;
+        listing.folder = command.reports[1];
+        listing.options.showDigests = HasDigests(a) && !command.ftp;
+        b = ListedInventory(listing, listing.options.showDigests, complete);
+        if (!b) return Failure;
+    } else {
+        b = ReadInventoryFile(command.reports[1]);
+    }
+    const AuditResult audit = AuditInventories(a, *b, LocaleNameKey, command.tolerance);
+    if (command.auditFormat == BatchCommand::AuditFormat::Csv) {
+        const std::string bytes = AuditCsvBytes(audit);
+        if (command.output)
+            WriteFileReplacing(*command.output, bytes);
+        else
+            WriteBytes(STD_OUTPUT_HANDLE, bytes);
+    } else {
+        Output(command, AuditText(audit, InventoryDescription(a, command.reports[0]),
+                                  InventoryDescription(*b, command.reports[1])));
+    }
+    Error(AuditSummary(audit));
+    if (!complete) {
+        Error("La comparaison n'est pas sûre : le dossier n'a pas pu être lu en entier.");
+        return Failure;
+    }
+    return audit.None() ? Complete : Differences;
+}
+
 int RunCompare(const BatchCommand& command) {
     try {
-        const Report report1 = ReadReportFile(command.reports[0]);
+        if (IsInventoryFile(command.reports[0])) {
+            const Inventory a = ReadInventoryFile(command.reports[0]);
+            const bool secondIsReport =
+                !command.ftp && !IsFolder(AbsoluteFolderPath(command.reports[1])) && !IsInventoryFile(command.reports[1]);
+            if (!secondIsReport) return RunAudit(command, a);
+        }
+        if (command.auditFormat == BatchCommand::AuditFormat::Csv) {
+            Error("L'option --format csv ne s'applique qu'à la comparaison de deux inventaires.");
+            return Failure;
+        }
+        const Report report1 = ReadReportOrInventory(command.reports[0]);
         bool complete = true;
         const std::optional<Report> report2 = SecondReport(command, complete);
         if (!report2) return Failure;
@@ -198,6 +322,9 @@ int RunCompare(const BatchCommand& command) {
         }
         return comparison.differ ? Differences : Complete;
     } catch (const InvalidReport& e) {
+        Error(e.what());
+        return Failure;
+    } catch (const InvalidInventory& e) {
         Error(e.what());
         return Failure;
     }
@@ -216,6 +343,7 @@ int wmain(int argc, wchar_t** argv) {
         }
         if (command.kind == BatchCommand::Report) return RunReport(command);
         if (command.kind == BatchCommand::Compare) return RunCompare(command);
+        if (command.kind == BatchCommand::Inventory) return RunInventory(command);
         return RunList(command);
     } catch (const BatchUsageError& e) {
         Error(e.what());

@@ -40,31 +40,47 @@ std::string PercentDecoded(const std::string& text, const std::string& url) {
     return decoded;
 }
 
-// The one command of a command line: --liste, --rapport or --comparer.
+// The one command of a command line: --liste, --rapport, --inventaire or --comparer.
 void SetCommand(BatchCommand& command, BatchCommand::Kind kind, const std::string& option) {
     if (command.kind == kind) throw BatchUsageError("L'option " + option + " est donnée deux fois.");
     if (command.kind != BatchCommand::Help)
-        throw BatchUsageError("Une seule commande à la fois : --liste, --rapport ou --comparer.");
+        throw BatchUsageError("Une seule commande à la fois : --liste, --rapport, --inventaire ou --comparer.");
     command.kind = kind;
 }
 
-void CheckCommand(const BatchCommand& command, bool displayOptionGiven) {
+// otherThanDigestsGiven: a display option other than --md5 was given.
+void CheckCommand(const BatchCommand& command, bool displayOptionGiven, bool otherThanDigestsGiven) {
     switch (command.kind) {
     case BatchCommand::Help:
         throw BatchUsageError("Indiquez le dossier à lister avec --liste DOSSIER.");
     case BatchCommand::List:
     case BatchCommand::Report:
+    case BatchCommand::Inventory:
         if (command.folder.empty())
-            throw BatchUsageError(command.kind == BatchCommand::List ? "Le dossier à lister est vide."
-                                                                     : "Le dossier du rapport est vide.");
+            throw BatchUsageError(command.kind == BatchCommand::List     ? "Le dossier à lister est vide."
+                                  : command.kind == BatchCommand::Report ? "Le dossier du rapport est vide."
+                                                                         : "Le dossier de l'inventaire est vide.");
         break;
     case BatchCommand::Compare:
         if (command.reports[0].empty() || command.reports[1].empty())
             throw BatchUsageError("Le nom d'un rapport à comparer est vide.");
         break;
     }
-    if (displayOptionGiven && command.kind != BatchCommand::List)
-        throw BatchUsageError("Les options d'affichage ne s'appliquent qu'à --liste.");
+    const bool inventoryDigests = command.kind == BatchCommand::Inventory && !otherThanDigestsGiven;
+    if (displayOptionGiven && command.kind != BatchCommand::List && !inventoryDigests)
+        throw BatchUsageError(command.kind == BatchCommand::Inventory
+                                  ? "Seule l'option --md5 s'applique à --inventaire."
+                                  : "Les options d'affichage ne s'appliquent qu'à --liste.");
+    if (command.resumeFrom && command.kind != BatchCommand::Inventory)
+        throw BatchUsageError("L'option --reprendre ne s'applique qu'à --inventaire.");
+    if (command.resumeFrom && !command.options.showDigests)
+        throw BatchUsageError("L'option --reprendre reprend les MD5 d'un inventaire : elle va avec --md5.");
+}
+
+BatchCommand::AuditFormat AuditFormatNamed(const std::string& name) {
+    if (name == "texte") return BatchCommand::AuditFormat::Text;
+    if (name == "csv") return BatchCommand::AuditFormat::Csv;
+    throw BatchUsageError("Format inconnu : « " + name + " » (texte ou csv).");
 }
 
 // A pattern of --exclure or --inclure, refused when it cannot filter anything.
@@ -131,6 +147,8 @@ FtpFolderUrl ParseFtpFolderUrl(const std::string& url) {
 BatchCommand ParseBatchArguments(const std::vector<std::string>& arguments) {
     BatchCommand command;
     bool displayOptionGiven = false;
+    bool otherThanDigestsGiven = false;
+    bool formatGiven = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& option = arguments[i];
         auto value = [&]() -> const std::string& {
@@ -141,10 +159,15 @@ BatchCommand ParseBatchArguments(const std::vector<std::string>& arguments) {
                                    option == "--md5" || option == "--barres-obliques" || option == "--debut" ||
                                    option == "--fin";
         displayOptionGiven = displayOptionGiven || displayOption;
+        otherThanDigestsGiven = otherThanDigestsGiven || (displayOption && option != "--md5");
         if (option == "--aide" || option == "-h" || option == "/?") {
             return BatchCommand{};
-        } else if (option == "--liste" || option == "--rapport") {
-            SetCommand(command, option == "--liste" ? BatchCommand::List : BatchCommand::Report, option);
+        } else if (option == "--liste" || option == "--rapport" || option == "--inventaire") {
+            SetCommand(command,
+                       option == "--liste"     ? BatchCommand::List
+                       : option == "--rapport" ? BatchCommand::Report
+                                               : BatchCommand::Inventory,
+                       option);
             command.folder = value();
         } else if (option == "--comparer") {
             SetCommand(command, BatchCommand::Compare, option);
@@ -174,7 +197,14 @@ BatchCommand ParseBatchArguments(const std::vector<std::string>& arguments) {
         } else if (option == "--heure-ete") {
             command.tolerance.ignoreHourShift = true;
         } else if (option == "--exclure" || option == "--inclure") {
-            AddPattern(command.filter, option, value());
+            const std::string& pattern = value();
+            AddPattern(command.filter, option, pattern);
+            command.filterOptions.push_back(option + " " + pattern);
+        } else if (option == "--reprendre") {
+            command.resumeFrom = value();
+        } else if (option == "--format") {
+            command.auditFormat = AuditFormatNamed(value());
+            formatGiven = true;
         } else if (option == "--actif") {
             command.activeMode = true;
         } else if (option == "--sortie") {
@@ -183,27 +213,44 @@ BatchCommand ParseBatchArguments(const std::vector<std::string>& arguments) {
             throw BatchUsageError("Option inconnue : « " + option + " ».");
         }
     }
-    CheckCommand(command, displayOptionGiven);
+    CheckCommand(command, displayOptionGiven, otherThanDigestsGiven);
     if (command.kind != BatchCommand::Compare && IsFtpUrl(command.folder)) command.ftp = ParseFtpFolderUrl(command.folder);
     // A comparison's second operand may be a folder on a server, listed at once.
     if (command.kind == BatchCommand::Compare && IsFtpUrl(command.reports[1])) command.ftp = ParseFtpFolderUrl(command.reports[1]);
     if (command.kind != BatchCommand::Compare && command.tolerance != DateTolerance{})
         throw BatchUsageError("Les options --tolerance et --heure-ete ne s'appliquent qu'à --comparer.");
     if (command.activeMode && !command.ftp) throw BatchUsageError("L'option --actif ne s'applique qu'à un dossier FTP.");
+    if (formatGiven && command.kind != BatchCommand::Compare)
+        throw BatchUsageError("L'option --format ne s'applique qu'à --comparer.");
+    if (command.kind == BatchCommand::Inventory && command.ftp && command.options.showDigests)
+        throw BatchUsageError("Un inventaire FTP ne peut pas donner de MD5 : les fichiers du serveur ne sont pas lus. "
+                              "Retirez --md5.");
     return command;
+}
+
+std::string InventoryOptionsText(const BatchCommand& command) {
+    std::string text = command.options.showDigests ? "--md5" : "";
+    auto add = [&text](const std::string& option) { text += (text.empty() ? "" : " ") + option; };
+    for (const auto& option : command.filterOptions) add(option);
+    if (command.resumeFrom) add("--reprendre " + *command.resumeFrom);
+    return text;
 }
 
 const char* BatchUsageText() {
     return "Varnolet en ligne de commande : liste les fichiers d'un dossier et de ses sous-dossiers,\n"
-           "écrit le rapport d'un dossier ou compare deux rapports.\n"
+           "écrit le rapport ou l'inventaire d'un dossier, compare deux rapports ou deux inventaires.\n"
            "\n"
            "Utilisation :\n"
            "  varnolet-cli --liste DOSSIER [options]\n"
            "  varnolet-cli --liste ftp://UTILISATEUR@HOTE[:PORT]/CHEMIN [--actif] [options]\n"
            "  varnolet-cli --rapport DOSSIER [--exclure MOTIF] [--inclure MOTIF]\n"
            "               [--sortie FICHIER.rap]\n"
+           "  varnolet-cli --inventaire DOSSIER|ftp://... [--md5] [--exclure MOTIF] [--inclure MOTIF]\n"
+           "               [--reprendre ANCIEN.csv] [--sortie FICHIER.csv]\n"
            "  varnolet-cli --comparer RAPPORT1 RAPPORT2|DOSSIER|ftp://... [--tolerance SECONDES]\n"
            "               [--heure-ete] [--exclure MOTIF] [--inclure MOTIF] [--sortie FICHIER.txt]\n"
+           "  varnolet-cli --comparer A.csv B.csv|DOSSIER|ftp://... [--tolerance SECONDES]\n"
+           "               [--heure-ete] [--format texte|csv] [--sortie FICHIER]\n"
            "\n"
            "Options :\n"
            "  --chemin complet|relatif|nom|parent\n"
@@ -226,6 +273,11 @@ const char* BatchUsageText() {
            "                      sont la même date (copies entre FAT, NTFS et serveurs FTP : 2)\n"
            "  --heure-ete         --comparer : deux dates à une heure exacte l'une de l'autre (à la\n"
            "                      tolérance près) sont la même date (rapports d'hiver et d'été)\n"
+           "  --reprendre ANCIEN.csv\n"
+           "                      --inventaire --md5 : un fichier dont le chemin, la taille et la date\n"
+           "                      sont ceux d'ANCIEN.csv reprend son MD5 sans être relu\n"
+           "  --format texte|csv  --comparer de deux inventaires : le résultat en texte (par défaut)\n"
+           "                      ou en CSV, une ligne par différence\n"
            "  --aide              affiche cette aide\n"
            "\n"
            "Motifs : « * » tient lieu de caractères quelconques dans un nom, « ? » d'un caractère,\n"
@@ -245,5 +297,14 @@ const char* BatchUsageText() {
            "--comparer : 0 aucune différence, 1 différences, 2 rapport invalide, dossier qui ne peut\n"
            "pas être lu en entier, ou erreur. Un DOSSIER (ou une adresse ftp://) en second est listé\n"
            "sur-le-champ, comme --rapport le ferait, et comparé au rapport sans rien écrire sur le disque.\n"
-           "Le nombre de différences de chaque sorte est donné sur la sortie d'erreur.\n";
+           "Le nombre de différences de chaque sorte est donné sur la sortie d'erreur.\n"
+           "\n"
+           "Inventaire : un fichier CSV (UTF-8, « ; ») d'une ligne par fichier : chemin, taille,\n"
+           "date de modification en UTC à la seconde, précision de cette date (s, min ou jour) et\n"
+           "MD5 (avec --md5). --inventaire : 0 inventaire écrit, 1 si des dossiers ou des fichiers\n"
+           "n'ont pas pu être lus, 2 erreur.\n"
+           "--comparer de deux inventaires (ou d'un inventaire et d'un DOSSIER listé sur-le-champ) :\n"
+           "fichiers nouveaux, disparus, au contenu modifié, à la date seule modifiée, déplacés ou\n"
+           "renommés (même taille et même MD5). Un rapport et un inventaire se comparent comme deux\n"
+           "rapports, par nom et par date.\n";
 }

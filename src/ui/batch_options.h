@@ -29,9 +29,10 @@ FtpFolderUrl ParseFtpFolderUrl(const std::string& url);
 bool IsFtpUrl(const std::string& text);
 
 struct BatchCommand {
-    enum Kind { Help, List, Report, Compare };
+    enum Kind { Help, List, Report, Compare, Inventory };
+    enum class AuditFormat { Text, Csv };
     Kind kind = Help;
-    std::string folder;                 // --liste DOSSIER or --rapport DOSSIER, as given
+    std::string folder;                 // --liste, --rapport or --inventaire DOSSIER, as given
     std::string reports[2];             // --comparer RAPPORT1 RAPPORT2
     DisplayOptions options;
     std::optional<std::string> output;  // --sortie FICHIER; standard output when absent
@@ -39,7 +40,13 @@ struct BatchCommand {
     bool activeMode = false;            // --actif: active FTP data connections
     DateTolerance tolerance;            // --tolerance SECONDES, --heure-ete: dates of --comparer
     PathFilter filter;                  // --exclure MOTIF, --inclure MOTIF: what every walk leaves out
+    StringList filterOptions;           // those options as given ("--exclure *.tmp"), in order
+    std::optional<std::string> resumeFrom;   // --reprendre ANCIEN.csv: digests of an earlier inventory
+    AuditFormat auditFormat = AuditFormat::Text;   // --format texte|csv: the audit of two inventories
 };
+
+// The options of an inventory as its first comment line names them: --md5, the filters, --reprendre.
+std::string InventoryOptionsText(const BatchCommand& command);
 
 
 // The arguments after the program's name, UTF-8.

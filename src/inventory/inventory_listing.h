@@ -1,0 +1,43 @@
+// Inventories made from walks, and what other parts take from an inventory: the digests a nightly
+// run takes over instead of reading files again, and the report of an inventory for a comparison
+// with a report file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "inventory/inventory_file.h"
+#include "listing/listing_state.h"
+#include "reports/report_file.h"
+#include "text/calendar.h"
+
+// The first comment line of an inventory: program, listed folder (as given: a path or an ftp://
+// address), the moment in UTC and the options; an FTP inventory also says that the server's dates
+// are read as UTC.
+std::string InventoryComment(const std::string& folder, std::int64_t nowUtc, const std::string& options, bool ftp);
+
+// The inventory of a walk that kept its facts (FactsOn): paths below the listed folder, and the
+// digests when the walk made them.
+Inventory InventoryOfListing(const TListingState& state, std::string comment);
+
+// Whether an inventory holds at least one digest (32 hexadecimal digits).
+bool HasDigests(const Inventory& inventory);
+bool IsDigestText(std::string_view text);
+
+// The digests of an earlier inventory, by path: a file whose path (exactly), size, date and
+// precision are still those of the inventory takes its digest from it. "illisible" and missing
+// digests are never taken over.
+class EarlierDigests {
+public:
+    explicit EarlierDigests(const Inventory& earlier);
+    const std::string* Find(std::string_view relativePath, const FileFacts& facts) const;
+
+private:
+    std::unordered_map<std::string_view, const InventoryEntry*> byPath_;
+};
+
+// The inventory as a report: its first comment as header, and each file's UTC date shifted by
+// utcToLocalTicks and written as a report's date text.
+Report ReportOfInventory(const Inventory& inventory, std::int64_t utcToLocalTicks, const MonthNames& months);
