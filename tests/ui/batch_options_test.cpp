@@ -167,3 +167,42 @@ TEST(BatchOptions, WrongFiltersAreNamed) {
     // With --comparer they filter the folder listed on the spot.
     EXPECT_FALSE(ParseBatchArguments({"--comparer", "a.rap", "C:\\Data", "--exclure", "*.tmp"}).filter.Empty());
 }
+
+TEST(BatchOptions, InventoriesAndTheirAudit) {
+    const BatchCommand inventory = ParseBatchArguments({"--inventaire", "C:\\Archives", "--md5", "--exclure", "*.tmp",
+                                                        "--reprendre", "hier.csv", "--inclure", "docs/**", "--sortie", "nuit.csv"});
+    EXPECT_EQ(inventory.kind, BatchCommand::Inventory);
+    EXPECT_EQ(inventory.folder, "C:\\Archives");
+    EXPECT_TRUE(inventory.options.showDigests);
+    EXPECT_EQ(inventory.resumeFrom, "hier.csv");
+    EXPECT_EQ(inventory.output, "nuit.csv");
+    // The inventory's first comment names the options in the order given.
+    EXPECT_EQ(InventoryOptionsText(inventory), "--md5 --exclure *.tmp --inclure docs/** --reprendre hier.csv");
+    EXPECT_EQ(InventoryOptionsText(ParseBatchArguments({"--inventaire", "D:"})), "");
+
+    const BatchCommand ftp = ParseBatchArguments({"--inventaire", "ftp://u@h/pub", "--actif"});
+    ASSERT_TRUE(ftp.ftp);
+    EXPECT_EQ(ftp.ftp->folder, "pub");
+
+    EXPECT_EQ(ParseBatchArguments({"--comparer", "a.csv", "b.csv"}).auditFormat, BatchCommand::AuditFormat::Text);
+    const BatchCommand audit = ParseBatchArguments({"--comparer", "a.csv", "C:\\Data", "--format", "csv", "--tolerance", "2"});
+    EXPECT_EQ(audit.auditFormat, BatchCommand::AuditFormat::Csv);
+    EXPECT_EQ(audit.tolerance.seconds, 2);
+}
+
+TEST(BatchOptions, InventoryMistakesAreNamed) {
+    const std::pair<std::vector<std::string>, const char*> cases[] = {
+        {{"--inventaire", ""}, "Le dossier de l'inventaire est vide."},
+        {{"--inventaire", "a", "--dates"}, "Seule l'option --md5 s'applique à --inventaire."},
+        {{"--inventaire", "a", "--md5", "--chemin", "nom"}, "Seule l'option --md5"},
+        {{"--inventaire", "a", "--liste", "b"}, "Une seule commande à la fois : --liste, --rapport, --inventaire ou --comparer."},
+        {{"--inventaire", "a", "--reprendre", "x.csv"}, "elle va avec --md5"},
+        {{"--liste", "a", "--reprendre", "x.csv"}, "L'option --reprendre ne s'applique qu'à --inventaire."},
+        {{"--inventaire", "a", "--md5", "--reprendre"}, "L'option --reprendre attend une valeur."},
+        {{"--inventaire", "ftp://u@h/pub", "--md5"}, "Un inventaire FTP ne peut pas donner de MD5"},
+        {{"--inventaire", "a", "--format", "csv"}, "L'option --format ne s'applique qu'à --comparer."},
+        {{"--comparer", "a.csv", "b.csv", "--format", "xml"}, "Format inconnu : « xml » (texte ou csv)."},
+        {{"--inventaire", "a", "--tolerance", "2"}, "ne s'appliquent qu'à --comparer"},
+    };
+    for (const auto& [arguments, fragment] : cases) ExpectRefused(arguments, fragment);
+}

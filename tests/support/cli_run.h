@@ -1,0 +1,87 @@
+// varnolet-cli run as a separate program, as a script or a scheduled task would run it.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "support/temp_folder.h"
+#include "win/files.h"
+#include "win/text_encoding.h"
+
+struct CliRun {
+    DWORD exitCode = 0;
+    std::string out, err;
+};
+
+inline std::string ReadAll(const std::string& path) { return ReadFileBytes(path).value_or("<absent>"); }
+
+inline std::wstring CliPath() {
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring path = self;
+    return path.substr(0, path.find_last_of(L'\\') + 1) + L"varnolet-cli.exe";
+}
+
+inline HANDLE InheritableFile(const std::string& path) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    return CreateFileW(SystemPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+}
+
+// One argument as the C runtime reads it back: backslashes before a quote are doubled.
+inline std::wstring QuotedCliArgument(const std::string& argument) {
+    std::wstring quoted = L"\"";
+    std::size_t backslashes = 0;
+    for (wchar_t c : Utf8ToWide(argument)) {
+        if (c == L'\\') {
+            ++backslashes;
+        } else {
+            quoted.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+            backslashes = 0;
+        }
+        if (c != L'\\') quoted += c;
+    }
+    quoted.append(2 * backslashes, L'\\');
+    return quoted + L"\"";
+}
+
+inline CliRun RunCli(const TempFolder& scratch, const std::vector<std::string>& arguments, const std::string& workingFolder = "") {
+    std::wstring commandLine = L"\"" + CliPath() + L"\"";
+    for (const auto& argument : arguments) commandLine += L" " + QuotedCliArgument(argument);
+    // Fresh files for each run: the system may close a finished program's handles a little later.
+    static int runs = 0;
+    const std::string outPath = scratch / ("stdout" + std::to_string(++runs));
+    const std::string errPath = scratch / ("stderr" + std::to_string(runs));
+    HANDLE out = InheritableFile(outPath), err = InheritableFile(errPath);
+    // Nothing to read, as for a scheduled task: no console to ask a password on.
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE in = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = in;
+    startup.hStdOutput = out;
+    startup.hStdError = err;
+    PROCESS_INFORMATION process{};
+    const std::wstring folder = Utf8ToWide(workingFolder);
+    const BOOL started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                                        folder.empty() ? nullptr : folder.c_str(), &startup, &process);
+    CloseHandle(in);
+    CloseHandle(out);
+    CloseHandle(err);
+    CliRun run;
+    if (!started) {
+        run.exitCode = 999;
+        return run;
+    }
+    WaitForSingleObject(process.hProcess, INFINITE);
+    GetExitCodeProcess(process.hProcess, &run.exitCode);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    run.out = ReadAll(outPath);
+    run.err = TextFromFileBytes(ReadAll(errPath));
+    return run;
+}
+
+inline bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
