@@ -1,0 +1,93 @@
+#include "inventory/inventory_listing.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr std::int64_t Jan1st2010 = 1262304000;   // 2010-01-01T00:00:00Z
+const std::string DigestA(32, 'a'), DigestB(32, 'b');
+
+TListingState WalkedState() {
+    TListingState state;
+    state.FolderPath = "C:\\Data";
+    state.FilePaths = {"C:\\Data\\a.txt", "C:\\Data\\sous\\b.txt"};
+    state.FileDates = {"1 janvier 2010 0h 0mn 0s", "1 janvier 2010 0h 0mn 0s"};
+    state.FactsOn = true;
+    state.FileFactsList = {{3, Jan1st2010, DatePrecision::Second}, {0, Jan1st2010 + 1, DatePrecision::Second}};
+    return state;
+}
+
+}  // namespace
+
+TEST(InventoryOfListing, PathsBelowTheFolderWithFactsAndDigests) {
+    TListingState state = WalkedState();
+    Inventory plain = InventoryOfListing(state, "commentaire");
+    EXPECT_EQ(plain.comments, (std::vector<std::string>{"commentaire"}));
+    EXPECT_EQ(plain.entries, (std::vector<InventoryEntry>{{"a.txt", {3, Jan1st2010, DatePrecision::Second}, ""},
+                                                          {"sous\\b.txt", {0, Jan1st2010 + 1, DatePrecision::Second}, ""}}));
+    EXPECT_FALSE(HasDigests(plain));
+
+    state.DigestsOn = true;
+    state.FileDigests = {DigestA, "illisible"};
+    const Inventory digested = InventoryOfListing(state, "");
+    EXPECT_EQ(digested.entries[0].md5, DigestA);
+    EXPECT_EQ(digested.entries[1].md5, "illisible");
+    EXPECT_TRUE(HasDigests(digested));
+
+    // At the FTP login folder the paths are already below it.
+    state.FolderPath = "";
+    state.FilePaths = {"pub\\a.txt", "b.txt"};
+    EXPECT_EQ(InventoryOfListing(state, "").entries[0].path, "pub\\a.txt");
+}
+
+TEST(InventoryComment, NamesFolderMomentOptionsAndFtpDates) {
+    EXPECT_EQ(InventoryComment("D:\\Archives", Jan1st2010 + 3661, "--md5", false),
+              "Varnolet — inventaire de « D:\\Archives » le 2010-01-01T01:01:01Z (options : --md5)");
+    EXPECT_EQ(InventoryComment("ftp://u@h/pub", Jan1st2010, "", true),
+              "Varnolet — inventaire de « ftp://u@h/pub » le 2010-01-01T00:00:00Z ; dates du serveur lues comme UTC");
+}
+
+TEST(EarlierDigests, OnlyForTheSamePathSizeDateAndPrecision) {
+    Inventory earlier;
+    earlier.entries = {{"a.txt", {3, Jan1st2010, DatePrecision::Second}, DigestA},
+                       {"b.txt", {3, Jan1st2010, DatePrecision::Second}, "illisible"},
+                       {"c.txt", {3, Jan1st2010, DatePrecision::Second}, ""},
+                       {"D.txt", {3, Jan1st2010, DatePrecision::Minute}, DigestB}};
+    const EarlierDigests digests(earlier);
+    const FileFacts same{3, Jan1st2010, DatePrecision::Second};
+    struct Case {
+        const char* path;
+        FileFacts facts;
+        const std::string* expected;
+    } cases[] = {
+        {"a.txt", same, &DigestA},
+        {"A.txt", same, nullptr},                                            // paths match exactly
+        {"a.txt", {4, Jan1st2010, DatePrecision::Second}, nullptr},          // another size
+        {"a.txt", {3, Jan1st2010 + 1, DatePrecision::Second}, nullptr},      // another date
+        {"b.txt", same, nullptr},                                            // "illisible" is no digest
+        {"c.txt", same, nullptr},                                            // nor is nothing
+        {"D.txt", same, nullptr},                                            // another precision
+        {"absent.txt", same, nullptr},
+    };
+    for (const auto& c : cases) {
+        const std::string* found = digests.Find(c.path, c.facts);
+        if (c.expected)
+            EXPECT_TRUE(found && *found == *c.expected) << c.path;
+        else
+            EXPECT_EQ(found, nullptr) << c.path;
+    }
+}
+
+TEST(ReportOfInventory, LocalDatesToTwoSecondsUnderTheFirstComment) {
+    Inventory inventory;
+    inventory.comments = {"Varnolet — inventaire de « D:\\A »", "autre"};
+    inventory.entries = {{"a.txt", {3, Jan1st2010 + 7, DatePrecision::Second}, ""},
+                         {"b\\c.txt", {3, Jan1st2010 + 86399, DatePrecision::Minute}, ""}};
+    const std::int64_t oneHour = 3600LL * 10'000'000;
+    const Report report = ReportOfInventory(inventory, oneHour, FrenchMonthNames());
+    EXPECT_EQ(report.header, "Varnolet — inventaire de « D:\\A »");
+    ASSERT_EQ(report.entries.size(), 2u);
+    EXPECT_EQ(report.entries[0].name, "a.txt");
+    EXPECT_EQ(report.entries[0].dateText, "1 janvier 2010 1h 0mn 6s");
+    EXPECT_EQ(report.entries[1].dateText, "2 janvier 2010 0h 59mn 58s");
+}
