@@ -66,5 +66,6 @@ bool LooksLikeInventory(std::string_view bytes);
 Inventory ParseInventory(std::string_view bytes, const std::string& fileName);
 
 // One field as the writer puts it in a line: quoted (quotes doubled) when it holds ";", a quote,
-// CR or LF, or starts or ends with a space; as it is otherwise.
+// CR or LF, starts or ends with a space, or starts with "#" (a path line must never read as a
+// comment); as it is otherwise.
 std::string CsvField(std::string_view text);

@@ -2,6 +2,7 @@
 // whose dates differ, laid out as the text of the report window.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -49,6 +50,8 @@ struct DateTolerance {
 
 // Whether two dates are the same date under the tolerance.
 bool SameDate(const LocalDateTime& date1, const LocalDateTime& date2, const DateTolerance& tolerance);
+// The same for two times in seconds since 1 January 1970.
+bool SameTime(std::int64_t seconds1, std::int64_t seconds2, const DateTolerance& tolerance);
 
 // Each name of report 1 is matched with the first name of report 2 that has the same key; lookups
 // are hashed, so the work grows linearly. Dates are read only for matched names, and the tolerance

@@ -1,0 +1,345 @@
+#include "inventory/inventory_file.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstddef>
+#include <iterator>
+
+#include "listing/listing_date.h"
+#include "listing/local_walk.h"
+#include "text/calendar.h"
+#include "text/integers.h"
+#include "text/utf8.h"
+
+namespace {
+
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::size_t FieldCount = 5;
+
+// The dates the form can write: years 1 to 9999.
+constexpr std::int64_t FirstWritableSecond = -62135596800;   // 0001-01-01T00:00:00Z
+constexpr std::int64_t LastWritableSecond = 253402300799;    // 9999-12-31T23:59:59Z
+constexpr std::int64_t SecondsFrom1601To1970 = 11644473600;
+
+void AppendDigits(std::string& text, std::int64_t value, int width) {
+    char digits[24];
+    const auto end = std::to_chars(digits, std::end(digits), value).ptr;
+    text.append(width - std::min<int>(width, static_cast<int>(end - digits)), '0');
+    text.append(digits, end);
+}
+
+void AppendIsoUtcText(std::string& text, std::int64_t secondsSince1970) {
+    const std::int64_t seconds = std::clamp(secondsSince1970, FirstWritableSecond, LastWritableSecond);
+    const LocalDateTime t = DateTimeFromTicks((seconds + SecondsFrom1601To1970) * TicksPerSecond);
+    AppendDigits(text, t.year, 4);
+    text += '-';
+    AppendDigits(text, t.month, 2);
+    text += '-';
+    AppendDigits(text, t.day, 2);
+    text += 'T';
+    AppendDigits(text, t.hour, 2);
+    text += ':';
+    AppendDigits(text, t.minute, 2);
+    text += ':';
+    AppendDigits(text, t.second, 2);
+    text += 'Z';
+}
+
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+// The digest as the inventory keeps it (hexadecimal digits in lower case), or nothing.
+std::optional<std::string> DigestOfField(std::string_view text) {
+    if (text.empty() || text == UnreadableDigest) return std::string(text);
+    if (text.size() != 32) return std::nullopt;
+    std::string digest(text);
+    for (char& c : digest) {
+        if (!IsHexDigit(c)) return std::nullopt;
+        if (c >= 'A' && c <= 'F') c = static_cast<char>(c + 32);
+    }
+    return digest;
+}
+
+bool NeedsQuotes(std::string_view text) {
+    return text.find_first_of(";\"\r\n") != std::string_view::npos || text.starts_with(' ') ||
+           text.ends_with(' ') || text.starts_with('#');
+}
+
+void AppendCsvField(std::string& line, std::string_view text) {
+    if (!NeedsQuotes(text)) {
+        line += text;
+        return;
+    }
+    line += '"';
+    for (const char c : text) {
+        if (c == '"') line += '"';
+        line += c;
+    }
+    line += '"';
+}
+
+bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+// The reading of an inventory's bytes, one physical line or record after the other.
+class InventoryReader {
+public:
+    InventoryReader(std::string_view bytes, const std::string& fileName) : bytes_(bytes), fileName_(fileName) {
+        if (bytes_.starts_with(ByteOrderMark)) at_ = ByteOrderMark.size();
+    }
+
+    Inventory Read() {
+        Inventory inventory;
+        bool headerSeen = false;
+        while (at_ < bytes_.size()) {
+            const char c = bytes_[at_];
+            if (IsLineEnd(c)) {
+                SkipLineEnd();
+            } else if (c == '#') {
+                inventory.comments.push_back(ReadComment());
+            } else if (!headerSeen) {
+                if (CurrentLine() != InventoryColumns) throw MissingHeader();
+                at_ += std::string_view(InventoryColumns).size();
+                SkipLineEnd();
+                headerSeen = true;
+            } else {
+                inventory.entries.push_back(ReadEntry());
+            }
+        }
+        if (!headerSeen) throw MissingHeader();
+        return inventory;
+    }
+
+    // Whether the first line that is neither empty nor a comment is the header line.
+    bool StartsWithHeader() {
+        while (at_ < bytes_.size()) {
+            if (IsLineEnd(bytes_[at_])) {
+                SkipLineEnd();
+            } else if (bytes_[at_] == '#') {
+                at_ += CurrentLine().size();
+                SkipLineEnd();
+            } else {
+                return CurrentLine() == InventoryColumns;
+            }
+        }
+        return false;
+    }
+
+private:
+    std::string_view CurrentLine() const {
+        const std::size_t end = bytes_.find_first_of("\r\n", at_);
+        return bytes_.substr(at_, end == std::string_view::npos ? std::string_view::npos : end - at_);
+    }
+
+    // Past one CR LF, CR or LF, if one is there.
+    void SkipLineEnd() {
+        if (at_ >= bytes_.size() || !IsLineEnd(bytes_[at_])) return;
+        if (bytes_[at_] == '\r' && at_ + 1 < bytes_.size() && bytes_[at_ + 1] == '\n') ++at_;
+        ++at_;
+        ++line_;
+    }
+
+    std::string ReadComment() {
+        const std::size_t startLine = line_;
+        std::string_view text = CurrentLine();
+        at_ += text.size();
+        SkipLineEnd();
+        text.remove_prefix(1);
+        if (text.starts_with(' ')) text.remove_prefix(1);
+        if (!IsValidUtf8(text)) throw Invalid(startLine, "le texte n'est pas en UTF-8.");
+        return std::string(text);
+    }
+
+    InventoryEntry ReadEntry() {
+        const std::size_t startLine = line_;
+        const std::size_t start = at_;
+        std::size_t count = 0;
+        for (;;) {
+            if (count < FieldCount) {
+                ReadField(fields_[count], startLine);
+            } else {
+                ReadField(extraField_, startLine);
+            }
+            ++count;
+            if (at_ < bytes_.size() && bytes_[at_] == ';') {
+                ++at_;
+                continue;
+            }
+            break;
+        }
+        const std::size_t end = at_;
+        SkipLineEnd();
+        if (!IsValidUtf8(bytes_.substr(start, end - start))) throw Invalid(startLine, "le texte n'est pas en UTF-8.");
+        if (count != FieldCount)
+            throw Invalid(startLine, "nombre de champs incorrect (" + std::to_string(count) + " au lieu de 5).");
+        return EntryOfFields(startLine);
+    }
+
+    // One field, quoted or not; at_ then stands on the ";" or line end that follows it, or at the end.
+    void ReadField(std::string& field, std::size_t startLine) {
+        field.clear();
+        if (at_ < bytes_.size() && bytes_[at_] == '"') {
+            ReadQuotedField(field, startLine);
+            return;
+        }
+        std::size_t end = at_;
+        while (end < bytes_.size() && bytes_[end] != ';' && !IsLineEnd(bytes_[end])) ++end;
+        field.assign(bytes_.substr(at_, end - at_));
+        at_ = end;
+    }
+
+    void ReadQuotedField(std::string& field, std::size_t startLine) {
+        ++at_;
+        for (;;) {
+            const std::size_t quote = bytes_.find('"', at_);
+            if (quote == std::string_view::npos) throw Invalid(startLine, "un guillemet ouvert n'est pas refermé.");
+            const std::string_view piece = bytes_.substr(at_, quote - at_);
+            CountLineEnds(piece, quote);
+            field += piece;
+            at_ = quote + 1;
+            if (at_ < bytes_.size() && bytes_[at_] == '"') {
+                field += '"';
+                ++at_;
+                continue;
+            }
+            break;
+        }
+        if (at_ < bytes_.size() && bytes_[at_] != ';' && !IsLineEnd(bytes_[at_]))
+            throw Invalid(startLine, "du texte suit le guillemet qui ferme un champ.");
+    }
+
+    // Counts the line ends within a quoted piece that ends at byte pieceEnd of the file.
+    void CountLineEnds(std::string_view piece, std::size_t pieceEnd) {
+        for (std::size_t i = 0; i < piece.size(); ++i) {
+            if (piece[i] == '\n') ++line_;
+            if (piece[i] != '\r') continue;
+            const bool crLf = i + 1 < piece.size() ? piece[i + 1] == '\n'
+                                                   : pieceEnd < bytes_.size() && bytes_[pieceEnd] == '\n';
+            if (!crLf) ++line_;
+        }
+    }
+
+    InventoryEntry EntryOfFields(std::size_t startLine) const {
+        InventoryEntry entry;
+        const auto size = ReadDigits(fields_[1], INT64_MAX);
+        if (!size) throw Invalid(startLine, "taille « " + fields_[1] + " » incorrecte.");
+        const auto modified = ParseIsoUtcText(fields_[2]);
+        if (!modified) throw Invalid(startLine, "date « " + fields_[2] + " » incorrecte.");
+        const auto precision = ParsePrecisionText(fields_[3]);
+        if (!precision) throw Invalid(startLine, "précision « " + fields_[3] + " » inconnue.");
+        auto digest = DigestOfField(fields_[4]);
+        if (!digest) throw Invalid(startLine, "empreinte MD5 « " + fields_[4] + " » incorrecte.");
+        entry.path = fields_[0];
+        entry.facts = {*size, *modified, *precision};
+        entry.md5 = std::move(*digest);
+        return entry;
+    }
+
+    InvalidInventory Invalid(std::size_t line, const std::string& what) const {
+        return InvalidInventory("Inventaire « " + fileName_ + " » invalide, ligne " + std::to_string(line) + " : " +
+                                what);
+    }
+
+    InvalidInventory MissingHeader() const {
+        return InvalidInventory("Le fichier « " + fileName_ +
+                                " » n'est pas un inventaire : la ligne d'en-tête « " + InventoryColumns +
+                                " » manque.");
+    }
+
+    std::string_view bytes_;
+    const std::string& fileName_;
+    std::size_t at_ = 0;
+    std::size_t line_ = 1;
+    std::array<std::string, FieldCount> fields_;   // reused from one record to the next
+    std::string extraField_;
+};
+
+}  // namespace
+
+std::string IsoUtcText(std::int64_t secondsSince1970) {
+    std::string text;
+    AppendIsoUtcText(text, secondsSince1970);
+    return text;
+}
+
+std::optional<std::int64_t> ParseIsoUtcText(std::string_view text) {
+    // "YYYY-MM-DDTHH:MM:SSZ"
+    if (text.size() != 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
+        text[16] != ':' || text[19] != 'Z')
+        return std::nullopt;
+    const auto year = ReadDigits(text.substr(0, 4), 9999);
+    const auto month = ReadDigits(text.substr(5, 2), 12);
+    const auto day = ReadDigits(text.substr(8, 2), 31);
+    const auto hour = ReadDigits(text.substr(11, 2), 23);
+    const auto minute = ReadDigits(text.substr(14, 2), 59);
+    const auto second = ReadDigits(text.substr(17, 2), 59);
+    if (!year || !month || !day || !hour || !minute || !second || *year < 1) return std::nullopt;
+    if (!IsValidDate(*year, static_cast<int>(*month), static_cast<int>(*day))) return std::nullopt;
+    return SecondsSince1970({*year, static_cast<int>(*month), static_cast<int>(*day), static_cast<int>(*hour),
+                             static_cast<int>(*minute), static_cast<int>(*second)});
+}
+
+const char* PrecisionText(DatePrecision precision) {
+    switch (precision) {
+        case DatePrecision::Minute: return "min";
+        case DatePrecision::Day: return "jour";
+        case DatePrecision::Second: break;
+    }
+    return "s";
+}
+
+std::optional<DatePrecision> ParsePrecisionText(std::string_view text) {
+    if (text == "s") return DatePrecision::Second;
+    if (text == "min") return DatePrecision::Minute;
+    if (text == "jour") return DatePrecision::Day;
+    return std::nullopt;
+}
+
+std::string InventoryFileBytes(const Inventory& inventory) {
+    std::size_t size = 256;
+    for (const auto& entry : inventory.entries) size += entry.path.size() + entry.md5.size() + 48;
+    std::string bytes;
+    bytes.reserve(size);
+    bytes += ByteOrderMark;
+    // A comment of several lines becomes as many comment lines: nothing of it may start a record.
+    for (const auto& comment : inventory.comments) {
+        std::size_t from = 0;
+        for (;;) {
+            const std::size_t end = comment.find_first_of("\r\n", from);
+            bytes += "# ";
+            bytes += std::string_view(comment).substr(from, end == std::string::npos ? std::string::npos : end - from);
+            bytes += "\r\n";
+            if (end == std::string::npos) break;
+            from = end + (comment.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+        }
+    }
+    bytes += InventoryColumns;
+    bytes += "\r\n";
+    for (const auto& entry : inventory.entries) {
+        AppendCsvField(bytes, entry.path);
+        bytes += ';';
+        AppendDigits(bytes, entry.facts.size, 1);
+        bytes += ';';
+        AppendIsoUtcText(bytes, entry.facts.modifiedUtc);
+        bytes += ';';
+        bytes += PrecisionText(entry.facts.precision);
+        bytes += ';';
+        AppendCsvField(bytes, entry.md5);
+        bytes += "\r\n";
+    }
+    return bytes;
+}
+
+bool LooksLikeInventory(std::string_view bytes) {
+    static const std::string noName;
+    return InventoryReader(bytes, noName).StartsWithHeader();
+}
+
+Inventory ParseInventory(std::string_view bytes, const std::string& fileName) {
+    return InventoryReader(bytes, fileName).Read();
+}
+
+std::string CsvField(std::string_view text) {
+    std::string field;
+    AppendCsvField(field, text);
+    return field;
+}

@@ -1,0 +1,231 @@
+#include "inventory/inventory_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+constexpr char Bom[] = "\xEF\xBB\xBF";
+const std::string Header = std::string(InventoryColumns) + "\r\n";
+const std::string Md5 = "0cc175b9c0f1b6a831c399e269772661";
+constexpr std::int64_t Dec16 = 1797401408;   // 2026-12-16T06:10:08Z
+
+InventoryEntry Entry(std::string path, std::int64_t size = 10, std::string md5 = Md5,
+                     DatePrecision precision = DatePrecision::Second, std::int64_t modified = Dec16) {
+    return {std::move(path), {size, modified, precision}, std::move(md5)};
+}
+
+std::string MessageOf(const std::string& bytes, const std::string& fileName = "nuit.csv") {
+    try {
+        ParseInventory(bytes, fileName);
+    } catch (const InvalidInventory& e) {
+        return e.what();
+    }
+    return "(read)";
+}
+
+}  // namespace
+
+TEST(IsoUtcText, WritesAndReadsTheSecond) {
+    struct Case {
+        std::int64_t seconds;
+        const char* text;
+    } cases[] = {
+        {0, "1970-01-01T00:00:00Z"},
+        {Dec16, "2026-12-16T06:10:08Z"},
+        {-1, "1969-12-31T23:59:59Z"},
+        {951782400, "2000-02-29T00:00:00Z"},
+        {-11644473600, "1601-01-01T00:00:00Z"},
+        {-62135596800, "0001-01-01T00:00:00Z"},
+        {253402300799, "9999-12-31T23:59:59Z"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsoUtcText(c.seconds), c.text) << c.seconds;
+        EXPECT_EQ(ParseIsoUtcText(c.text), c.seconds) << c.text;
+    }
+    // Outside the years the form has, the nearest date it can write.
+    EXPECT_EQ(IsoUtcText(INT64_MAX), "9999-12-31T23:59:59Z");
+    EXPECT_EQ(IsoUtcText(INT64_MIN), "0001-01-01T00:00:00Z");
+}
+
+TEST(IsoUtcText, RefusesAnyOtherForm) {
+    for (const char* text : {"", "2026-12-16T06:10:08", "2026-12-16 06:10:08Z", "2026-12-16T06:10:08z",
+                             "2026-12-16T06:10:08.5Z", "2026-12-16T06:10Z", "26-12-16T06:10:08Z",
+                             "+026-12-16T06:10:08Z", "2026-1-016T06:10:08Z", "2026-13-16T06:10:08Z",
+                             "2026-00-16T06:10:08Z", "2026-02-29T06:10:08Z", "2026-04-31T06:10:08Z",
+                             "2026-12-16T24:00:00Z", "2026-12-16T23:60:00Z", "2026-12-16T23:59:60Z",
+                             "0000-01-01T00:00:00Z", "2026-12-16T06:10:08+01:00", " 2026-12-16T06:10:08Z",
+                             "2026-12-16T06:10:0-Z", "2026-12-16T06:10: 8Z"})
+        EXPECT_FALSE(ParseIsoUtcText(text)) << text;
+}
+
+TEST(PrecisionText, NamesEachPrecision) {
+    for (const auto precision : {DatePrecision::Second, DatePrecision::Minute, DatePrecision::Day})
+        EXPECT_EQ(ParsePrecisionText(PrecisionText(precision)), precision);
+    EXPECT_STREQ(PrecisionText(DatePrecision::Second), "s");
+    EXPECT_STREQ(PrecisionText(DatePrecision::Minute), "min");
+    EXPECT_STREQ(PrecisionText(DatePrecision::Day), "jour");
+    for (const char* text : {"", "S", "sec", "minute", "Jour", " s", "jours"}) EXPECT_FALSE(ParsePrecisionText(text));
+}
+
+TEST(CsvField, QuotesWhatASpreadsheetWouldSplitOrTrim) {
+    struct Case {
+        const char* text;
+        const char* field;
+    } cases[] = {
+        {"photo.jpg", "photo.jpg"},
+        {"", ""},
+        {"a;b", "\"a;b\""},
+        {"dit \"non\"", "\"dit \"\"non\"\"\""},
+        {"\"", "\"\"\"\""},
+        {"a\r\nb", "\"a\r\nb\""},
+        {"a\rb", "\"a\rb\""},
+        {"a\nb", "\"a\nb\""},
+        {" devant", "\" devant\""},
+        {"derrière ", "\"derrière \""},
+        {"au milieu", "au milieu"},
+        {"#1", "\"#1\""},
+        {"n°#1", "n°#1"},
+        {"a,b\tc'd", "a,b\tc'd"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CsvField(c.text), c.field) << c.text;
+}
+
+TEST(InventoryFileBytes, WritesTheSpreadsheetForm) {
+    Inventory inventory;
+    inventory.comments = {"Varnolet — inventaire de « C:\\Archives »", "deux\r\nlignes"};
+    inventory.entries = {Entry("2008\\photo.jpg", 48213, Md5, DatePrecision::Second, Dec16),
+                         Entry("a;b.txt", 0, "", DatePrecision::Minute, 0),
+                         Entry("#notes", 5, "illisible", DatePrecision::Day, -86400)};
+    EXPECT_EQ(InventoryFileBytes(inventory),
+              std::string(Bom) +
+                  "# Varnolet — inventaire de « C:\\Archives »\r\n"
+                  "# deux\r\n"
+                  "# lignes\r\n"
+                  "chemin;taille;modification_utc;precision;md5\r\n"
+                  "2008\\photo.jpg;48213;2026-12-16T06:10:08Z;s;0cc175b9c0f1b6a831c399e269772661\r\n"
+                  "\"a;b.txt\";0;1970-01-01T00:00:00Z;min;\r\n"
+                  "\"#notes\";5;1969-12-31T00:00:00Z;jour;illisible\r\n");
+}
+
+// Every name a file system may hold comes back exactly, whatever a spreadsheet makes of its bytes.
+TEST(ParseInventory, ReadsBackHostileNames) {
+    const std::string longPath = std::string(40, 'd') + "\\" + std::string(120, 'e') + "\\" + std::string(150, 'f');
+    Inventory inventory;
+    inventory.comments = {"Varnolet — inventaire de « D:\\Données » le 2026-12-16T06:10:08Z (options : --md5)",
+                          "", " deux espaces", "#dièse"};
+    for (const std::string& path :
+         {std::string("simple.txt"), std::string("a;b;c.txt"), std::string("dit \"oui\".doc"), std::string("\""),
+          std::string("\"\""), std::string("ligne\rretour"), std::string("ligne\nsuite"), std::string("ligne\r\nfin"),
+          std::string("\r\n"), std::string("\n\r"), std::string(" devant.txt"), std::string("derrière.txt "),
+          std::string("  "), std::string("日本\\語.txt"), std::string("emoji 😀\\🎉.png"), std::string("Ωmega€.txt"),
+          longPath, std::string("#commentaire"), std::string("# dièse"), std::string("#"), std::string(""),
+          std::string("a#b"), std::string("dossier\\#caché"), std::string("\"#\";x;\r\n#")}) {
+        inventory.entries.push_back(Entry(path));
+    }
+    inventory.entries.push_back(Entry("vide.txt", 0, "", DatePrecision::Minute, 0));
+    inventory.entries.push_back(Entry("illisible.txt", 12, "illisible", DatePrecision::Day, -11644473600));
+    inventory.entries.push_back(Entry("gros.iso", INT64_MAX, Md5, DatePrecision::Second, 253402300799));
+
+    const std::string bytes = InventoryFileBytes(inventory);
+    EXPECT_EQ(ParseInventory(bytes, "nuit.csv"), inventory);
+    EXPECT_TRUE(LooksLikeInventory(bytes));
+    // Outside quotes, only the comments start a line with "#".
+    EXPECT_EQ(bytes.find("\n#commentaire"), std::string::npos);
+    EXPECT_NE(bytes.find("\r\n\"#commentaire\";"), std::string::npos);
+}
+
+TEST(ParseInventory, ReadsWhatOtherProgramsMayWrite) {
+    const std::string bytes =
+        "# sans marque d'ordre\n"
+        "\n"
+        "chemin;taille;modification_utc;precision;md5\n"
+        "\"a.txt\";\"12\";\"2026-12-16T06:10:08Z\";\"s\";\"0CC175B9C0F1B6A831C399E269772661\"\r"
+        "#au milieu\r\n"
+        "\r\n"
+        "b\"c.txt;0;1970-01-01T00:00:00Z;min;\r\n"
+        "# à la fin";
+    Inventory expected;
+    expected.comments = {"sans marque d'ordre", "au milieu", "à la fin"};
+    expected.entries = {Entry("a.txt", 12, Md5), Entry("b\"c.txt", 0, "", DatePrecision::Minute, 0)};
+    EXPECT_EQ(ParseInventory(bytes, "x.csv"), expected);
+    EXPECT_EQ(ParseInventory(std::string(Bom) + Header, "x.csv"), Inventory{});
+}
+
+TEST(ParseInventory, NamesTheFileAndTheLineOfEachFault) {
+    const std::string missing =
+        "Le fichier « nuit.csv » n'est pas un inventaire : la ligne d'en-tête « "
+        "chemin;taille;modification_utc;precision;md5 » manque.";
+    const std::string at = "Inventaire « nuit.csv » invalide, ligne ";
+    const std::string head = std::string(Bom) + "# Varnolet\r\n" + Header;   // the records start at line 3
+    struct Case {
+        std::string bytes;
+        std::string message;
+    } cases[] = {
+        {"", missing},
+        {Bom, missing},
+        {"# rien\r\n\r\n", missing},
+        {"chemin;taille;modification_utc;precision\r\n", missing},
+        {"chemin;taille;modification_utc;precision;md5 \r\n", missing},
+        {"a.txt;1;2026-12-16T06:10:08Z;s;\r\n" + Header, missing},
+        {"\xEF\xBB" "chemin;taille;modification_utc;precision;md5\r\n", missing},
+        {head + "a.txt;12a;2026-12-16T06:10:08Z;s;\r\n", at + "3 : taille « 12a » incorrecte."},
+        {head + "a.txt;-1;2026-12-16T06:10:08Z;s;\r\n", at + "3 : taille « -1 » incorrecte."},
+        {head + "a.txt;+1;2026-12-16T06:10:08Z;s;\r\n", at + "3 : taille « +1 » incorrecte."},
+        {head + "a.txt; 1;2026-12-16T06:10:08Z;s;\r\n", at + "3 : taille «  1 » incorrecte."},
+        {head + "a.txt;;2026-12-16T06:10:08Z;s;\r\n", at + "3 : taille «  » incorrecte."},
+        {head + "a.txt;9223372036854775808;2026-12-16T06:10:08Z;s;\r\n",
+         at + "3 : taille « 9223372036854775808 » incorrecte."},
+        {head + "a.txt;1;2026-02-30T06:10:08Z;s;\r\n", at + "3 : date « 2026-02-30T06:10:08Z » incorrecte."},
+        {head + "a.txt;1;16/12/2026 06:10;s;\r\n", at + "3 : date « 16/12/2026 06:10 » incorrecte."},
+        {head + "a.txt;1;2026-12-16T06:10:08Z;sec;\r\n", at + "3 : précision « sec » inconnue."},
+        {head + "a.txt;1;2026-12-16T06:10:08Z;;\r\n", at + "3 : précision «  » inconnue."},
+        {head + "a.txt;1;2026-12-16T06:10:08Z;s;0cc175b9\r\n", at + "3 : empreinte MD5 « 0cc175b9 » incorrecte."},
+        {head + "a.txt;1;2026-12-16T06:10:08Z;s;0cc175b9c0f1b6a831c399e26977266g\r\n",
+         at + "3 : empreinte MD5 « 0cc175b9c0f1b6a831c399e26977266g » incorrecte."},
+        {head + "a.txt;1;2026-12-16T06:10:08Z;s;Illisible\r\n", at + "3 : empreinte MD5 « Illisible » incorrecte."},
+        {head + "a.txt;1;2026-12-16T06:10:08Z;s\r\n", at + "3 : nombre de champs incorrect (4 au lieu de 5)."},
+        {head + "a.txt;1;2026-12-16T06:10:08Z;s;;\r\n", at + "3 : nombre de champs incorrect (6 au lieu de 5)."},
+        {head + "a;b.txt;1;2026-12-16T06:10:08Z;s;\r\n", at + "3 : nombre de champs incorrect (6 au lieu de 5)."},
+        {head + "seul\r\n", at + "3 : nombre de champs incorrect (1 au lieu de 5)."},
+        {head + "\"a.txt;1;2026-12-16T06:10:08Z;s;\r\nb.txt;1;2026-12-16T06:10:08Z;s;\r\n",
+         at + "3 : un guillemet ouvert n'est pas refermé."},
+        {head + "\"a\"b.txt;1;2026-12-16T06:10:08Z;s;\r\n", at + "3 : du texte suit le guillemet qui ferme un champ."},
+        {head + "a\xE9.txt;1;2026-12-16T06:10:08Z;s;\r\n", at + "3 : le texte n'est pas en UTF-8."},
+        {head + "# r\xE9sum\xE9\r\n", at + "3 : le texte n'est pas en UTF-8."},
+        {head + "a.txt;1\xC3;2026-12-16T06:10:08Z;s;\r\n", at + "3 : le texte n'est pas en UTF-8."},
+        // Line numbers count physical lines: empty lines, comments, line ends inside quotes (CR LF,
+        // CR and LF each one line).
+        {head + "\r\n# note\r\n\"a\r\nb\rc\nd\";1;2026-12-16T06:10:08Z;s;\r\nb.txt;x;2026-12-16T06:10:08Z;s;\r\n",
+         at + "9 : taille « x » incorrecte."},
+        {head + "\"a\r\nb\";1;2026-12-16T06:10:08Z;s;\r\n\"a\r\n\"\"\r\n\";z;2026-12-16T06:10:08Z;s;\r\n",
+         at + "5 : taille « z » incorrecte."},
+        {"a\nb\rc\r\n" + std::string(InventoryColumns) + "\nx;1;2026-12-16T06:10:08Z;min;;\n", missing},
+        {"#a\nb\r\n", missing},
+        {"#a\n" + std::string(InventoryColumns) + "\r#b\n\nx;1;2026-12-16T06:10:08Z;min\n",
+         at + "5 : nombre de champs incorrect (4 au lieu de 5)."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(MessageOf(c.bytes), c.message) << c.bytes;
+    EXPECT_EQ(MessageOf("", "C:\\Mes inventaires\\x.csv"),
+              "Le fichier « C:\\Mes inventaires\\x.csv » n'est pas un inventaire : la ligne d'en-tête « "
+              "chemin;taille;modification_utc;precision;md5 » manque.");
+}
+
+TEST(LooksLikeInventory, FindsTheHeaderAfterTheComments) {
+    struct Case {
+        std::string bytes;
+        bool inventory;
+    } cases[] = {
+        {std::string(Bom) + Header, true},
+        {Header, true},
+        {std::string(InventoryColumns), true},
+        {"# a\r\n#b\n\r\n" + Header + "x;y\r\n", true},
+        {"", false},
+        {"# seulement\r\n", false},
+        {"Photos - 4 août 2007 18h 2mn 10s\r\nphoto.jpg / 4 août 2007 18h 2mn 10s\r\n", false},
+        {" " + Header, false},
+        {"\"chemin\";taille;modification_utc;precision;md5\r\n", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LooksLikeInventory(c.bytes), c.inventory) << c.bytes;
+}
