@@ -34,8 +34,9 @@ struct AuditResult {
 //   date within that minute).
 // - Déplacé ou renommé: a file gone from A and a file new in B with the same size (not 0) and the
 //   same known digest, paired one to one; among several candidates of B, the one with the same
-//   name (last path component, under key) first, then the first in path order. The paired files
-//   are no longer counted as new or gone.
+//   name (last path component, under key) first, then the first in path order (paths compared
+//   byte by byte). The files of A pick in A's order. The paired files are no longer counted as new
+//   or gone.
 AuditResult AuditInventories(const Inventory& a, const Inventory& b, const NameKey& key,
                              const DateTolerance& tolerance);
 
@@ -48,13 +49,15 @@ AuditResult AuditInventories(const Inventory& a, const Inventory& b, const NameK
 //     chemin
 //   Disparus : 0
 //     Néant
-//   Contenu modifié : 1
+//   Contenu modifié : 2
 //     chemin (taille 120 -> 135 octets)
+//     chemin (taille 120 octets, MD5 différent)
 //   Date seule modifiée : 1
 //     chemin (2026-12-15T06:10:08Z -> 2026-12-16T06:10:08Z)
 //   Déplacés ou renommés : 1
 //     ancien\chemin -> nouveau\chemin
-// Lines without line ends; the caller writes them as its other text files.
+// Paths are B's (A's for the files gone). Lines without line ends; the caller writes them as its
+// other text files.
 StringList AuditText(const AuditResult& audit, const std::string& descriptionA, const std::string& descriptionB);
 
 // The audit as CSV (byte-order mark, ";", CR LF, RFC 4180 quoting as inventories):

@@ -88,6 +88,8 @@ public:
     }
 
     Inventory Read() {
+        // A file that is no inventory at all is told so, whatever its first lines hold.
+        if (!InventoryReader(bytes_, fileName_).StartsWithHeader()) throw MissingHeader();
         Inventory inventory;
         bool headerSeen = false;
         while (at_ < bytes_.size()) {
@@ -105,7 +107,6 @@ public:
                 inventory.entries.push_back(ReadEntry());
             }
         }
-        if (!headerSeen) throw MissingHeader();
         return inventory;
     }
 

@@ -42,7 +42,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// "2026-12-16T06:10:08Z" for a time in seconds since 1 January 1970 UTC.
+// "2026-12-16T06:10:08Z" for a time in seconds since 1 January 1970 UTC. The form has the years
+// 1 to 9999: a time beyond them is written as the nearest one it has.
 std::string IsoUtcText(std::int64_t secondsSince1970);
 // The reverse of IsoUtcText for exactly that form (valid calendar date, "Z"); nothing otherwise.
 std::optional<std::int64_t> ParseIsoUtcText(std::string_view text);
@@ -51,7 +52,8 @@ std::optional<std::int64_t> ParseIsoUtcText(std::string_view text);
 const char* PrecisionText(DatePrecision precision);
 std::optional<DatePrecision> ParsePrecisionText(std::string_view text);
 
-// The whole file: byte-order mark, each comment as "# " + text, the header line, the entries.
+// The whole file: byte-order mark, each comment as "# " + text (a comment holding line ends as
+// several comment lines), the header line, the entries.
 std::string InventoryFileBytes(const Inventory& inventory);
 
 // Whether a file's bytes are an inventory: after an optional byte-order mark and any comment lines,
@@ -62,7 +64,9 @@ bool LooksLikeInventory(std::string_view bytes);
 // "#" are comments, wherever they are; empty lines are skipped. Throws InvalidInventory for a
 // missing header, a record without exactly 5 fields, an unclosed quote, a size that is no
 // non-negative integer, a date not in IsoUtcText's form, an unknown precision, a digest that is
-// neither empty, "illisible" nor 32 hexadecimal digits, or text that is not UTF-8.
+// neither empty, "illisible" nor 32 hexadecimal digits (kept in lower case), or text that is not
+// UTF-8. A file whose first line that is neither empty nor a comment is not the header line is
+// said not to be an inventory.
 Inventory ParseInventory(std::string_view bytes, const std::string& fileName);
 
 // One field as the writer puts it in a line: quoted (quotes doubled) when it holds ";", a quote,

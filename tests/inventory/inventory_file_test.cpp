@@ -203,6 +203,8 @@ TEST(ParseInventory, NamesTheFileAndTheLineOfEachFault) {
          at + "5 : taille « z » incorrecte."},
         {"a\nb\rc\r\n" + std::string(InventoryColumns) + "\nx;1;2026-12-16T06:10:08Z;min;;\n", missing},
         {"#a\nb\r\n", missing},
+        {"# r\xE9sum\xE9\r\nrien\r\n", missing},
+        {"# r\xE9sum\xE9\r\n" + Header, at + "1 : le texte n'est pas en UTF-8."},
         {"#a\n" + std::string(InventoryColumns) + "\r#b\n\nx;1;2026-12-16T06:10:08Z;min\n",
          at + "5 : nombre de champs incorrect (4 au lieu de 5)."},
     };

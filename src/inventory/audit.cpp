@@ -1,0 +1,337 @@
+#include "inventory/audit.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string_view>
+#include <tuple>
+#include <utility>
+
+#include "text/first_index_table.h"
+
+namespace {
+
+constexpr std::size_t None = FirstIndexTable::None;
+
+bool IsKnownDigest(const std::string& md5) {
+    return md5.size() == 32 && std::all_of(md5.begin(), md5.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
+}
+
+std::int64_t SecondsPer(DatePrecision precision) {
+    switch (precision) {
+        case DatePrecision::Minute: return 60;
+        case DatePrecision::Day: return 86400;
+        case DatePrecision::Second: break;
+    }
+    return 1;
+}
+
+// The time cut down to the start of its minute or day (before 1970 too).
+std::int64_t CutDown(std::int64_t seconds, std::int64_t unit) {
+    const std::int64_t remainder = seconds % unit;
+    return seconds - (remainder < 0 ? remainder + unit : remainder);
+}
+
+bool ContentChanged(const InventoryEntry& a, const InventoryEntry& b) {
+    return a.facts.size != b.facts.size || (IsKnownDigest(a.md5) && IsKnownDigest(b.md5) && a.md5 != b.md5);
+}
+
+bool SameDateOf(const FileFacts& a, const FileFacts& b, const DateTolerance& tolerance) {
+    const std::int64_t unit = std::max(SecondsPer(a.precision), SecondsPer(b.precision));
+    return SameTime(CutDown(a.modifiedUtc, unit), CutDown(b.modifiedUtc, unit), tolerance);
+}
+
+std::string_view LastComponent(std::string_view path) {
+    const std::size_t separator = path.rfind('\\');
+    return separator == std::string_view::npos ? path : path.substr(separator + 1);
+}
+
+std::vector<std::string> KeysOf(const Inventory& inventory, const NameKey& key) {
+    std::vector<std::string> keys;
+    keys.reserve(inventory.entries.size());
+    for (const auto& entry : inventory.entries) keys.push_back(key(entry.path));
+    return keys;
+}
+
+std::vector<std::string_view> Views(const std::vector<std::string>& texts) {
+    return std::vector<std::string_view>(texts.begin(), texts.end());
+}
+
+std::vector<std::string_view> PathsOf(const Inventory& inventory) {
+    std::vector<std::string_view> paths;
+    paths.reserve(inventory.entries.size());
+    for (const auto& entry : inventory.entries) paths.push_back(entry.path);
+    return paths;
+}
+
+// B's paths, to be matched by key with those of A, as the report comparison matches names.
+class PathMatcher {
+public:
+    PathMatcher(const Inventory& b, const NameKey& key)
+        : key_(key), keys_(KeysOf(b, key)), byKey_(Views(keys_)), byPath_(PathsOf(b)) {}
+    PathMatcher(const PathMatcher&) = delete;   // the tables view keys_
+    PathMatcher& operator=(const PathMatcher&) = delete;
+
+    // The index of the first entry of B whose key is that of path, or None. A path spelled exactly
+    // as one of B has its key: the locale's key is only asked for the others.
+    std::size_t FirstMatch(const std::string& path) const {
+        const std::size_t samePath = byPath_.Find(path);
+        return samePath != None ? byKey_.FirstIndexOf(samePath) : byKey_.Find(key_(path));
+    }
+
+    std::size_t FirstWithKeyOf(std::size_t k) const { return byKey_.FirstIndexOf(k); }
+
+private:
+    const NameKey& key_;
+    std::vector<std::string> keys_;
+    FirstIndexTable byKey_;
+    FirstIndexTable byPath_;
+};
+
+// Size and digest as one text of fixed length: the key of a group of files of the same content.
+constexpr std::size_t ContentKeyLength = 32 + sizeof(std::int64_t);
+
+void AppendContentKey(std::string& keys, const InventoryEntry& entry) {
+    keys += entry.md5;
+    char size[sizeof(std::int64_t)];
+    std::memcpy(size, &entry.facts.size, sizeof size);
+    keys.append(size, sizeof size);
+}
+
+bool CanMove(const InventoryEntry& entry) { return entry.facts.size != 0 && IsKnownDigest(entry.md5); }
+
+// The files new in B that files gone from A may have become. They are grouped by content (size
+// and digest), each group in path order; within a group, the files of each name (under key) are
+// chained in path order too. Each pick skips the files already taken from where the last one
+// stopped, so the picks together take linear time, however many files share one content.
+class MoveCandidates {
+public:
+    MoveCandidates(const Inventory& b, const std::vector<std::size_t>& newInB, const NameKey& key)
+        : b_(b), key_(key) {
+        for (const std::size_t k : newInB)
+            if (CanMove(b.entries[k])) entries_.push_back(k);
+        contentKeys_.reserve(entries_.size() * ContentKeyLength);
+        for (const std::size_t k : entries_) AppendContentKey(contentKeys_, b.entries[k]);
+        std::vector<std::string_view> views;
+        views.reserve(entries_.size());
+        for (std::size_t i = 0; i < entries_.size(); ++i)
+            views.emplace_back(contentKeys_.data() + i * ContentKeyLength, ContentKeyLength);
+        byContent_.emplace(std::move(views));
+        GroupByContent();
+        ChainNames();
+    }
+
+    // The index in B of the file that the file of A became, taken out of the candidates; or None.
+    std::size_t Take(const InventoryEntry& a) {
+        if (!CanMove(a)) return None;
+        std::string contentKey;
+        AppendContentKey(contentKey, a);
+        const std::size_t leader = byContent_->Find(contentKey);
+        if (leader == None) return None;
+        Group& group = groups_[leader];
+        if (group.remaining == 0) return None;
+        std::size_t member = None;
+        if (group.remaining > 1) member = NextOfName(leader, a);
+        if (member == None) member = NextFree(group);
+        used_[member] = true;
+        --group.remaining;
+        return entries_[members_[member]];
+    }
+
+private:
+    struct Group {
+        std::size_t begin = 0, end = 0;   // its members: members_[begin, end), in path order
+        std::size_t next = 0;             // no member before it is free
+        std::size_t remaining = 0;
+    };
+
+    // members_ lists the candidates (indices in entries_) group after group, each group in path order.
+    void GroupByContent() {
+        groups_.resize(entries_.size());
+        for (std::size_t i = 0; i < entries_.size(); ++i) ++groups_[byContent_->FirstIndexOf(i)].remaining;
+        std::size_t at = 0;
+        for (auto& group : groups_) {
+            group.begin = group.next = group.end = at;
+            at += group.remaining;
+        }
+        members_.resize(entries_.size());
+        for (std::size_t i = 0; i < entries_.size(); ++i) members_[groups_[byContent_->FirstIndexOf(i)].end++] = i;
+        for (const auto& group : groups_) {
+            std::sort(members_.begin() + group.begin, members_.begin() + group.end, [&](std::size_t x, std::size_t y) {
+                return std::tie(b_.entries[entries_[x]].path, x) < std::tie(b_.entries[entries_[y]].path, y);
+            });
+        }
+        used_.assign(entries_.size(), false);
+    }
+
+    // The name text of a member of a group of several: the group's leader, then the key of the name.
+    std::string NameText(std::size_t leader, std::string_view name) const {
+        std::string text(sizeof leader, '\0');
+        std::memcpy(text.data(), &leader, sizeof leader);
+        text += key_(std::string(name));
+        return text;
+    }
+
+    // Only groups of several files need names.
+    void ChainNames() {
+        for (std::size_t leader = 0; leader < groups_.size(); ++leader) {
+            const Group& group = groups_[leader];
+            if (group.end - group.begin < 2) continue;
+            for (std::size_t m = group.begin; m < group.end; ++m) {
+                named_.push_back(m);
+                nameTexts_.push_back(NameText(leader, LastComponent(b_.entries[entries_[members_[m]]].path)));
+            }
+        }
+        byName_.emplace(Views(nameTexts_));
+        nextOfName_.assign(named_.size(), None);
+        chainStart_.assign(named_.size(), None);
+        std::vector<std::size_t> chainEnd(named_.size(), None);
+        for (std::size_t n = 0; n < named_.size(); ++n) {
+            const std::size_t first = byName_->FirstIndexOf(n);
+            if (chainEnd[first] == None) chainStart_[first] = n;
+            else nextOfName_[chainEnd[first]] = n;
+            chainEnd[first] = n;
+        }
+    }
+
+    // The first free member of a's group with a's name, or None.
+    std::size_t NextOfName(std::size_t leader, const InventoryEntry& a) {
+        const std::size_t first = byName_->Find(NameText(leader, LastComponent(a.path)));
+        if (first == None) return None;
+        std::size_t& n = chainStart_[first];
+        while (n != None && used_[named_[n]]) n = nextOfName_[n];
+        return n == None ? None : named_[n];
+    }
+
+    // The first free member of the group in path order.
+    std::size_t NextFree(Group& group) {
+        while (group.next < group.end && used_[group.next]) ++group.next;
+        return group.next < group.end ? group.next : None;
+    }
+
+    const Inventory& b_;
+    const NameKey& key_;
+    std::vector<std::size_t> entries_;        // indices in B of the candidates
+    std::string contentKeys_;                 // one ContentKeyLength text per candidate
+    std::optional<FirstIndexTable> byContent_;
+    std::vector<Group> groups_;               // indexed by a group's first candidate
+    std::vector<std::size_t> members_;
+    std::vector<bool> used_;                  // by position in members_
+    std::vector<std::size_t> named_;          // positions in members_ of the members of groups of several
+    std::vector<std::string> nameTexts_;
+    std::optional<FirstIndexTable> byName_;
+    std::vector<std::size_t> chainStart_;     // by first index of a name: its first member that may be free
+    std::vector<std::size_t> nextOfName_;
+};
+
+void AddSection(StringList& text, const char* title, const std::vector<AuditFinding>& findings,
+                std::string (*line)(const AuditFinding&)) {
+    text.push_back(std::string(title) + " : " + std::to_string(findings.size()));
+    if (findings.empty()) text.push_back("  Néant");
+    for (const auto& finding : findings) text.push_back("  " + line(finding));
+}
+
+std::string ContentLine(const AuditFinding& f) {
+    const std::string sizeA = std::to_string(f.a->facts.size);
+    if (f.a->facts.size == f.b->facts.size) return f.b->path + " (taille " + sizeA + " octets, MD5 différent)";
+    return f.b->path + " (taille " + sizeA + " -> " + std::to_string(f.b->facts.size) + " octets)";
+}
+
+void AppendCsvLine(std::string& bytes, const char* category, const AuditFinding& f) {
+    const InventoryEntry* pathSide = f.b ? f.b : f.a;
+    bytes += category;
+    bytes += ';';
+    bytes += CsvField(pathSide->path);
+    bytes += ';';
+    if (f.category == AuditCategory::Moved) bytes += CsvField(f.a->path);
+    for (const InventoryEntry* side : {f.a, f.b}) {
+        bytes += ';';
+        if (side) bytes += std::to_string(side->facts.size);
+    }
+    for (const InventoryEntry* side : {f.a, f.b}) {
+        bytes += ';';
+        if (side) bytes += IsoUtcText(side->facts.modifiedUtc);
+    }
+    bytes += "\r\n";
+}
+
+}  // namespace
+
+bool AuditResult::None() const {
+    return newFiles.empty() && goneFiles.empty() && contentChanged.empty() && dateChanged.empty() && moved.empty();
+}
+
+AuditResult AuditInventories(const Inventory& a, const Inventory& b, const NameKey& key,
+                             const DateTolerance& tolerance) {
+    const PathMatcher pathsOfB(b, key);
+    AuditResult audit;
+    // A in order. The first entries of B that a path matched are marked: B's paths without a match
+    // are then those whose first entry stays unmarked.
+    std::vector<bool> matched(b.entries.size(), false);
+    std::vector<std::size_t> goneFromA;
+    for (std::size_t i = 0; i < a.entries.size(); ++i) {
+        const InventoryEntry& entryA = a.entries[i];
+        const std::size_t k = pathsOfB.FirstMatch(entryA.path);
+        if (k == None) {
+            goneFromA.push_back(i);
+            continue;
+        }
+        matched[k] = true;
+        const InventoryEntry& entryB = b.entries[k];
+        if (ContentChanged(entryA, entryB))
+            audit.contentChanged.push_back({AuditCategory::ContentChanged, &entryA, &entryB});
+        else if (!SameDateOf(entryA.facts, entryB.facts, tolerance))
+            audit.dateChanged.push_back({AuditCategory::DateChanged, &entryA, &entryB});
+    }
+    std::vector<std::size_t> newInB;
+    for (std::size_t k = 0; k < b.entries.size(); ++k)
+        if (!matched[pathsOfB.FirstWithKeyOf(k)]) newInB.push_back(k);
+
+    MoveCandidates candidates(b, newInB, key);
+    std::vector<bool> moved(b.entries.size(), false);
+    for (const std::size_t i : goneFromA) {
+        const std::size_t k = candidates.Take(a.entries[i]);
+        if (k == None) {
+            audit.goneFiles.push_back({AuditCategory::Gone, &a.entries[i], nullptr});
+        } else {
+            audit.moved.push_back({AuditCategory::Moved, &a.entries[i], &b.entries[k]});
+            moved[k] = true;
+        }
+    }
+    for (const std::size_t k : newInB)
+        if (!moved[k]) audit.newFiles.push_back({AuditCategory::New, nullptr, &b.entries[k]});
+    return audit;
+}
+
+StringList AuditText(const AuditResult& audit, const std::string& descriptionA, const std::string& descriptionB) {
+    StringList text = {"Inventaire 1 : " + descriptionA, "Inventaire 2 : " + descriptionB, ""};
+    text.reserve(text.size() + 10 + audit.newFiles.size() + audit.goneFiles.size() + audit.contentChanged.size() +
+                 audit.dateChanged.size() + audit.moved.size());
+    AddSection(text, "Nouveaux", audit.newFiles, [](const AuditFinding& f) { return f.b->path; });
+    AddSection(text, "Disparus", audit.goneFiles, [](const AuditFinding& f) { return f.a->path; });
+    AddSection(text, "Contenu modifié", audit.contentChanged, ContentLine);
+    AddSection(text, "Date seule modifiée", audit.dateChanged, [](const AuditFinding& f) {
+        return f.b->path + " (" + IsoUtcText(f.a->facts.modifiedUtc) + " -> " + IsoUtcText(f.b->facts.modifiedUtc) +
+               ")";
+    });
+    AddSection(text, "Déplacés ou renommés", audit.moved,
+               [](const AuditFinding& f) { return f.a->path + " -> " + f.b->path; });
+    return text;
+}
+
+std::string AuditCsvBytes(const AuditResult& audit) {
+    std::string bytes = "\xEF\xBB\xBF" "categorie;chemin;ancien_chemin;taille_a;taille_b;modification_a;modification_b\r\n";
+    const std::pair<const char*, const std::vector<AuditFinding>*> sections[] = {
+        {"nouveau", &audit.newFiles},
+        {"disparu", &audit.goneFiles},
+        {"contenu_modifie", &audit.contentChanged},
+        {"date_modifiee", &audit.dateChanged},
+        {"deplace", &audit.moved},
+    };
+    for (const auto& [category, findings] : sections)
+        for (const auto& finding : *findings) AppendCsvLine(bytes, category, finding);
+    return bytes;
+}

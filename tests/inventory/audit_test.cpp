@@ -1,0 +1,207 @@
+#include "inventory/audit.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+
+namespace {
+
+// Letter case ignored the simple way: enough for ASCII names.
+std::string LowerKey(const std::string& name) {
+    std::string key = name;
+    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return key;
+}
+
+const std::string X = "0cc175b9c0f1b6a831c399e269772661";
+const std::string Y = "92eb5ffee6ae2fec3ad71c777531578f";
+constexpr std::int64_t T = 1797401408;   // 2026-12-16T06:10:08Z
+constexpr auto S = DatePrecision::Second;
+constexpr auto Min = DatePrecision::Minute;
+constexpr auto Day = DatePrecision::Day;
+
+InventoryEntry E(std::string path, std::int64_t size = 10, std::string md5 = X, std::int64_t modified = T,
+                 DatePrecision precision = S) {
+    return {std::move(path), {size, modified, precision}, std::move(md5)};
+}
+
+// An audit as texts: paths of B (A for the files gone), "A -> B" for moves.
+struct Summary {
+    StringList newFiles, goneFiles, contentChanged, dateChanged, moved;
+    bool operator==(const Summary&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Summary& s) {
+    auto list = [&](const char* title, const StringList& paths) {
+        out << title << ":";
+        for (const auto& path : paths) out << " [" << path << "]";
+        out << "  ";
+    };
+    list("new", s.newFiles);
+    list("gone", s.goneFiles);
+    list("content", s.contentChanged);
+    list("date", s.dateChanged);
+    list("moved", s.moved);
+    return out;
+}
+
+Summary Summarize(const AuditResult& audit) {
+    Summary s;
+    for (const auto& f : audit.newFiles) s.newFiles.push_back(f.b->path);
+    for (const auto& f : audit.goneFiles) s.goneFiles.push_back(f.a->path);
+    for (const auto& f : audit.contentChanged) s.contentChanged.push_back(f.b->path);
+    for (const auto& f : audit.dateChanged) s.dateChanged.push_back(f.b->path);
+    for (const auto& f : audit.moved) s.moved.push_back(f.a->path + " -> " + f.b->path);
+    return s;
+}
+
+Summary Audit(std::vector<InventoryEntry> a, std::vector<InventoryEntry> b, DateTolerance tolerance = {}) {
+    const Inventory inventoryA{{}, std::move(a)}, inventoryB{{}, std::move(b)};
+    return Summarize(AuditInventories(inventoryA, inventoryB, LowerKey, tolerance));
+}
+
+}  // namespace
+
+TEST(AuditInventories, SortsEachDifferenceIntoItsCategory) {
+    const DateTolerance twoSeconds{2, false};
+    const DateTolerance hourShift{2, true};
+    struct Case {
+        const char* what;
+        std::vector<InventoryEntry> a, b;
+        DateTolerance tolerance;
+        Summary expected;
+    } cases[] = {
+        {"the same files", {E("a"), E("d\\b", 5, "")}, {E("d\\b", 5, ""), E("a")}, {}, {}},
+        {"new and gone", {E("a"), E("b", 10, Y)}, {E("a"), E("c", 11, Y)}, {}, {{"c"}, {"b"}, {}, {}, {}}},
+        {"size", {E("a", 10)}, {E("a", 11)}, {}, {{}, {}, {"a"}, {}, {}}},
+        {"size, digests unknown", {E("a", 10, "")}, {E("a", 11, "illisible")}, {}, {{}, {}, {"a"}, {}, {}}},
+        {"digest", {E("a", 10, X)}, {E("a", 10, Y)}, {}, {{}, {}, {"a"}, {}, {}}},
+        {"digest on one side only", {E("a", 10, X)}, {E("a", 10, "")}, {}, {}},
+        {"unreadable is unknown", {E("a", 10, "illisible")}, {E("a", 10, X)}, {}, {}},
+        {"date", {E("a", 10, X, T)}, {E("a", 10, X, T + 1)}, {}, {{}, {}, {}, {"a"}, {}}},
+        {"date, no digests", {E("a", 10, "", T)}, {E("a", 10, "", T - 1)}, {}, {{}, {}, {}, {"a"}, {}}},
+        {"content counts before date", {E("a", 10, X, T)}, {E("a", 10, Y, T + 99)}, {}, {{}, {}, {"a"}, {}, {}}},
+        // 06:10:08 is within the minute 06:10, 06:11:00 is not; the day holds every time of it.
+        {"minute", {E("a", 10, X, T)}, {E("a", 10, X, T - 8, Min)}, {}, {}},
+        {"minute, both sides", {E("a", 10, X, T, Min)}, {E("a", 10, X, T + 51, Min)}, {}, {}},
+        {"next minute", {E("a", 10, X, T + 52)}, {E("a", 10, X, T - 8, Min)}, {}, {{}, {}, {}, {"a"}, {}}},
+        {"day", {E("a", 10, X, T - 22208, Day)}, {E("a", 10, X, T + 64191)}, {}, {}},
+        {"next day", {E("a", 10, X, T - 22208, Day)}, {E("a", 10, X, T + 64192)}, {}, {{}, {}, {}, {"a"}, {}}},
+        {"minute before 1970", {E("a", 10, X, -60, Min)}, {E("a", 10, X, -1)}, {}, {}},
+        {"tolerance", {E("a", 10, X, T), E("b", 10, X, T)}, {E("a", 10, X, T - 2), E("b", 10, X, T + 3)},
+         twoSeconds, {{}, {}, {}, {"b"}, {}}},
+        {"tolerance at the coarser precision", {E("a", 10, X, T + 52)}, {E("a", 10, X, T - 8, Min)},
+         DateTolerance{60, false}, {}},
+        {"hour shift", {E("a", 10, X, T), E("b", 10, X, T), E("c", 10, X, T), E("d", 10, X, T)},
+         {E("a", 10, X, T + 3600), E("b", 10, X, T - 3602), E("c", 10, X, T + 3603), E("d", 10, X, T + 7200)},
+         hourShift, {{}, {}, {}, {"c", "d"}, {}}},
+        {"hour shift not asked", {E("a", 10, X, T)}, {E("a", 10, X, T + 3600)}, twoSeconds, {{}, {}, {}, {"a"}, {}}},
+        {"letter case", {E("Dossier\\A.txt", 10, X)}, {E("dossier\\a.TXT", 10, Y)}, {}, {{}, {}, {"dossier\\a.TXT"}, {}, {}}},
+        {"first of B with the key", {E("a.txt"), E("A.TXT", 11)}, {E("A.txt"), E("a.txt", 12)}, {},
+         {{}, {}, {"A.txt"}, {}, {}}},
+        {"move", {E("old\\x.jpg")}, {E("new\\x.jpg")}, {}, {{}, {}, {}, {}, {"old\\x.jpg -> new\\x.jpg"}}},
+        {"rename", {E("a.jpg"), E("b")}, {E("b"), E("c.jpg")}, {}, {{}, {}, {}, {}, {"a.jpg -> c.jpg"}}},
+        {"moved anywhere, in A's order", {E("z", 10, X), E("y", 20, Y)}, {E("b", 20, Y), E("a", 10, X)}, {},
+         {{}, {}, {}, {}, {"z -> a", "y -> b"}}},
+        {"empty files", {E("a", 0, "d41d8cd98f00b204e9800998ecf8427e")},
+         {E("b", 0, "d41d8cd98f00b204e9800998ecf8427e")}, {}, {{"b"}, {"a"}, {}, {}, {}}},
+        {"unreadable", {E("a", 10, "illisible")}, {E("b", 10, "illisible")}, {}, {{"b"}, {"a"}, {}, {}, {}}},
+        {"B without digests", {E("a", 10, X)}, {E("b", 10, "")}, {}, {{"b"}, {"a"}, {}, {}, {}}},
+        {"A without digests", {E("a", 10, "")}, {E("b", 10, X)}, {}, {{"b"}, {"a"}, {}, {}, {}}},
+        {"same digest, other size", {E("a", 10, X)}, {E("b", 11, X)}, {}, {{"b"}, {"a"}, {}, {}, {}}},
+        {"a changed file is no candidate", {E("a", 10, X), E("b", 10, Y)}, {E("b", 10, X)}, {},
+         {{}, {"a"}, {"b"}, {}, {}}},
+        {"the same name first", {E("x\\photo.jpg")}, {E("b\\zzz.jpg"), E("c\\photo.jpg"), E("a\\other.jpg")}, {},
+         {{"b\\zzz.jpg", "a\\other.jpg"}, {}, {}, {}, {"x\\photo.jpg -> c\\photo.jpg"}}},
+        {"the same name under the key", {E("x\\Photo.JPG")}, {E("a\\z.jpg"), E("c\\photo.jpg")}, {},
+         {{"a\\z.jpg"}, {}, {}, {}, {"x\\Photo.JPG -> c\\photo.jpg"}}},
+        {"then path order", {E("x\\photo.jpg")}, {E("c\\b.jpg"), E("b\\c.jpg"), E("d\\a.jpg")}, {},
+         {{"c\\b.jpg", "d\\a.jpg"}, {}, {}, {}, {"x\\photo.jpg -> b\\c.jpg"}}},
+        {"path order among the same names", {E("x\\a.jpg")}, {E("c\\a.jpg"), E("b\\z.jpg"), E("b\\a.jpg")}, {},
+         {{"c\\a.jpg", "b\\z.jpg"}, {}, {}, {}, {"x\\a.jpg -> b\\a.jpg"}}},
+        {"copies, one to one", {E("a\\1.jpg"), E("a\\2.jpg"), E("a\\3.jpg")}, {E("b\\9.jpg"), E("b\\2.jpg")}, {},
+         {{}, {"a\\3.jpg"}, {}, {}, {"a\\1.jpg -> b\\2.jpg", "a\\2.jpg -> b\\9.jpg"}}},
+        {"copies of one name", {E("a\\1.jpg"), E("b\\1.jpg")}, {E("d\\1.jpg"), E("c\\1.jpg"), E("c\\2.jpg")}, {},
+         {{"c\\2.jpg"}, {}, {}, {}, {"a\\1.jpg -> c\\1.jpg", "b\\1.jpg -> d\\1.jpg"}}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Audit(c.a, c.b, c.tolerance), c.expected) << c.what;
+}
+
+// Thousands of copies of one file moved to another folder: each is paired with the copy of its own
+// name, wherever that copy stands in B.
+TEST(AuditInventories, PairsManyCopiesByName) {
+    constexpr int Copies = 20000;
+    std::vector<InventoryEntry> a, b;
+    for (int i = 0; i < Copies; ++i) {
+        a.push_back(E("avant\\" + std::to_string(i) + ".jpg"));
+        b.push_back(E("après\\" + std::to_string(Copies - 1 - i) + ".jpg"));
+    }
+    b.push_back(E("après\\en plus.jpg"));
+    const Summary summary = Audit(a, b);
+    ASSERT_EQ(summary.moved.size(), std::size_t(Copies));
+    for (int i = 0; i < Copies; ++i)
+        EXPECT_EQ(summary.moved[i], "avant\\" + std::to_string(i) + ".jpg -> après\\" + std::to_string(i) + ".jpg");
+    EXPECT_EQ(summary.newFiles, StringList{"après\\en plus.jpg"});
+    EXPECT_TRUE(summary.goneFiles.empty());
+}
+
+TEST(AuditInventories, NoneWithoutDifferences) {
+    const Inventory a{{}, {E("a", 1, X, T - 8, Min)}}, b{{}, {E("A", 1, "", T + 51)}};
+    EXPECT_TRUE(AuditInventories(a, b, LowerKey, {}).None());
+    EXPECT_FALSE(AuditInventories(a, Inventory{}, LowerKey, {}).None());
+}
+
+namespace {
+
+struct SmallAudit {
+    Inventory a{{"Varnolet — inventaire de « C:\\Archives »"},
+                {E("photos\\été.jpg", 120, X, T - 86400), E("notes.txt", 120, X), E("vieux;dossier\\plan.pdf", 300, Y),
+                 E("journal.log", 7, "", T), E("parti.txt", 4, "")}};
+    Inventory b{{"Varnolet — inventaire de « D:\\Archives »"},
+                {E("notes.txt", 120, Y), E("photos\\été.jpg", 135, X), E("journal.log", 7, "", T + 86400),
+                 E("neuf \"1\".txt", 2, ""), E("plans\\plan.pdf", 300, Y)}};
+    AuditResult audit = AuditInventories(a, b, LowerKey, {});
+};
+
+}  // namespace
+
+TEST(AuditText, ListsEachSectionWithItsCount) {
+    const SmallAudit small;
+    EXPECT_EQ(AuditText(small.audit, "C:\\Archives le 2026-12-15", "D:\\Archives le 2026-12-16"),
+              (StringList{
+                  "Inventaire 1 : C:\\Archives le 2026-12-15",
+                  "Inventaire 2 : D:\\Archives le 2026-12-16",
+                  "",
+                  "Nouveaux : 1",
+                  "  neuf \"1\".txt",
+                  "Disparus : 1",
+                  "  parti.txt",
+                  "Contenu modifié : 2",
+                  "  photos\\été.jpg (taille 120 -> 135 octets)",
+                  "  notes.txt (taille 120 octets, MD5 différent)",
+                  "Date seule modifiée : 1",
+                  "  journal.log (2026-12-16T06:10:08Z -> 2026-12-17T06:10:08Z)",
+                  "Déplacés ou renommés : 1",
+                  "  vieux;dossier\\plan.pdf -> plans\\plan.pdf",
+              }));
+    EXPECT_EQ(AuditText(AuditResult{}, "A", "B"),
+              (StringList{"Inventaire 1 : A", "Inventaire 2 : B", "", "Nouveaux : 0", "  Néant", "Disparus : 0",
+                          "  Néant", "Contenu modifié : 0", "  Néant", "Date seule modifiée : 0", "  Néant",
+                          "Déplacés ou renommés : 0", "  Néant"}));
+}
+
+TEST(AuditCsvBytes, OneLinePerFindingInTheTextsOrder) {
+    const SmallAudit small;
+    EXPECT_EQ(AuditCsvBytes(small.audit),
+              "\xEF\xBB\xBF"
+              "categorie;chemin;ancien_chemin;taille_a;taille_b;modification_a;modification_b\r\n"
+              "nouveau;\"neuf \"\"1\"\".txt\";;;2;;2026-12-16T06:10:08Z\r\n"
+              "disparu;parti.txt;;4;;2026-12-16T06:10:08Z;\r\n"
+              "contenu_modifie;photos\\été.jpg;;120;135;2026-12-15T06:10:08Z;2026-12-16T06:10:08Z\r\n"
+              "contenu_modifie;notes.txt;;120;120;2026-12-16T06:10:08Z;2026-12-16T06:10:08Z\r\n"
+              "date_modifiee;journal.log;;7;7;2026-12-16T06:10:08Z;2026-12-17T06:10:08Z\r\n"
+              "deplace;plans\\plan.pdf;\"vieux;dossier\\plan.pdf\";300;300;2026-12-16T06:10:08Z;2026-12-16T06:10:08Z\r\n");
+    EXPECT_EQ(AuditCsvBytes(AuditResult{}),
+              "\xEF\xBB\xBF" "categorie;chemin;ancien_chemin;taille_a;taille_b;modification_a;modification_b\r\n");
+}
