@@ -26,14 +26,18 @@ std::string InventoryComment(const std::string& folder, std::int64_t nowUtc, con
     return comment;
 }
 
-Inventory InventoryOfListing(const TListingState& state, std::string comment) {
+Inventory InventoryOfListing(TListingState&& state, std::string comment) {
     Inventory inventory;
     inventory.comments.push_back(std::move(comment));
     const std::size_t files = std::min(state.FilePaths.size(), state.FileFactsList.size());
     inventory.entries.reserve(files);
+    // The path below the folder: the folder and its "\" cut off in place (no new text per file).
+    const std::size_t folderLength = state.FolderPath.empty() ? 0 : state.FolderPath.size() + 1;
     for (std::size_t i = 0; i < files; ++i) {
-        InventoryEntry entry{ReportRelativePath(state.FilePaths[i], state.FolderPath), state.FileFactsList[i], {}};
-        if (state.DigestsOn && i < state.FileDigests.size()) entry.md5 = state.FileDigests[i];
+        std::string& path = state.FilePaths[i];
+        path.erase(0, std::min(folderLength, path.size()));
+        InventoryEntry entry{std::move(path), state.FileFactsList[i], {}};
+        if (state.DigestsOn && i < state.FileDigests.size()) entry.md5 = std::move(state.FileDigests[i]);
         inventory.entries.push_back(std::move(entry));
     }
     return inventory;
@@ -50,16 +54,25 @@ bool HasDigests(const Inventory& inventory) {
                        [](const InventoryEntry& entry) { return IsDigestText(entry.md5); });
 }
 
-EarlierDigests::EarlierDigests(const Inventory& earlier) {
-    byPath_.reserve(earlier.entries.size());
-    for (const InventoryEntry& entry : earlier.entries)
-        if (IsDigestText(entry.md5)) byPath_.emplace(entry.path, &entry);
+namespace {
+
+std::vector<std::string_view> PathsOf(const Inventory& inventory) {
+    std::vector<std::string_view> paths;
+    paths.reserve(inventory.entries.size());
+    for (const InventoryEntry& entry : inventory.entries) paths.push_back(entry.path);
+    return paths;
 }
 
-const std::string* EarlierDigests::Find(std::string_view relativePath, const FileFacts& facts) const {
-    const auto found = byPath_.find(relativePath);
-    if (found == byPath_.end() || found->second->facts != facts) return nullptr;
-    return &found->second->md5;
+}  // namespace
+
+EarlierDigests::EarlierDigests(Inventory earlier) : earlier_(std::move(earlier)), byPath_(PathsOf(earlier_)) {}
+
+std::optional<std::string> EarlierDigests::Take(std::string_view relativePath, const FileFacts& facts) {
+    const std::size_t found = byPath_.Find(relativePath);
+    if (found == FirstIndexTable::None) return std::nullopt;
+    InventoryEntry& entry = earlier_.entries[found];
+    if (entry.facts != facts || !IsDigestText(entry.md5)) return std::nullopt;
+    return std::move(entry.md5);
 }
 
 Report ReportOfInventory(const Inventory& inventory, std::int64_t utcToLocalTicks, const MonthNames& months) {

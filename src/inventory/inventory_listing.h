@@ -6,12 +6,13 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <optional>
 
 #include "inventory/inventory_file.h"
 #include "listing/listing_state.h"
 #include "reports/report_file.h"
 #include "text/calendar.h"
+#include "text/first_index_table.h"
 
 // The first comment line of an inventory: program, listed folder (as given: a path or an ftp://
 // address), the moment in UTC and the options; an FTP inventory also says that the server's dates
@@ -19,8 +20,8 @@
 std::string InventoryComment(const std::string& folder, std::int64_t nowUtc, const std::string& options, bool ftp);
 
 // The inventory of a walk that kept its facts (FactsOn): paths below the listed folder, and the
-// digests when the walk made them.
-Inventory InventoryOfListing(const TListingState& state, std::string comment);
+// digests when the walk made them. The state's paths and digests move into the inventory.
+Inventory InventoryOfListing(TListingState&& state, std::string comment);
 
 // Whether an inventory holds at least one digest (32 hexadecimal digits).
 bool HasDigests(const Inventory& inventory);
@@ -28,14 +29,15 @@ bool IsDigestText(std::string_view text);
 
 // The digests of an earlier inventory, by path: a file whose path (exactly), size, date and
 // precision are still those of the inventory takes its digest from it. "illisible" and missing
-// digests are never taken over.
+// digests are never taken over. Each digest is taken (moved out) once.
 class EarlierDigests {
 public:
-    explicit EarlierDigests(const Inventory& earlier);
-    const std::string* Find(std::string_view relativePath, const FileFacts& facts) const;
+    explicit EarlierDigests(Inventory earlier);
+    std::optional<std::string> Take(std::string_view relativePath, const FileFacts& facts);
 
 private:
-    std::unordered_map<std::string_view, const InventoryEntry*> byPath_;
+    Inventory earlier_;
+    FirstIndexTable byPath_;
 };
 
 // The inventory as a report: its first comment as header, and each file's UTC date shifted by

@@ -29,6 +29,7 @@ struct TListingState {
     bool CancelRequested = false;
     bool DigestsOn = false;
     bool FactsOn = false;          // walks also fill FileFactsList (inventories)
+    bool DateTextsOn = true;       // false: local walks leave FileDates empty (an inventory needs facts only)
     std::vector<FileFacts> FileFactsList;   // entry i describes FilePaths[i] while FactsOn is set
     StringList ReportLines;
     StringList ReportText;

@@ -88,9 +88,9 @@ bool LocalWalk::AddFile(std::string path, const DirectoryEntry& entry) {
         digest = Digest(path, facts);
         if (!digest) return false;
     }
-    std::string date = FileDateText(entry.lastWriteUtc, environment_.utcToLocalTicks, environment_.months);
     state_.FilePaths.push_back(std::move(path));
-    state_.FileDates.push_back(std::move(date));
+    if (state_.DateTextsOn)
+        state_.FileDates.push_back(FileDateText(entry.lastWriteUtc, environment_.utcToLocalTicks, environment_.months));
     if (digest) state_.FileDigests.push_back(std::move(*digest));
     if (state_.FactsOn) state_.FileFactsList.push_back(facts);
     return true;
@@ -99,7 +99,7 @@ bool LocalWalk::AddFile(std::string path, const DirectoryEntry& entry) {
 std::optional<std::string> LocalWalk::Digest(const std::string& path, const FileFacts& facts) {
     if (knownDigest_) {
         const std::string_view relativePath = std::string_view(path).substr(relativePathStart_);
-        if (const std::string* known = knownDigest_(relativePath, facts)) return *known;
+        if (std::optional<std::string> known = knownDigest_(relativePath, facts)) return known;
     }
     return environment_.files.DigestHex(path, [this] {
         environment_.pump();

@@ -78,8 +78,8 @@ public:
 
     // While DigestsOn is set, a file for which knownDigest gives a digest (from its path below the
     // listed folder and its facts) takes that digest instead of being read: a nightly inventory
-    // of an unchanged tree reads no file. Nothing (nullptr) means the file is read.
-    using KnownDigest = std::function<const std::string*(std::string_view relativePath, const FileFacts& facts)>;
+    // of an unchanged tree reads no file. Nothing means the file is read.
+    using KnownDigest = std::function<std::optional<std::string>(std::string_view relativePath, const FileFacts& facts)>;
     void SetKnownDigests(KnownDigest knownDigest) { knownDigest_ = std::move(knownDigest); }
 
 private:

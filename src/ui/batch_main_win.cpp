@@ -140,6 +140,7 @@ std::optional<WalkResult> WalkCommandFolder(const BatchCommand& command, bool di
                                             LocalWalk::KnownDigest knownDigest = {}) {
     WalkResult result;
     result.state.FactsOn = facts;
+    result.state.DateTextsOn = !facts;
     if (command.ftp)
         WalkFtpFolder(command, result.state, result.ftpHost);
     else if (!WalkFolder(command.folder, digests, result.state, result.unreadableFolders, &command.filter,
@@ -183,21 +184,19 @@ Inventory ReadInventoryFile(const std::string& path) {
 // The inventory of the command's folder, listed now; nothing when the folder is not there. complete
 // is false when the listing missed folders or files.
 std::optional<Inventory> ListedInventory(const BatchCommand& command, bool digests, bool& complete,
-                                         const EarlierDigests* earlier = nullptr) {
+                                         EarlierDigests* earlier = nullptr) {
     LocalWalk::KnownDigest known;
-    if (earlier) known = [earlier](std::string_view path, const FileFacts& facts) { return earlier->Find(path, facts); };
+    if (earlier) known = [earlier](std::string_view path, const FileFacts& facts) { return earlier->Take(path, facts); };
     auto walk = WalkCommandFolder(command, digests, true, std::move(known));
     if (!walk) return std::nullopt;
     complete = !ReportMissedItems(walk->state, walk->unreadableFolders);
-    return InventoryOfListing(walk->state, InventoryComment(command.folder, UtcNowSeconds(), InventoryOptionsText(command),
+    return InventoryOfListing(std::move(walk->state), InventoryComment(command.folder, UtcNowSeconds(), InventoryOptionsText(command),
                                                             command.ftp.has_value()));
 }
 
 int RunInventory(const BatchCommand& command) {
-    std::optional<Inventory> earlierInventory;
-    if (command.resumeFrom) earlierInventory = ReadInventoryFile(*command.resumeFrom);
     std::optional<EarlierDigests> earlier;
-    if (earlierInventory) earlier.emplace(*earlierInventory);
+    if (command.resumeFrom) earlier.emplace(ReadInventoryFile(*command.resumeFrom));
     bool complete = true;
     const auto inventory = ListedInventory(command, command.options.showDigests, complete, earlier ? &*earlier : nullptr);
     if (!inventory) return Failure;

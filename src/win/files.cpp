@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "win/system_error.h"
@@ -72,13 +73,24 @@ std::optional<std::string> ReadFileBytes(const std::string& path) {
     HANDLE file = CreateFileW(SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) return std::nullopt;
-    std::string bytes;
-    char buffer[65536];
-    DWORD got = 0;
+    // Read straight into a text of the file's size (a file that grows meanwhile is read to its end):
+    // large reports and inventories are neither copied through a buffer nor grown step by step.
+    LARGE_INTEGER size{};
+    GetFileSizeEx(file, &size);
+    std::string bytes(static_cast<std::size_t>(std::max<LONGLONG>(size.QuadPart, 0)) + 1, '\0');
+    std::size_t filled = 0;
     bool ok = true;
-    while ((ok = ReadFile(file, buffer, sizeof buffer, &got, nullptr)) && got > 0) bytes.append(buffer, got);
+    for (;;) {
+        if (filled == bytes.size()) bytes.resize(bytes.size() * 2);
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - filled, 1u << 24));
+        DWORD got = 0;
+        ok = ReadFile(file, bytes.data() + filled, chunk, &got, nullptr);
+        if (!ok || got == 0) break;
+        filled += got;
+    }
     CloseHandle(file);
     if (!ok) return std::nullopt;
+    bytes.resize(filled);
     return bytes;
 }
 

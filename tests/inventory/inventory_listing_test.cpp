@@ -21,7 +21,7 @@ TListingState WalkedState() {
 
 TEST(InventoryOfListing, PathsBelowTheFolderWithFactsAndDigests) {
     TListingState state = WalkedState();
-    Inventory plain = InventoryOfListing(state, "commentaire");
+    Inventory plain = InventoryOfListing(TListingState(state), "commentaire");
     EXPECT_EQ(plain.comments, (std::vector<std::string>{"commentaire"}));
     EXPECT_EQ(plain.entries, (std::vector<InventoryEntry>{{"a.txt", {3, Jan1st2010, DatePrecision::Second}, ""},
                                                           {"sous\\b.txt", {0, Jan1st2010 + 1, DatePrecision::Second}, ""}}));
@@ -29,7 +29,7 @@ TEST(InventoryOfListing, PathsBelowTheFolderWithFactsAndDigests) {
 
     state.DigestsOn = true;
     state.FileDigests = {DigestA, "illisible"};
-    const Inventory digested = InventoryOfListing(state, "");
+    const Inventory digested = InventoryOfListing(TListingState(state), "");
     EXPECT_EQ(digested.entries[0].md5, DigestA);
     EXPECT_EQ(digested.entries[1].md5, "illisible");
     EXPECT_TRUE(HasDigests(digested));
@@ -37,7 +37,7 @@ TEST(InventoryOfListing, PathsBelowTheFolderWithFactsAndDigests) {
     // At the FTP login folder the paths are already below it.
     state.FolderPath = "";
     state.FilePaths = {"pub\\a.txt", "b.txt"};
-    EXPECT_EQ(InventoryOfListing(state, "").entries[0].path, "pub\\a.txt");
+    EXPECT_EQ(InventoryOfListing(TListingState(state), "").entries[0].path, "pub\\a.txt");
 }
 
 TEST(InventoryComment, NamesFolderMomentOptionsAndFtpDates) {
@@ -53,7 +53,7 @@ TEST(EarlierDigests, OnlyForTheSamePathSizeDateAndPrecision) {
                        {"b.txt", {3, Jan1st2010, DatePrecision::Second}, "illisible"},
                        {"c.txt", {3, Jan1st2010, DatePrecision::Second}, ""},
                        {"D.txt", {3, Jan1st2010, DatePrecision::Minute}, DigestB}};
-    const EarlierDigests digests(earlier);
+    EarlierDigests digests(earlier);
     const FileFacts same{3, Jan1st2010, DatePrecision::Second};
     struct Case {
         const char* path;
@@ -70,12 +70,13 @@ TEST(EarlierDigests, OnlyForTheSamePathSizeDateAndPrecision) {
         {"absent.txt", same, nullptr},
     };
     for (const auto& c : cases) {
-        const std::string* found = digests.Find(c.path, c.facts);
+        const std::optional<std::string> found = digests.Take(c.path, c.facts);
         if (c.expected)
-            EXPECT_TRUE(found && *found == *c.expected) << c.path;
+            EXPECT_EQ(found, *c.expected) << c.path;
         else
-            EXPECT_EQ(found, nullptr) << c.path;
+            EXPECT_EQ(found, std::nullopt) << c.path;
     }
+    EXPECT_EQ(digests.Take("a.txt", same), std::nullopt);   // each digest is taken once
 }
 
 TEST(ReportOfInventory, LocalDatesToTwoSecondsUnderTheFirstComment) {

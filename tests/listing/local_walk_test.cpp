@@ -195,8 +195,15 @@ TEST_F(WalkFixture, FactsFollowTheirFilesWhileSwitchedOn) {
     EXPECT_EQ(state.FileFactsList, (std::vector<FileFacts>{{42, 1262304009, DatePrecision::Second},
                                                            {1LL << 40, 1262304000, DatePrecision::Second},
                                                            {0, -2, DatePrecision::Second}}));
+    EXPECT_EQ(state.FileDates.size(), 3u);
+    state.ClearFiles();
+    state.DateTextsOn = false;   // an inventory's walk: facts without date texts
+    Walk("C:\\D");
+    EXPECT_EQ(state.FileFactsList.size(), 3u);
+    EXPECT_TRUE(state.FileDates.empty());
     state.ClearFiles();
     state.FactsOn = false;
+    state.DateTextsOn = true;
     Walk("C:\\D");
     EXPECT_TRUE(state.FileFactsList.empty());
 }
@@ -208,9 +215,10 @@ TEST_F(WalkFixture, KnownDigestsAreTakenInsteadOfReadingTheFiles) {
     const std::string known = "0123456789abcdef0123456789abcdef";
     std::vector<std::string> asked;
     LocalWalk walk = MakeWalk();
-    walk.SetKnownDigests([&](std::string_view relativePath, const FileFacts& facts) -> const std::string* {
+    walk.SetKnownDigests([&](std::string_view relativePath, const FileFacts& facts) -> std::optional<std::string> {
         asked.push_back(std::string(relativePath) + " " + std::to_string(facts.size));
-        return relativePath == "s\\c" ? &known : nullptr;
+        if (relativePath == "s\\c") return known;
+        return std::nullopt;
     });
     walk.ListLocalFolder("C:\\D");
     EXPECT_EQ(asked, (std::vector<std::string>{"a 5", "s\\c 6"}));
