@@ -1,5 +1,7 @@
 #include "ftp/ftp_reply.h"
 
+#include "text/strings.h"
+
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -163,3 +165,14 @@ std::string FtpCommandLine(std::string_view verb, std::string_view argument) {
     return line + "\r\n";
 }
 
+
+bool FeaturesOfferMlsd(const FtpReply& reply) {
+    for (std::size_t i = 1; i + 1 < reply.lines.size(); ++i) {
+        const std::string_view line = Trimmed(reply.lines[i]);
+        std::string feature(line.substr(0, line.find(' ')));
+        for (char& c : feature)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (feature == "MLST" || feature == "MLSD") return true;
+    }
+    return false;
+}
