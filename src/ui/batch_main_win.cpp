@@ -91,6 +91,7 @@ void WalkFtpFolder(const BatchCommand& command, TListingState& state, std::strin
     const FtpFolderUrl& target = *command.ftp;
     FtpClient client;
     client.settings = {target.host, target.port, target.user, FtpPassword(), !command.activeMode};
+    client.settings.mlsd = command.mlsd;
     host = target.host;
     client.Connect();
     state.IsFtp = true;
