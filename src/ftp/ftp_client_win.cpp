@@ -252,6 +252,8 @@ void FtpClient::Connection::AskSystem() {
 void FtpClient::Connection::AskFeatures() {
     const FtpReply reply = Command("FEAT");
     mlsdOffered_ = reply.IsPositive() && FeaturesOfferMlsd(reply);
+    // A refusal leaves the facts as they were: a line without them then fails with its message.
+    if (const std::string facts = mlsdOffered_ ? MlstFactsToTurnOn(reply) : ""; !facts.empty()) Command("OPTS", "MLST " + facts);
 }
 
 void FtpClient::Connection::Send(const std::string& line) {

@@ -188,6 +188,27 @@ TEST(FtpListingServers, FeatIsSentOnlyWhenMlsdIsAsked) {
     EXPECT_FALSE(Sent(pyftpd, "MLSD"));
 }
 
+// A server whose MLST facts type, size and modify are off: they are turned on with OPTS MLST
+// before the first listing. Names keep their spaces.
+TEST(FtpListingServers, MlsdFactsThatAreOffAreTurnedOnFirst) {
+    TestFtpServer server(ScriptedFtpServer("mlsd-facts-off"));
+    FtpClient client;
+    client.settings = server.Settings();
+    client.settings.mlsd = true;
+    client.Connect();
+    EXPECT_TRUE(client.OffersMlsd());
+    TListingState state;
+    state.FactsOn = true;
+    WalkFtpClientFolder(client, state, "", Today, [] {});
+    client.Disconnect();
+    EXPECT_EQ(state.FilePaths, (StringList{"sous dossier\\ vide ", "données.txt"}));
+    EXPECT_EQ(state.FileFactsList, (std::vector<FileFacts>{{0, 1577836799, DatePrecision::Second},
+                                                           {1234, 1709220645, DatePrecision::Second}}));
+    EXPECT_EQ(server.Commands(),
+              (std::vector<std::string>{"USER varnolet", "PASS ******", "SYST", "FEAT", "OPTS MLST type;size;modify;", "TYPE A",
+                                        "PASV", "MLSD", "CWD sous dossier", "PASV", "MLSD", "CWD ..", "QUIT"}));
+}
+
 // The line layouts of other servers, each alone in the login folder and among ordinary lines of
 // its layout in the folder "mixte", read right through the client and the walk.
 TEST(FtpListingServers, LineLayoutsOfOtherServersAloneAndMixed) {

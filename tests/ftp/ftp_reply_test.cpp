@@ -194,4 +194,25 @@ TEST(FtpFeatures, MlsdIsOfferedWithTheFeatureMlstOrMlsd) {
     }
 }
 
+TEST(FtpFeatures, FactsOfMlsdThatAreOffTurnedOn) {
+    const struct {
+        std::string mlstLine;
+        std::string turnOn;
+    } cases[] = {
+        {" MLST type*;perm*;size*;modify*;unique*;unix.mode;", ""},
+        {" MLST type*;perm*;size;modify;", "type;size;modify;"},
+        {" MLST Type*;Size*;Modify", "type;size;modify;"},
+        {" MLST type;size*;unique*;", "type;size;"},
+        {" MLST perm*;unique*;", ""},
+        {" MLST sizd*;modify*;type*;", ""},
+        {" MLST", ""},
+        {" MDTM", ""},
+    };
+    for (const auto& c : cases) {
+        const auto replies = ReadWhole("211-Features:\r\n EPSV\r\n" + c.mlstLine + "\r\n211 End\r\n");
+        ASSERT_EQ(replies.size(), 1u);
+        EXPECT_EQ(MlstFactsToTurnOn(replies[0]), c.turnOn) << c.mlstLine;
+    }
+}
+
 }  // namespace
