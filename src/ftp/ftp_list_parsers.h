@@ -12,8 +12,8 @@
 #include "listing/listing_date.h"
 #include "listing/listing_state.h"
 
-// One parsed listing line. The DOS layout and MLSD set Name, Size, Modified, IsDirectory and
-// Precision only.
+// One parsed listing line. The DOS layout sets Name, Size, Modified, IsDirectory and Precision
+// only; MLSD these and IsLink.
 struct FtpListEntry {
     std::string Permissions;
     std::string Name;         // the server's bytes
