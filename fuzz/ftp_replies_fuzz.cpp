@@ -1,18 +1,21 @@
 // Fuzz target of the FTP reply reader: any bytes a server may send on the control connection.
 // The first input byte chooses how the rest is cut into pieces; the reader must give the same
-// replies (and the same refusal) whatever the cuts, keep within its bounds, and the data-port
-// parsers must give ports in range or nothing.
+// replies (and the same refusal) whatever the cuts, keep within its bounds, the data-port
+// parsers must give ports in range or nothing, and the FEAT readers only MLST facts of a reply
+// that offers MLSD.
 //
 // Built with libFuzzer (-fsanitize=fuzzer -DVARNOLET_LIBFUZZER) it is an ordinary fuzz target.
 // Built with g++ it has a driver of its own: with file arguments it runs each file once; without,
 // it runs a fixed number of inputs from a seeded generator. Either way it writes a GoogleTest-style
 // result file when given --gtest_output=xml:PATH, so the test run counts it like the other tests.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <random>
 #include <sstream>
 #include <string>
@@ -67,6 +70,13 @@ void CheckReply(const FtpReply& reply) {
     Require(reply.Text().size() <= bytes, "text longer than the reply");
     for (const auto port : {PassiveReplyPort(reply), ExtendedPassiveReplyPort(reply)})
         Require(!port || (*port >= 1 && *port <= 65535), "data port out of range");
+    // The facts to turn on are some of type, size and modify, in that order, of a server offering MLSD.
+    const std::string facts = MlstFactsToTurnOn(reply);
+    Require(facts.empty() || FeaturesOfferMlsd(reply), "MLST facts of a reply that offers no MLSD");
+    const char* const inOrder[] = {"", "type;", "size;", "modify;", "type;size;", "type;modify;", "size;modify;",
+                                   "type;size;modify;"};
+    Require(std::find(std::begin(inOrder), std::end(inOrder), facts) != std::end(inOrder),
+            "MLST facts other than type, size and modify");
 }
 
 }  // namespace
@@ -95,6 +105,7 @@ std::string GeneratedInput(std::mt19937& random) {
         "220", "227", "229", "150", "226", "421", "999", "22", "-", " ", "\r\n", "\n", "\r", "(", ")", ",",
         "|", "|||", "0", "1", "255", "256", "65535", "99999", "Entering Passive Mode ", "\xC3\xA9", "\xE9", std::string(1, '\0'),
         std::string(MaxReplyLineBytes - 8, 'x'), "(127,0,0,1,4,1)", "(|||2121|)",
+        "211", " MLST ", " mlsd", "type", "size*", "modify", "*", ";", "Modify*;",
     };
     std::string input(1, static_cast<char>(random()));
     const std::size_t count = random() % 64;

@@ -1,7 +1,8 @@
 // Fuzz target of the FTP listing-line parsers. One input is one listing: its lines are read by
-// the Unix parser, the DOS parser and a parser that settles on a layout. A line may only fail with
-// FtpListLineError; any other exception, a sanitizer report or a parsed entry that breaks what the
-// callers rely on (a real date, trimmed texts) is a finding and aborts.
+// the Unix parser, the DOS parser, a parser that settles on a layout and the MLSD parser. A line
+// may only fail with FtpListLineError; any other exception, a sanitizer report or a parsed entry
+// that breaks what the callers rely on (a real date, a name that ends the line) is a finding and
+// aborts.
 //
 // Built for libFuzzer (VARNOLET_LIBFUZZER) it is that entry point alone. Otherwise a small driver
 // reads the files named on its command line, or, without any, runs a bounded and reproducible smoke
@@ -16,6 +17,7 @@
 
 #include "ftp/ftp_list_parsers.h"
 #include "text/calendar.h"
+#include "text/strings.h"
 
 namespace {
 
@@ -30,7 +32,7 @@ void Require(bool condition, const char* what, const std::string& line) {
 
 bool IsRealDate(const LocalDateTime& t) {
     return t.year >= 1 && t.year <= 9999 && IsValidDate(t.year, t.month, t.day) && t.hour >= 0 && t.hour < 24 && t.minute >= 0 && t.minute < 60 &&
-           t.second == 0;
+           t.second >= 0 && t.second < 60;
 }
 
 bool IsTrimmed(const std::string& text) {
@@ -38,10 +40,36 @@ bool IsTrimmed(const std::string& text) {
            (static_cast<unsigned char>(text.front()) > 32 && static_cast<unsigned char>(text.back()) > 32);
 }
 
+// The line without the control characters that end it.
+std::string_view LineText(const std::string& line) {
+    std::string_view text(line);
+    while (!text.empty() && static_cast<unsigned char>(text.back()) < 32) text.remove_suffix(1);
+    return text;
+}
+
+// A name is the end of its line, as the server wrote it (a link's is followed by its target).
 void CheckEntry(const FtpListEntry& entry, const std::string& line) {
-    Require(IsRealDate(entry.Modified), "impossible date accepted", line);
-    Require(IsTrimmed(entry.Name), "name not trimmed", line);
+    Require(IsRealDate(entry.Modified) && entry.Modified.second == 0, "impossible date accepted", line);
+    Require(entry.Precision != DatePrecision::Second, "a listing line known to the second", line);
+    Require(entry.Precision != DatePrecision::Day || (entry.Modified.hour == 0 && entry.Modified.minute == 0),
+            "a time in a date known to the day", line);
+    Require(entry.IsLink ? IsTrimmed(entry.Name) : Trimmed(LineText(line)).ends_with(Trimmed(entry.Name)),
+            "name not the end of the line", line);
     Require(!(entry.IsLink && entry.IsDirectory), "a link taken for a folder", line);
+}
+
+void CheckMlsd(const std::string& line) {
+    FtpListEntry entry;
+    try {
+        entry = ParseMlsdLine(line);
+    } catch (const FtpListLineError&) {
+        return;
+    }
+    Require(entry.Precision == DatePrecision::Second, "an MLSD entry not known to the second", line);
+    if (entry.IsDirectory && (entry.Name == "." || entry.Name == "..")) return;
+    Require(!entry.Name.empty() && LineText(line).ends_with(entry.Name), "MLSD name not the end of the line", line);
+    Require(entry.IsDirectory || IsRealDate(entry.Modified), "MLSD impossible date accepted", line);
+    Require(entry.Size >= 0, "MLSD negative size", line);
 }
 
 // Reads one line every way; tells whether the Unix or the DOS parser accepted it.
@@ -63,6 +91,7 @@ void ReadLine(const std::string& line, const LocalDateTime& today, FtpListParser
     } catch (const FtpListLineError&) {
     }
     Require(!(IsListingNoise(line) && (unixParsed || dosParsed)), "a summary or blank line parsed", line);
+    CheckMlsd(line);
 
     const bool wasDos = parser.DosStyle();
     try {
@@ -119,13 +148,24 @@ const char* const Seeds[] = {
     "11-30-99  12:10AM                 2048 readme.txt",
     "02-29-24  15:45           4294967296 image disque.iso",
     "04-12-2008  12:00AM       <DIR>          .",
+    "08-07-2015  07:50PM   718 Post_PRR.dat",
+    "2002-09-02  19:06   9,730 file",
+    "2019-11-05  08:15        1.234.567 rapport final.pdf",
+    "-rw-r--r--   1 root other   531 2005-06-07 21:22 name",
+    "-rw-r--r--   1 1        3518644 May 25 12:12 std",
+    "drwx------ 4 maxm Domain Users 512 Oct 2 10:59 .metadata",
+    "-rw-r--r--   1 ftp      ftp             5 Mar 07 14:05  deux  espaces ",
+    "modify=20261216094938;perm=r;size=6;type=file;unique=fe00ga820ea; a.txt",
+    "type=dir;modify=20200101000000;perm=el; Mes documents",
+    "type=cdir;modify=20200101000000; /pub",
+    "type=OS.unix=slink:/srv/www;size=8;modify=20240229153045.5; www",
 };
 
 const char* const Numbers[] = {"0",  "00", "9", "2147483647", "2147483648", "-2147483648", "-2147483649",
                                "9223372036854775807", "9223372036854775808", "-9223372036854775808",
                                "99999999999999999999", "-", "+", "+1", "-1", "9999", "10000", "29", "31"};
 
-const char Interesting[] = " \t\r\n\x01\x7f\xc3\xa9\xff:-+.<>/0123456789DIRAPMlrwxd";
+const char Interesting[] = " \t\r\n\x01\x7f\xc3\xa9\xff:;=,-+.<>/0123456789DIRAPMlrwxd";
 
 class Mutator {
 public:

@@ -10,5 +10,6 @@ void WalkFtpClientFolder(FtpClient& client, TListingState& state, const std::str
     FtpListParser parser(SystemSuggestsDosLayout(client.SystemDescription()));
     FtpWalk walk(state, client, parser, {today.year, today.month, today.day}, UserMonthNames(), std::move(pump));
     walk.SetFilter(filter);
+    walk.ListWithMlsdWhenOffered(CurrentUtcToLocalTicks());   // only a client told to ask FEAT knows MLSD
     walk.ListFromLoginFolder(folder);
 }

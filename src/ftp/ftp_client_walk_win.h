@@ -12,7 +12,8 @@
 // Walks folder (a path of texts below the login folder, "\" between names, empty for the login
 // folder) of the client's server into state, starting from the login folder: lines read with the
 // layout that the server's system description suggests, Unix lines without a year dated from
-// today (the local date), dates written with the user's month names. pump runs as FtpWalk says.
+// today (the local date), dates written with the user's month names. A client whose settings
+// asked for MLSD lists with it where the server offers it (FtpWalk::ListWithMlsdWhenOffered). pump runs as FtpWalk says.
 // filter, when given, leaves files and folders out as FtpWalk::SetFilter says.
 void WalkFtpClientFolder(FtpClient& client, TListingState& state, const std::string& folder, const LocalDateTime& today,
                          std::function<void()> pump, const PathFilter* filter = nullptr);

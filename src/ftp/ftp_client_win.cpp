@@ -58,6 +58,7 @@ public:
 
     bool IsOpen() const { return control_.IsOpen() && !abandoned_; }
     const std::string& System() const { return system_; }
+    bool MlsdOffered() const { return mlsdOffered_; }
 
     template <class Work>
     auto Run(Work work) {
@@ -80,7 +81,7 @@ public:
 
     void Connect();
     void ChangeFolder(const std::string& nameBytes);
-    StringList FetchListing();
+    StringList FetchListing(std::string_view verb);
     void Disconnect() noexcept;
 
 private:
@@ -107,6 +108,7 @@ private:
     void ConnectControl(const std::string& host, int port);
     void Login();
     void AskSystem();
+    void AskFeatures();
 
     void Send(const std::string& line);
     void ReceiveControl(const Deadline& deadline);
@@ -128,6 +130,7 @@ private:
     Address peer_, local_;
     FtpReplyReader reader_;
     std::string system_;
+    bool mlsdOffered_ = false;
     bool asciiType_ = false;   // TYPE A was accepted on this connection: it holds until changed
     bool controlEventTaken_ = false;   // a wait took the control connection's event, for another reason
     bool busy_ = false;
@@ -167,12 +170,14 @@ void FtpClient::Connection::Connect() {
     StartWinsockOnce();
     asciiType_ = false;
     system_.clear();
+    mlsdOffered_ = false;
     ConnectControl(settings.host, settings.port);
     try {
         FtpReply greeting = ReadFinalReply();   // "120 ready in n minutes" comes first on some servers
         if (greeting.code != 220) CloseAndThrow(ServerText(greeting));
         Login();
         AskSystem();
+        if (settings.mlsd) AskFeatures();
     } catch (...) {
         Close();
         throw;
@@ -242,6 +247,13 @@ void FtpClient::Connection::Login() {
 void FtpClient::Connection::AskSystem() {
     const FtpReply reply = Command("SYST");
     system_ = reply.IsPositive() ? TextOfServerBytes(reply.FirstLineText()) : "Unknown";
+}
+
+void FtpClient::Connection::AskFeatures() {
+    const FtpReply reply = Command("FEAT");
+    mlsdOffered_ = reply.IsPositive() && FeaturesOfferMlsd(reply);
+    // A refusal leaves the facts as they were: a line without them then fails with its message.
+    if (const std::string facts = mlsdOffered_ ? MlstFactsToTurnOn(reply) : ""; !facts.empty()) Command("OPTS", "MLST " + facts);
 }
 
 void FtpClient::Connection::Send(const std::string& line) {
@@ -330,7 +342,8 @@ void FtpClient::Connection::ChangeFolder(const std::string& nameBytes) {
     if (reply.code != 200 && reply.code != 250) throw FtpError(ServerText(reply));
 }
 
-StringList FtpClient::Connection::FetchListing() {
+// verb: "LIST" or "MLSD".
+StringList FtpClient::Connection::FetchListing(std::string_view verb) {
     RequireOpen();
     if (!asciiType_) {
         const FtpReply type = Command("TYPE", "A");
@@ -342,7 +355,7 @@ StringList FtpClient::Connection::FetchListing() {
         data = OpenPassiveData();
     else
         listener = ListenForData();
-    Send(FtpCommandLine("LIST"));
+    Send(FtpCommandLine(verb));
     Status("Début du transfert.");
     std::string bytes;
     try {
@@ -503,7 +516,14 @@ void FtpClient::ChangeFolder(const std::string& nameBytes) {
 }
 
 StringList FtpClient::FetchListing() {
-    return connection_->Run([&] { return connection_->FetchListing(); });
+    return connection_->Run([&] { return connection_->FetchListing("LIST"); });
+}
+
+bool FtpClient::OffersMlsd() const { return connection_->MlsdOffered(); }
+
+StringList FtpClient::FetchMlsdListing() {
+    if (!connection_->MlsdOffered()) throw FtpError("Le serveur ne propose pas la commande MLSD.");
+    return connection_->Run([&] { return connection_->FetchListing("MLSD"); });
 }
 
 std::string FtpClient::DecodeName(std::string_view bytes) const { return TextOfServerBytes(bytes); }

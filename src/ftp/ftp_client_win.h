@@ -1,5 +1,5 @@
 // Our FTP client (RFC 959) over Winsock 2: one control connection, passive or active data
-// connections, "LIST" listings. Every wait keeps the window alive through the pump.
+// connections, "LIST" listings, and "MLSD" (RFC 3659) listings where asked and offered. Every wait keeps the window alive through the pump.
 #pragma once
 
 #include <functional>
@@ -16,6 +16,8 @@ struct FtpSettings {
     std::string username;
     std::string password;   // never logged, written or shown
     bool passive = true;
+    // After login, ask FEAT once; list with MLSD when the server offers it (see OffersMlsd).
+    bool mlsd = false;
 };
 
 class FtpClient : public FtpSession {
@@ -50,6 +52,11 @@ public:
     void ChangeFolder(const std::string& nameBytes) override;
     // The lines as the server's bytes. A listing holding a NUL byte fails as a whole.
     StringList FetchListing() override;
+    // Whether the FEAT reply of this connection named MLST or MLSD; false when settings.mlsd was
+    // not set (FEAT is then never sent).
+    bool OffersMlsd() const override;
+    // As FetchListing, with "MLSD"; throws FtpError when the server does not offer it.
+    StringList FetchMlsdListing() override;
     std::string DecodeName(std::string_view bytes) const override;
     bool IsConnected() const;
     // Sends QUIT when connected, then closes; nothing when closed already. Never throws.

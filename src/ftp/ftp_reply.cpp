@@ -1,5 +1,9 @@
 #include "ftp/ftp_reply.h"
 
+#include <algorithm>
+
+#include "text/strings.h"
+
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -163,3 +167,57 @@ std::string FtpCommandLine(std::string_view verb, std::string_view argument) {
     return line + "\r\n";
 }
 
+
+namespace {
+
+std::string LowerCase(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+}
+
+// The feature lines of a FEAT reply, trimmed: every line between the first and the last.
+std::vector<std::string_view> FeatureLines(const FtpReply& reply) {
+    std::vector<std::string_view> lines;
+    for (std::size_t i = 1; i + 1 < reply.lines.size(); ++i) lines.push_back(Trimmed(reply.lines[i]));
+    return lines;
+}
+
+std::string FeatureName(std::string_view line) { return LowerCase(line.substr(0, line.find(' '))); }
+
+}  // namespace
+
+bool FeaturesOfferMlsd(const FtpReply& reply) {
+    for (const std::string_view line : FeatureLines(reply)) {
+        const std::string feature = FeatureName(line);
+        if (feature == "mlst" || feature == "mlsd") return true;
+    }
+    return false;
+}
+
+std::string MlstFactsToTurnOn(const FtpReply& reply) {
+    for (const std::string_view line : FeatureLines(reply)) {
+        if (FeatureName(line) != "mlst") continue;
+        // "type*;size;modify*;": the facts the server knows, "*" after those that are on.
+        std::vector<std::string> facts;
+        const std::size_t space = line.find(' ');
+        std::string_view rest = space == std::string_view::npos ? std::string_view() : line.substr(space + 1);
+        while (!rest.empty()) {
+            const std::size_t end = rest.find(';');
+            facts.push_back(LowerCase(Trimmed(rest.substr(0, end))));
+            rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        }
+        const auto listed = [&](const std::string& fact) { return std::find(facts.begin(), facts.end(), fact) != facts.end(); };
+        std::string wanted;
+        bool someOff = false;
+        for (const std::string fact : {"type", "size", "modify"}) {
+            const bool on = listed(fact + "*");
+            if (!on && !listed(fact)) continue;
+            someOff = someOff || !on;
+            wanted += fact + ";";
+        }
+        return someOff ? wanted : std::string();
+    }
+    return {};
+}

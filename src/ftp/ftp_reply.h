@@ -56,6 +56,15 @@ private:
     std::deque<FtpReply> complete_;
 };
 
+// Whether a FEAT reply (RFC 2389: one feature a line between the first and the last) names MLST
+// or MLSD: MLSD comes with the feature MLST (RFC 3659), which some servers name MLSD.
+bool FeaturesOfferMlsd(const FtpReply& reply);
+// The argument of "OPTS MLST" that turns on the facts an MLSD walk needs (type, size, modify)
+// when the MLST feature line of a FEAT reply lists one of them without the "*" of a fact that is
+// on: those of the three that it lists, as "type;size;modify;". Empty when all are on already, or
+// when the line lists none of them (nothing can turn them on).
+std::string MlstFactsToTurnOn(const FtpReply& reply);
+
 // The port of a 227 reply "(h1,h2,h3,h4,p1,p2)" (the parentheses are optional); the address in it
 // is not returned, as the data connection goes to the control connection's own peer.
 std::optional<int> PassiveReplyPort(const FtpReply& reply);

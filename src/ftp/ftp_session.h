@@ -1,10 +1,12 @@
-// What the FTP walk needs of a connection: folders changed by name, listings fetched, names read.
+// What the FTP walk needs of a connection: folders changed by name, listings fetched (LIST, or
+// MLSD where offered), names read.
 //
 // Names go back to the server byte for byte as its listings wrote them, whatever their encoding;
 // the text shown for a name is read from its bytes alone (see DecodeName), so that a server that
 // mixes encodings in one listing still shows every name right.
 #pragma once
 
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -26,6 +28,11 @@ public:
     // "LIST" of the current folder: its lines in the server's order, as the server's bytes;
     // throws on failure.
     virtual StringList FetchListing() = 0;
+    // Whether the server offers "MLSD" (it listed MLST or MLSD in its FEAT reply), for a
+    // connection that asked.
+    virtual bool OffersMlsd() const { return false; }
+    // "MLSD" of the current folder: its lines in the server's order; throws on failure.
+    virtual StringList FetchMlsdListing() { throw std::logic_error("MLSD is not offered"); }
     // The text of a name's bytes: the bytes themselves when they are valid UTF-8, otherwise the
     // bytes read in the ANSI code page.
     virtual std::string DecodeName(std::string_view bytes) const = 0;

@@ -38,7 +38,27 @@ std::string ShortenedPath(const std::string& path) {
                              "le listage sans fin.");
 }
 
+// File times count 100-nanosecond ticks since 1601; MLSD times are read in seconds since 1970.
+constexpr std::int64_t SecondsFrom1601To1970 = 11'644'473'600;
+
 }  // namespace
+
+void FtpWalk::ListWithMlsdWhenOffered(std::int64_t utcToLocalTicks) {
+    mlsd_ = session_.OffersMlsd();
+    utcToLocalTicks_ = utcToLocalTicks;
+}
+
+StringList FtpWalk::FetchListing() { return mlsd_ ? session_.FetchMlsdListing() : session_.FetchListing(); }
+
+FtpListEntry FtpWalk::ParseLine(const std::string& line) { return mlsd_ ? ParseMlsdLine(line) : parser_.Parse(line, today_); }
+
+void FtpWalk::AppendFile(std::string path, const FtpListEntry& entry) {
+    const std::int64_t seconds = SecondsSince1970(entry.Modified);
+    state_.FileDates.push_back(mlsd_ ? FileDateText((seconds + SecondsFrom1601To1970) * TicksPerSecond, utcToLocalTicks_, months_)
+                                     : ListingDateFormat(entry.Modified, months_));
+    if (state_.FactsOn) state_.FileFactsList.push_back({entry.Size, seconds, entry.Precision});
+    state_.FilePaths.push_back(std::move(path));
+}
 
 std::string FtpPathLastComponent(const std::string& path) { return TextAfterLast(path, "\\"); }
 
@@ -73,12 +93,12 @@ void FtpWalk::ListFromLoginFolder(const std::string& folder) {
 // bytes go and the server's answer tells.
 std::string FtpWalk::FolderBytes(const std::string& name) {
     if (IsAscii(name)) return name;
-    for (const std::string& line : session_.FetchListing()) {
+    for (const std::string& line : FetchListing()) {
         pump_();
         if (IsListingNoise(line)) continue;
         FtpListEntry entry;
         try {
-            entry = parser_.Parse(line, today_);
+            entry = ParseLine(line);
         } catch (const FtpListLineError&) {
             continue;   // a line that cannot be read names no folder
         }
@@ -92,7 +112,7 @@ void FtpWalk::ListFtpFolder(const std::string& folder) {
     std::vector<Level> levels;
     const auto enter = [&](std::string path, const std::string& bytes) {
         if (!path.empty()) session_.ChangeFolder(bytes);
-        levels.push_back({std::move(path), session_.FetchListing()});
+        levels.push_back({std::move(path), FetchListing()});
     };
     enter(folder, folder.empty() ? std::string() : FolderBytes(FtpPathLastComponent(folder)));
     while (!levels.empty()) {
@@ -107,7 +127,7 @@ void FtpWalk::ListFtpFolder(const std::string& folder) {
         pump_();
         // A summary line ("total 24") or a blank line is no entry.
         if (IsListingNoise(line)) continue;
-        const FtpListEntry entry = parser_.Parse(line, today_);
+        const FtpListEntry entry = ParseLine(line);
         if (entry.IsDirectory && (entry.Name == "." || entry.Name == "..")) continue;
         std::string path = FtpChildPath(level.path, session_.DecodeName(entry.Name));
         if (filter_) {
@@ -119,8 +139,7 @@ void FtpWalk::ListFtpFolder(const std::string& folder) {
             enter(std::move(path), entry.Name);   // `level` is no longer valid from here
             continue;
         }
-        state_.FileDates.push_back(ListingDateFormat(entry.Modified, months_));
-        state_.FilePaths.push_back(std::move(path));
+        AppendFile(std::move(path), entry);
         pump_();
     }
 }

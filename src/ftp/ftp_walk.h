@@ -1,11 +1,16 @@
 // The FTP walk: every file below a folder of the server into the listing, depth first in the
-// order of the server's listings. The walk moves through the server's current folder: into each
-// folder by the bytes its parent's listing wrote for it, and back up with ".." when the folder is
-// done. It keeps its levels on a stack of its own, so that no tree, however deep, exhausts the
-// program's stack.
+// order of the server's listings (LIST lines, or MLSD lines where asked and offered). The walk
+// moves through the server's current folder: into each folder by the bytes its parent's listing
+// wrote for it, and back up with ".." when the folder is done. It keeps its levels on a stack of
+// its own, so that no tree, however deep, exhausts the program's stack.
+//
+// While the state's FactsOn is set, each file appended also gets its FileFacts: its size, its date
+// in seconds since 1970 (a LIST date is taken as UTC, as the server wrote it) and how finely that
+// date is known (Minute, or Day for a date with a year and no time; Second from MLSD).
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -39,8 +44,16 @@ public:
     // outlive the walk. Without one (or with an empty one), every file is listed.
     void SetFilter(const PathFilter* filter) { filter_ = filter && !filter->Empty() ? filter : nullptr; }
 
+    // Lists with MLSD when the session offers it, with LIST otherwise. MLSD times are UTC to the
+    // second: their date texts are local times, shifted by utcToLocalTicks (the time-zone offset
+    // in force when the walk began) as the local walk shifts the times of local files.
+    void ListWithMlsdWhenOffered(std::int64_t utcToLocalTicks);
+
 private:
     std::string FolderBytes(const std::string& name);
+    StringList FetchListing();
+    FtpListEntry ParseLine(const std::string& line);
+    void AppendFile(std::string path, const FtpListEntry& entry);
 
     TListingState& state_;
     FtpSession& session_;
@@ -49,6 +62,8 @@ private:
     MonthNames months_;
     std::function<void()> pump_;
     const PathFilter* filter_ = nullptr;
+    bool mlsd_ = false;
+    std::int64_t utcToLocalTicks_ = 0;
 };
 
 // A folder path's last component (the whole path without "\") and its parent (empty without "\").

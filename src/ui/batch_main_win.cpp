@@ -88,11 +88,14 @@ std::string FtpPassword() {
     return WideToUtf8(typed);
 }
 
-// Lists an FTP folder as the chooser's pick of it would: same walk, same paths and dates.
+// Lists an FTP folder as the chooser's pick of it would: same walk, same paths and dates; with
+// MLSD where the server offers it when --mlsd asked for it, and always for an inventory (its dates
+// are then UTC to the second).
 void WalkFtpFolder(const BatchCommand& command, TListingState& state, std::string& host) {
     const FtpFolderUrl& target = *command.ftp;
     FtpClient client;
     client.settings = {target.host, target.port, target.user, FtpPassword(), !command.activeMode};
+    client.settings.mlsd = command.mlsd || state.FactsOn;
     host = target.host;
     client.Connect();
     state.IsFtp = true;

@@ -207,6 +207,8 @@ BatchCommand ParseBatchArguments(const std::vector<std::string>& arguments) {
             formatGiven = true;
         } else if (option == "--actif") {
             command.activeMode = true;
+        } else if (option == "--mlsd") {
+            command.mlsd = true;
         } else if (option == "--sortie") {
             command.output = value();
         } else {
@@ -220,6 +222,7 @@ BatchCommand ParseBatchArguments(const std::vector<std::string>& arguments) {
     if (command.kind != BatchCommand::Compare && command.tolerance != DateTolerance{})
         throw BatchUsageError("Les options --tolerance et --heure-ete ne s'appliquent qu'à --comparer.");
     if (command.activeMode && !command.ftp) throw BatchUsageError("L'option --actif ne s'applique qu'à un dossier FTP.");
+    if (command.mlsd && !command.ftp) throw BatchUsageError("L'option --mlsd ne s'applique qu'à un dossier FTP.");
     if (formatGiven && command.kind != BatchCommand::Compare)
         throw BatchUsageError("L'option --format ne s'applique qu'à --comparer.");
     if (command.kind == BatchCommand::Inventory && command.ftp && command.options.showDigests)
@@ -242,7 +245,7 @@ const char* BatchUsageText() {
            "\n"
            "Utilisation :\n"
            "  varnolet-cli --liste DOSSIER [options]\n"
-           "  varnolet-cli --liste ftp://UTILISATEUR@HOTE[:PORT]/CHEMIN [--actif] [options]\n"
+           "  varnolet-cli --liste ftp://UTILISATEUR@HOTE[:PORT]/CHEMIN [--actif] [--mlsd] [options]\n"
            "  varnolet-cli --rapport DOSSIER [--exclure MOTIF] [--inclure MOTIF]\n"
            "               [--sortie FICHIER.rap]\n"
            "  varnolet-cli --inventaire DOSSIER|ftp://... [--md5] [--exclure MOTIF] [--inclure MOTIF]\n"
@@ -268,6 +271,8 @@ const char* BatchUsageText() {
            "                      les dossiers sont tous parcourus, sauf ceux exclus\n"
            "  --sortie FICHIER    écrit le résultat dans FICHIER au lieu de la sortie standard\n"
            "  --actif             connexions de données FTP en mode actif (passif par défaut)\n"
+           "  --mlsd              listes FTP par MLSD quand le serveur le propose : dates exactes à la\n"
+           "                      seconde, converties en heure locale (LIST sinon, comme par défaut)\n"
            "  --tolerance SECONDES\n"
            "                      --comparer : deux dates à SECONDES secondes au plus l'une de l'autre\n"
            "                      sont la même date (copies entre FAT, NTFS et serveurs FTP : 2)\n"

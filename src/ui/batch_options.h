@@ -38,6 +38,7 @@ struct BatchCommand {
     std::optional<std::string> output;  // --sortie FICHIER; standard output when absent
     std::optional<FtpFolderUrl> ftp;    // when the folder is an ftp:// address
     bool activeMode = false;            // --actif: active FTP data connections
+    bool mlsd = false;                  // --mlsd: MLSD listings where the server offers them
     DateTolerance tolerance;            // --tolerance SECONDES, --heure-ete: dates of --comparer
     PathFilter filter;                  // --exclure MOTIF, --inclure MOTIF: what every walk leaves out
     StringList filterOptions;           // those options as given ("--exclure *.tmp"), in order

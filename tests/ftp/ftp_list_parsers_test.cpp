@@ -159,8 +159,8 @@ TEST(FtpDosListLine, LinesOfWindowsServers) {
         // Two-digit years: 00 to 49 are 2000 to 2049, 50 to 99 are 1950 to 1999.
         {"12-31-49  11:59PM                    0 vide.txt", "2049-12-31 23:59:00 | file | 0 | vide.txt"},
         {"01-01-50  12:00AM                    1 x", "1950-01-01 00:00:00 | file | 1 | x"},
-        // A four-digit year is read by its first two digits.
-        {"04-12-2008  03:45PM       <DIR>          Backup", "2020-04-12 15:45:00 | dir | 0 | Backup"},
+        // A four-digit year is taken as it is.
+        {"04-12-2008  03:45PM       <DIR>          Backup", "2008-04-12 15:45:00 | dir | 0 | Backup"},
         {"04-12-08  03:45PM       <DIR>          .", "2008-04-12 15:45:00 | dir | 0 | ."},
         {"04-12-08  03:45PM                    5 fin.txt\r", "2008-04-12 15:45:00 | file | 5 | fin.txt"},
         {"04-12-08  03:45PM    9223372036854775807 énorme",
@@ -177,8 +177,6 @@ TEST(FtpUnixListLine, FailuresNameTheTextOrTheDate) {
         {"", NotInteger("")},
         {"total 24", NotInteger("")},
         {"drwxr-xr-x   x owner    group        4096 Jan 01  2020 docs", NotInteger("x")},
-        // A missing group: the size column then holds the month.
-        {"-rw-r--r--   1 owner        1024 Mar 07 14:05 a.txt", NotInteger("Mar")},
         {"-rw-r--r--   1 owner    group   1024 Mar", NotInteger("")},
         {"-rw-r--r--   1 owner    group   1024 Mar 07 14:05", NotInteger("")},   // no name
         {"-rw-r--r--   1 owner    group   1,024 Mar 07 14:05 a.txt", NotInteger("1,024")},
@@ -348,4 +346,180 @@ TEST(FtpListParser, LinesNeitherLayoutReadsLeaveTheLayoutOpen) {
     EXPECT_EQ(ParserFailure(dos, Garbage), DosFailure(Garbage));
     EXPECT_EQ(ParserFailure(dos, "total 24"), NotInteger("to"));
     EXPECT_TRUE(dos.DosStyle());
+}
+
+namespace {
+
+const char* PrecisionName(DatePrecision precision) {
+    switch (precision) {
+    case DatePrecision::Second: return "second";
+    case DatePrecision::Minute: return "minute";
+    case DatePrecision::Day: return "day";
+    }
+    return "?";
+}
+
+// What the walks use of an entry: the name between brackets (its spaces show), kind, size, date
+// and how finely the date is known.
+std::string Facts(const FtpListEntry& e) {
+    return "[" + e.Name + "] " + (e.IsDirectory ? "dir" : e.IsLink ? "link" : "file") + " " + std::to_string(e.Size) +
+           " " + DateText(e.Modified) + " " + PrecisionName(e.Precision);
+}
+
+// A line of any layout through the reader of a listing, as a walk reads it.
+std::string ReadAsListing(const std::string& line, bool dosSuggested) {
+    FtpListParser parser(dosSuggested);
+    try {
+        return Facts(parser.Parse(line, Today));
+    } catch (const FtpListLineError& e) {
+        return e.what();
+    }
+}
+
+}  // namespace
+
+// Lines as servers send them, each read right whatever the system type said first; today is
+// 15 March 2026.
+TEST(FtpListLines, EveryCommonLayoutGivesNameKindSizeAndDate) {
+    struct Case {
+        const char* server;
+        const char* line;
+        const char* facts;
+    } cases[] = {
+        // IIS with four-digit years.
+        {"IIS, four-digit years", "08-07-2015  07:50PM                  718 Post_PRR.dat",
+         "[Post_PRR.dat] file 718 2015-08-07 19:50:00 minute"},
+        {"IIS, four-digit years", "08-07-2015  07:50PM   718 Post_PRR.dat", "[Post_PRR.dat] file 718 2015-08-07 19:50:00 minute"},
+        {"IIS, four-digit years", "12-31-1999  11:59PM       <DIR>          An 2000", "[An 2000] dir 0 1999-12-31 23:59:00 minute"},
+        // DOS layout with ISO dates, 24-hour times, and digits grouped.
+        {"DOS, ISO date", "2002-09-02  19:06   9,730 file", "[file] file 9730 2002-09-02 19:06:00 minute"},
+        {"DOS, ISO date", "2019-11-05  08:15        1.234.567 rapport final.pdf",
+         "[rapport final.pdf] file 1234567 2019-11-05 08:15:00 minute"},
+        {"DOS, ISO date", "2019-11-05  08:15                  512 plain.txt", "[plain.txt] file 512 2019-11-05 08:15:00 minute"},
+        {"DOS, ISO date", "2002-09-02  19:06       <DIR>          Mes documents",
+         "[Mes documents] dir 0 2002-09-02 19:06:00 minute"},
+        // Unix layout with ISO dates (ls --time-style=long-iso).
+        {"NAS, long-iso", "-rw-r--r--   1 root other   531 2005-06-07 21:22 name", "[name] file 531 2005-06-07 21:22:00 minute"},
+        {"NAS, long-iso", "drwxr-xr-x   2 admin users 4096 2024-02-29 00:00 Photos 2024",
+         "[Photos 2024] dir 4096 2024-02-29 00:00:00 minute"},
+        {"NAS, long-iso", "lrwxrwxrwx   1 admin users   11 2024-02-29 00:00 www -> public_html",
+         "[www] link 11 2024-02-29 00:00:00 minute"},
+        // Unix layout without a group column.
+        {"no group", "-rw-r--r--   1 1        3518644 May 25 12:12 std", "[std] file 3518644 2025-05-25 12:12:00 minute"},
+        {"no group", "drwxr-xr-x   2 ftp         4096 Jan 12  2020 dossier", "[dossier] dir 4096 2020-01-12 00:00:00 day"},
+        // Owners and groups of Windows domains hold spaces.
+        {"domain group", "drwx------ 4 maxm Domain Users 512 Oct 2 10:59 .metadata",
+         "[.metadata] dir 512 2025-10-02 10:59:00 minute"},
+        {"domain group", "-rw-r--r-- 1 Jean Dupont Domain Admins 7 Mar 1 2019 notes du 1 Mar 2019.txt",
+         "[notes du 1 Mar 2019.txt] file 7 2019-03-01 00:00:00 day"},
+        // A name that looks like a date is the name: the first date of the line is the one.
+        {"date in the name", "-rw-r--r--   1 ftp      ftp             5 Mar 07 14:05 12 Jan 02  2020 x",
+         "[12 Jan 02  2020 x] file 5 2026-03-07 14:05:00 minute"},
+        // Leading, trailing and doubled spaces of names are kept.
+        {"spaces in names", "-rw-r--r--   1 ftp      ftp             5 Mar 07 14:05  deux  espaces \r",
+         "[ deux  espaces ] file 5 2026-03-07 14:05:00 minute"},
+        {"spaces in names", "-rw-r--r--   1 ftp      ftp             5 Mar  7  2006   trois", "[  trois] file 5 2006-03-07 00:00:00 day"},
+        {"spaces in names", "04-12-08  03:45PM                    5  a ", "[ a ] file 5 2008-04-12 15:45:00 minute"},
+        {"spaces in names", "04-12-08  03:45PM       <DIR>           espace", "[ espace] dir 0 2008-04-12 15:45:00 minute"},
+        {"spaces in names", "2002-09-02  19:06   9,730 fin  ", "[fin  ] file 9730 2002-09-02 19:06:00 minute"},
+        // The documented layouts, through the same reader.
+        {"Unix", "drwxr-xr-x   2 ftpuser  ftpgroup     4096 Mar  7  2006 Old Photos",
+         "[Old Photos] dir 4096 2006-03-07 00:00:00 day"},
+        {"Unix", "-rw-r--r--   1 ftpuser  ftpgroup    12345 Sep 23 14:05 notes.txt",
+         "[notes.txt] file 12345 2025-09-23 14:05:00 minute"},
+        {"DOS", "11-30-99  12:10AM                 2048 readme.txt", "[readme.txt] file 2048 1999-11-30 00:10:00 minute"},
+    };
+    for (const auto& c : cases)
+        for (const bool dosSuggested : {false, true})
+            EXPECT_EQ(ReadAsListing(c.line, dosSuggested), c.facts) << c.server << ": " << c.line;
+}
+
+TEST(FtpListLines, OwnersAndGroupsAsServersWriteThem) {
+    struct Case {
+        const char* line;
+        const char* owner;
+        const char* group;
+        std::int32_t links;
+    } cases[] = {
+        {"drwx------ 4 maxm Domain Users 512 Oct 2 10:59 .metadata", "maxm", "Domain Users", 4},
+        {"-rw-r--r-- 1 Jean Dupont Domain  Admins 7 Mar 1 2019 x", "Jean", "Dupont Domain  Admins", 1},
+        {"-rw-r--r--   1 1        3518644 May 25 12:12 std", "1", "", 1},
+        {"-rw-r--r--   3 3518644 May 25 12:12 std", "", "", 3},
+        {"-rw-r--r--   1 root other   531 2005-06-07 21:22 name", "root", "other", 1},
+    };
+    for (const auto& c : cases) {
+        const FtpListEntry entry = ParseUnixListLine(c.line, Today);
+        EXPECT_EQ(entry.Owner, c.owner) << c.line;
+        EXPECT_EQ(entry.Group, c.group) << c.line;
+        EXPECT_EQ(entry.LinkCount, c.links) << c.line;
+    }
+}
+
+// A line that no form reads still fails the listing, with the conversion message of its layout.
+TEST(FtpListLines, LinesNoFormReadsStillFail) {
+    struct Case {
+        const char* line;
+        std::string message;
+    } dosCases[] = {
+        {"2002-09-02  19:06   9,73 file", NotInteger("9,73")},
+        {"2002-09-02  19:06   9,730.000 file", NotInteger("9,730.000")},
+        {"2002-09-02  19:06   ,730 file", NotInteger(",730")},
+        {"2002-13-02  19:06   5 file", NotDate("2002/13/2 19:6:0,0")},
+        {"02-30-2015  07:50PM   718 x", NotDate("2015/2/30 19:50:0,0")},
+        {"08-07-2015  07:50PM   7.18 x", NotInteger("7.18")},
+    }, unixCases[] = {
+        {"-rw-r--r--   1 root other   531 2005-06-31 21:22 name", NotDate("2005/6/31 21:22:0,0")},
+        {"-rw-r--r--   1 root other   531 2005-06-07 24:00 name", NotDate("2005/6/7 24:0:0,0")},
+        {"drwx------ 4 maxm Domain Users 512 Oct 32 10:59 .metadata", NotDate("2025/10/32 10:59:0,0")},
+    };
+    for (const auto& c : dosCases) EXPECT_EQ(ReadAsListing(c.line, true), c.message) << c.line;
+    for (const auto& c : unixCases) EXPECT_EQ(ReadAsListing(c.line, false), c.message) << c.line;
+}
+
+TEST(FtpMlsdLine, FactsInAnyOrderAndCase) {
+    struct Case {
+        const char* line;
+        const char* facts;
+    } cases[] = {
+        {"modify=20261216094938;perm=r;size=6;type=file;unique=fe00ga820ea; a.txt",
+         "[a.txt] file 6 2026-12-16 09:49:38 second"},
+        {"type=file;size=4294967296;modify=20240229153045; disque.img", "[disque.img] file 4294967296 2024-02-29 15:30:45 second"},
+        {"Type=DIR;Modify=20200101000000;Perm=el; Mes documents", "[Mes documents] dir 0 2020-01-01 00:00:00 second"},
+        {"type=dir; sans date", "[sans date] dir 0 1601-01-01 00:00:00 second"},
+        {"type=cdir;modify=20200101000000; /pub", "[.] dir 0 2020-01-01 00:00:00 second"},
+        {"type=pdir;modify=20200101000000; /", "[..] dir 0 2020-01-01 00:00:00 second"},
+        {"type=OS.unix=slink:/srv/www;size=8;modify=20200101000000; www", "[www] link 8 2020-01-01 00:00:00 second"},
+        // A fraction of a second is dropped; a leap second is the last second of its minute.
+        {"modify=20240229153045.987;size=5;type=file; f", "[f] file 5 2024-02-29 15:30:45 second"},
+        {"modify=19981231235960;size=0;type=file; saut", "[saut] file 0 1998-12-31 23:59:59 second"},
+        // The name is everything after the one space: spaces and semicolons included.
+        {"type=file;size=1;modify=20240229153045;  deux  espaces ;x=1 \r", "[ deux  espaces ;x=1 ] file 1 2024-02-29 15:30:45 second"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Facts(ParseMlsdLine(c.line)), c.facts) << c.line;
+}
+
+TEST(FtpMlsdLine, AFileWithoutItsFactsFailsWithTheLine) {
+    const auto failure = [](const std::string& line) { return FailureOf([&] { ParseMlsdLine(line); }); };
+    const auto message = [](const std::string& line, const std::string& why) {
+        return "Ligne MLSD incorrecte : « " + line + " » (" + why + ").";
+    };
+    struct Case {
+        const char* line;
+        const char* why;
+    } cases[] = {
+        {"", "nom absent"},
+        {"type=file;size=1;modify=20240229153045;", "nom absent"},
+        {"type=file;size=1;modify=20240229153045; ", "nom absent"},
+        {" name", "nom absent"},
+        {"size=1;modify=20240229153045; f", "type absent"},
+        {"type=file;modify=20240229153045; f", "taille absente ou incorrecte"},
+        {"type=file;size=-1;modify=20240229153045; f", "taille absente ou incorrecte"},
+        {"type=file;size=1; f", "date de modification absente ou incorrecte"},
+        {"type=file;size=1;modify=2024022915304; f", "date de modification absente ou incorrecte"},
+        {"type=file;size=1;modify=20240230153045; f", "date de modification absente ou incorrecte"},
+        {"type=file;size=1;modify=20240229243045; f", "date de modification absente ou incorrecte"},
+        {"type=file;size=1;modify=20240229153045.; f", "date de modification absente ou incorrecte"},
+        {"-rw-r--r--   1 ftp ftp 5 Mar 07 14:05 a.txt", "type absent"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(failure(c.line), message(c.line, c.why)) << c.line;
 }

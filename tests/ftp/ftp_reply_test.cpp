@@ -176,4 +176,43 @@ TEST(FtpCommands, ALineBreakOrNulNeverReachesTheServer) {
     EXPECT_FALSE(HoldsLineBreakOrNul("dossier \t avec tabulation"));
 }
 
+TEST(FtpFeatures, MlsdIsOfferedWithTheFeatureMlstOrMlsd) {
+    const struct {
+        std::string bytes;
+        bool offered;
+    } cases[] = {
+        {"211-Features supported:\r\n EPRT\r\n MLST type*;perm*;size*;modify*;\r\n UTF8\r\n211 End FEAT.\r\n", true},
+        {"211-Features:\r\n mlsd\r\n211 End\r\n", true},
+        {"211-Features:\r\n EPRT\r\n EPSV\r\n MDTM\r\n PASV\r\n REST STREAM\r\n SIZE\r\n TVFS\r\n211 End\r\n", false},
+        {"211 MLST is not a feature line\r\n", false},
+        {"211-Features:\r\n MLSTX\r\n XMLST\r\n211 End\r\n", false},
+    };
+    for (const auto& c : cases) {
+        const auto replies = ReadWhole(c.bytes);
+        ASSERT_EQ(replies.size(), 1u) << c.bytes;
+        EXPECT_EQ(FeaturesOfferMlsd(replies[0]), c.offered) << c.bytes;
+    }
+}
+
+TEST(FtpFeatures, FactsOfMlsdThatAreOffTurnedOn) {
+    const struct {
+        std::string mlstLine;
+        std::string turnOn;
+    } cases[] = {
+        {" MLST type*;perm*;size*;modify*;unique*;unix.mode;", ""},
+        {" MLST type*;perm*;size;modify;", "type;size;modify;"},
+        {" MLST Type*;Size*;Modify", "type;size;modify;"},
+        {" MLST type;size*;unique*;", "type;size;"},
+        {" MLST perm*;unique*;", ""},
+        {" MLST sizd*;modify*;type*;", ""},
+        {" MLST", ""},
+        {" MDTM", ""},
+    };
+    for (const auto& c : cases) {
+        const auto replies = ReadWhole("211-Features:\r\n EPSV\r\n" + c.mlstLine + "\r\n211 End\r\n");
+        ASSERT_EQ(replies.size(), 1u);
+        EXPECT_EQ(MlstFactsToTurnOn(replies[0]), c.turnOn) << c.mlstLine;
+    }
+}
+
 }  // namespace

@@ -49,6 +49,14 @@ public:
     }
 
     std::string DecodeName(std::string_view bytes) const override { return DecodeAsServer(bytes); }
+
+    // MLSD listings by folder: the server offers MLSD when it has any.
+    std::map<std::string, StringList> mlsdListings;
+    bool OffersMlsd() const override { return !mlsdListings.empty(); }
+    StringList FetchMlsdListing() override {
+        commands.push_back("MLSD");
+        return mlsdListings.at(current);
+    }
 };
 
 std::string Folder(const std::string& name) { return "drwxr-xr-x   2 ftp  ftp      4096 Mar  7  2006 " + name; }
@@ -283,4 +291,74 @@ TEST_F(FtpWalkTest, FromTheLoginFolderPatternsMatchTheDecodedNames) {
     walk.ListFromLoginFolder("");
     EXPECT_EQ(server.commands, (std::vector<std::string>{"LIST", "CWD docs", "LIST", "CWD .."}));
     EXPECT_EQ(state.FilePaths, (StringList{"docs\\d.txt", "a.txt"}));
+}
+
+TEST_F(FtpWalkTest, WithFactsOnEachFileGetsItsSizeDateAndPrecision) {
+    server.listings = {{"", {File("a.txt"), Folder("d"), "-rw-r--r--   1 ftp  ftp  7 Mar  5 14:07 b.txt"}},
+                       {"d", {"-rw-r--r--   1 ftp  ftp  2048 2008-04-12 15:45 readme.txt"}}};
+    state.FactsOn = true;
+    walk.ListFromLoginFolder("");
+    EXPECT_EQ(state.FilePaths, (StringList{"a.txt", "d\\readme.txt", "b.txt"}));
+    // A date with a year and no time is known to the day; one with a time to the minute, taken as UTC.
+    EXPECT_EQ(state.FileFactsList, (std::vector<FileFacts>{{12345, 1207958400, DatePrecision::Day},
+                                                           {2048, 1208015100, DatePrecision::Minute},
+                                                           {7, 1772719620, DatePrecision::Minute}}));
+    EXPECT_EQ(state.FileDates[1], "12 avril 2008 15h 45mn 0s");
+
+    TListingState plain;
+    server.current.clear();
+    FtpListParser fresh{false};
+    FtpWalk(plain, server, fresh, LocalDateTime{2026, 12, 16}, FrenchMonthNames(), [] {}).ListFromLoginFolder("");
+    EXPECT_EQ(plain.FilePaths, state.FilePaths);
+    EXPECT_EQ(plain.FileDates, state.FileDates);
+    EXPECT_TRUE(plain.FileFactsList.empty());
+}
+
+TEST_F(FtpWalkTest, MlsdWhereAskedAndOfferedGivesUtcTimesShownAsLocalTimes) {
+    server.listings = {{"", {File("liste.txt")}}, {"d", {}}};
+    server.mlsdListings = {
+        {"", {"type=cdir;modify=20240229153045; /", "type=pdir;modify=20240229153045; /..",
+              "modify=20240229153045;perm=r;size=6;type=file;unique=1; a  b.txt", "type=dir;modify=20200101000000; d",
+              "type=OS.unix=slink:/x;size=3;modify=19991231235959; lien"}},
+        {"d", {"type=file;size=0;modify=20240101000000.5; vide"}}};
+    state.FactsOn = true;
+    walk.ListWithMlsdWhenOffered(3600 * TicksPerSecond);   // one hour ahead of UTC
+    walk.ListFromLoginFolder("");
+    EXPECT_EQ(server.commands, (std::vector<std::string>{"MLSD", "CWD d", "MLSD", "CWD .."}));
+    EXPECT_EQ(state.FilePaths, (StringList{"a  b.txt", "d\\vide", "lien"}));
+    // Shown as local files are: the local time, an odd second lowered to the even one.
+    EXPECT_EQ(state.FileDates, (StringList{"29 février 2024 16h 30mn 44s", "1 janvier 2024 1h 0mn 0s",
+                                           "1 janvier 2000 0h 59mn 58s"}));
+    EXPECT_EQ(state.FileFactsList, (std::vector<FileFacts>{{6, 1709220645, DatePrecision::Second},
+                                                           {0, 1704067200, DatePrecision::Second},
+                                                           {3, 946684799, DatePrecision::Second}}));
+}
+
+TEST_F(FtpWalkTest, ListIsUsedWhereMlsdIsNotAskedOrNotOffered) {
+    server.listings = {{"", {File("liste.txt")}}};
+    server.mlsdListings = {{"", {"type=file;size=1;modify=20240101000000; machine.txt"}}};
+    walk.ListFromLoginFolder("");   // not asked
+    EXPECT_EQ(state.FilePaths, (StringList{"liste.txt"}));
+
+    server.mlsdListings.clear();   // asked, not offered
+    state.FilePaths.clear();
+    FtpListParser fresh{false};
+    FtpWalk asking{state, server, fresh, LocalDateTime{2026, 12, 16}, FrenchMonthNames(), [] {}};
+    asking.ListWithMlsdWhenOffered(0);
+    asking.ListFromLoginFolder("");
+    EXPECT_EQ(state.FilePaths, (StringList{"liste.txt"}));
+    EXPECT_EQ(server.commands, (std::vector<std::string>{"LIST", "LIST"}));
+}
+
+TEST_F(FtpWalkTest, AnMlsdLineThatCannotBeReadEndsTheWalkWithItsMessage) {
+    server.listings = {{"", {}}};
+    server.mlsdListings = {{"", {"type=file;size=1;modify=20240101000000; bon.txt", "type=file;size=1; sans date"}}};
+    walk.ListWithMlsdWhenOffered(0);
+    try {
+        walk.ListFromLoginFolder("");
+        FAIL() << "the walk went on";
+    } catch (const FtpListLineError& e) {
+        EXPECT_STREQ(e.what(), "Ligne MLSD incorrecte : « type=file;size=1; sans date » (date de modification absente ou incorrecte).");
+    }
+    EXPECT_EQ(state.FilePaths, (StringList{"bon.txt"}));
 }

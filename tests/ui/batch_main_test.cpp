@@ -192,6 +192,30 @@ TEST_F(Cli, AnFtpFolderIsListedAndReportedAsTheWindowWould) {
     EXPECT_TRUE(Contains(noPassword.err, "VARNOLET_FTP_MOT_DE_PASSE")) << noPassword.err;
 }
 
+// With --mlsd a server that offers MLSD gives the dates of its files to the second, shown in
+// local time: the listing of the folder through the server is the listing of the folder itself.
+TEST_F(Cli, WithMlsdAnFtpListingShowsTheDatesOfTheLocalListing) {
+    tree.Write("pub\\img\\a.png", "png");
+    tree.Write("pub\\readme.txt", "");
+    TestFtpServer server(PyftpdlibServer(tree.path()));
+    const std::string url = "ftp://" + std::string(TestFtpUser) + "@127.0.0.1:" + std::to_string(server.port()) + "/pub";
+    SetEnvironmentVariableW(L"VARNOLET_FTP_MOT_DE_PASSE", Utf8ToWide(TestFtpPassword).c_str());
+
+    CliRun ftp = RunCli(scratch, {"--liste", url, "--chemin", "nom", "--dates", "--mlsd"});
+    EXPECT_EQ(ftp.exitCode, 0u) << ftp.err;
+    CliRun local = RunCli(scratch, {"--liste", tree / "pub", "--chemin", "nom", "--dates"});
+    EXPECT_EQ(local.exitCode, 0u) << local.err;
+    StringList ftpLines = SplitTextLines(TextFromFileBytes(ftp.out)), localLines = SplitTextLines(TextFromFileBytes(local.out));
+    std::sort(ftpLines.begin(), ftpLines.end());
+    std::sort(localLines.begin(), localLines.end());
+    EXPECT_EQ(ftpLines.size(), 2u);
+    EXPECT_EQ(ftpLines, localLines);
+    server.Stop();
+    const auto commands = server.Commands();
+    EXPECT_NE(std::find(commands.begin(), commands.end(), "FEAT"), commands.end());
+    EXPECT_NE(std::find(commands.begin(), commands.end(), "MLSD"), commands.end());
+    EXPECT_EQ(std::find(commands.begin(), commands.end(), "LIST"), commands.end());
+}
 
 // A folder named in the URL (percent-encoded UTF-8) on a server whose names travel in
 // Windows-1252: each accented name is sent as the bytes its parent's listing wrote.

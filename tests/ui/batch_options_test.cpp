@@ -108,6 +108,9 @@ TEST(BatchOptions, FtpFolders) {
     ASSERT_TRUE(command.ftp);
     EXPECT_EQ(command.ftp->folder, "pub");
     EXPECT_TRUE(command.activeMode);
+    EXPECT_FALSE(command.mlsd);
+    EXPECT_TRUE(ParseBatchArguments({"--liste", "ftp://a@h/pub", "--mlsd"}).mlsd);
+    EXPECT_TRUE(ParseBatchArguments({"--mlsd", "--comparer", "a.rap", "ftp://a@h/"}).mlsd);
 }
 
 TEST(BatchOptions, WrongFtpAddressesAreNamed) {
@@ -120,6 +123,8 @@ TEST(BatchOptions, WrongFtpAddressesAreNamed) {
         {{"--liste", "ftp://a@h/%zz"}, "% mal formé"},
         {{"--liste", "ftp://a@h/a%5Cb"}, "« \\ »"},
         {{"--liste", "C:\\dossier", "--actif"}, "--actif"},
+        {{"--liste", "C:\\dossier", "--mlsd"}, "L'option --mlsd ne s'applique qu'à un dossier FTP."},
+        {{"--comparer", "a.rap", "b.rap", "--mlsd"}, "--mlsd ne s'applique"},
     };
     for (const auto& [arguments, fragment] : cases) ExpectRefused(arguments, fragment);
 }
