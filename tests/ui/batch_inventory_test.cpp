@@ -6,6 +6,7 @@
 
 #include "inventory/inventory_file.h"
 #include "support/cli_run.h"
+#include "support/ftp_server.h"
 #include "support/temp_folder.h"
 #include "text/strings.h"
 
@@ -221,4 +222,52 @@ TEST_F(Inventories, AnInvalidInventoryIsNamedWithItsLine) {
     EXPECT_TRUE(Contains(run.err, "b.csv")) << run.err;
     EXPECT_TRUE(Contains(run.err, "ligne 2")) << run.err;
     EXPECT_EQ(run.out, "");
+}
+
+// An FTP inventory: with MLSD where the server offers it (pyftpdlib), sizes and UTC dates to the
+// second, the same as the local inventory of the same files; with LIST (vsftpd) dates to the minute
+// or the day, which the audit compares at that precision.
+TEST_F(Inventories, AnFtpFolderIsInventoriedAndAuditedAgainstTheLocalOne) {
+    WriteDated(tree, "pub\\a.txt", "abc");                                 // 2010: vsftpd shows the year alone
+    const FILETIME now = [] { FILETIME t; GetSystemTimeAsFileTime(&t); return t; }();
+    const std::int64_t recent =
+        static_cast<std::int64_t>(((std::uint64_t(now.dwHighDateTime) << 32 | now.dwLowDateTime) - 116444736000000000ull) / 10000000ull) -
+        86400 + 17;
+    WriteDated(tree, "pub\\docs\\b.txt", "bonjour", recent);
+    const CliRun local = RunCli(scratch, {"--inventaire", tree / "pub", "--sortie", scratch / "local.csv"});
+    ASSERT_EQ(local.exitCode, 0u) << local.err;
+
+    TestFtpServer pyftpd(PyftpdlibServer(tree.path()));
+    const std::string url = "ftp://" + std::string(TestFtpUser) + "@127.0.0.1:" + std::to_string(pyftpd.port()) + "/pub";
+    SetEnvironmentVariableW(L"VARNOLET_FTP_MOT_DE_PASSE", Utf8ToWide(TestFtpPassword).c_str());
+    const CliRun mlsd = RunCli(scratch, {"--inventaire", url, "--sortie", scratch / "mlsd.csv"});
+    ASSERT_EQ(mlsd.exitCode, 0u) << mlsd.err;
+    const Inventory byMlsd = ParseInventory(ReadAll(scratch / "mlsd.csv"), "mlsd.csv");
+    EXPECT_TRUE(byMlsd.comments.front().ends_with(" ; dates du serveur lues comme UTC")) << byMlsd.comments.front();
+    EXPECT_EQ(ParseInventory(ReadAll(scratch / "local.csv"), "local.csv").entries.size(), 2u);
+    for (const auto& entry : ParseInventory(ReadAll(scratch / "local.csv"), "local.csv").entries) {
+        const InventoryEntry* served = Entry(byMlsd, entry.path);
+        ASSERT_TRUE(served) << entry.path;
+        EXPECT_EQ(served->facts, entry.facts) << entry.path;
+    }
+    pyftpd.Stop();
+    const auto commands = pyftpd.Commands();
+    EXPECT_NE(std::find(commands.begin(), commands.end(), "MLSD"), commands.end());
+
+    TestFtpServer vsftpd(VsftpdServer(tree.path()));
+    SetEnvironmentVariableW(L"VARNOLET_FTP_MOT_DE_PASSE", L"varnolet@");
+    const std::string vsftpdUrl = "ftp://anonymous@127.0.0.1:" + std::to_string(vsftpd.port()) + "/pub";
+    const CliRun list = RunCli(scratch, {"--inventaire", vsftpdUrl, "--sortie", scratch / "list.csv"});
+    ASSERT_EQ(list.exitCode, 0u) << list.err;
+    const Inventory byList = ParseInventory(ReadAll(scratch / "list.csv"), "list.csv");
+    ASSERT_TRUE(Entry(byList, "a.txt") && Entry(byList, "docs\\b.txt"));
+    EXPECT_EQ(Entry(byList, "a.txt")->facts.precision, DatePrecision::Day);
+    EXPECT_EQ(Entry(byList, "docs\\b.txt")->facts.precision, DatePrecision::Minute);
+    // The local inventory against the server's listing of now: the same files at the server's precision.
+    const CliRun audit = RunCli(scratch, {"--comparer", scratch / "local.csv", vsftpdUrl});
+    EXPECT_EQ(audit.exitCode, 0u) << audit.err << TextFromFileBytes(audit.out);
+    WriteDated(tree, "pub\\docs\\b.txt", "bonjour", recent + 120);
+    const CliRun later = RunCli(scratch, {"--comparer", scratch / "local.csv", vsftpdUrl});
+    EXPECT_EQ(later.exitCode, 1u) << later.err;
+    EXPECT_TRUE(Contains(later.err, "1 à la date seule modifiée")) << later.err;
 }
