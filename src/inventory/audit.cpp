@@ -14,12 +14,6 @@ namespace {
 
 constexpr std::size_t None = FirstIndexTable::None;
 
-bool IsKnownDigest(const std::string& md5) {
-    return md5.size() == 32 && std::all_of(md5.begin(), md5.end(), [](char c) {
-               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-           });
-}
-
 std::int64_t SecondsPer(DatePrecision precision) {
     switch (precision) {
         case DatePrecision::Minute: return 60;
@@ -36,7 +30,7 @@ std::int64_t CutDown(std::int64_t seconds, std::int64_t unit) {
 }
 
 bool ContentChanged(const InventoryEntry& a, const InventoryEntry& b) {
-    return a.facts.size != b.facts.size || (IsKnownDigest(a.md5) && IsKnownDigest(b.md5) && a.md5 != b.md5);
+    return a.facts.size != b.facts.size || (IsDigestText(a.md5) && IsDigestText(b.md5) && a.md5 != b.md5);
 }
 
 bool SameDateOf(const FileFacts& a, const FileFacts& b, const DateTolerance& tolerance) {
@@ -101,7 +95,7 @@ void AppendContentKey(std::string& keys, const InventoryEntry& entry) {
     keys.append(size, sizeof size);
 }
 
-bool CanMove(const InventoryEntry& entry) { return entry.facts.size != 0 && IsKnownDigest(entry.md5); }
+bool CanMove(const InventoryEntry& entry) { return entry.facts.size != 0 && IsDigestText(entry.md5); }
 
 // The files new in B that files gone from A may have become. They are grouped by content (size
 // and digest), each group in path order; within a group, the files of each name (under key) are

@@ -51,12 +51,10 @@ bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'
 // The digest as the inventory keeps it (hexadecimal digits in lower case), or nothing.
 std::optional<std::string> DigestOfField(std::string_view text) {
     if (text.empty() || text == UnreadableDigest) return std::string(text);
-    if (text.size() != 32) return std::nullopt;
+    if (!IsDigestText(text)) return std::nullopt;
     std::string digest(text);
-    for (char& c : digest) {
-        if (!IsHexDigit(c)) return std::nullopt;
+    for (char& c : digest)
         if (c >= 'A' && c <= 'F') c = static_cast<char>(c + 32);
-    }
     return digest;
 }
 
@@ -255,6 +253,10 @@ private:
 };
 
 }  // namespace
+
+bool IsDigestText(std::string_view text) {
+    return text.size() == 32 && std::all_of(text.begin(), text.end(), IsHexDigit);
+}
 
 std::string IsoUtcText(std::int64_t secondsSince1970) {
     std::string text;

@@ -48,6 +48,9 @@ std::string IsoUtcText(std::int64_t secondsSince1970);
 // The reverse of IsoUtcText for exactly that form (valid calendar date, "Z"); nothing otherwise.
 std::optional<std::int64_t> ParseIsoUtcText(std::string_view text);
 
+// Whether a digest text is a known digest: 32 hexadecimal digits (not empty, not "illisible").
+bool IsDigestText(std::string_view text);
+
 // "s", "min", "jour"; and back (nothing for any other text).
 const char* PrecisionText(DatePrecision precision);
 std::optional<DatePrecision> ParsePrecisionText(std::string_view text);

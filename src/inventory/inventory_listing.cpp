@@ -43,12 +43,6 @@ Inventory InventoryOfListing(TListingState&& state, std::string comment) {
     return inventory;
 }
 
-bool IsDigestText(std::string_view text) {
-    return text.size() == 32 && std::all_of(text.begin(), text.end(), [](char c) {
-               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-           });
-}
-
 bool HasDigests(const Inventory& inventory) {
     return std::any_of(inventory.entries.begin(), inventory.entries.end(),
                        [](const InventoryEntry& entry) { return IsDigestText(entry.md5); });

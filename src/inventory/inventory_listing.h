@@ -25,7 +25,6 @@ Inventory InventoryOfListing(TListingState&& state, std::string comment);
 
 // Whether an inventory holds at least one digest (32 hexadecimal digits).
 bool HasDigests(const Inventory& inventory);
-bool IsDigestText(std::string_view text);
 
 // The digests of an earlier inventory, by path: a file whose path (exactly), size, date and
 // precision are still those of the inventory takes its digest from it. "illisible" and missing
