@@ -100,6 +100,16 @@ void SplitLink(std::string_view text, FtpListEntry& entry) {
     entry.LinkTarget = Trimmed(target);
 }
 
+// The kind from the permissions' first letter; a link's text is its name and its target.
+void SetKindAndName(FtpListEntry& entry, std::string_view nameText) {
+    entry.IsLink = entry.Permissions[0] == 'l';
+    entry.IsDirectory = entry.Permissions[0] == 'd';
+    if (entry.IsLink)
+        SplitLink(nameText, entry);
+    else
+        entry.Name = nameText;
+}
+
 constexpr std::size_t PermissionsLength = 10;
 
 // Some servers write an access-list mark ("+") or a security-context mark (".") right after the
@@ -297,12 +307,7 @@ FtpListEntry ParseClassicUnixLine(const std::string& line, const LocalDateTime& 
 
     const std::string_view nameText =
         space == std::string_view::npos ? std::string_view() : Trimmed(rest.substr(space + 1));
-    entry.IsLink = entry.Permissions[0] == 'l';
-    entry.IsDirectory = entry.Permissions[0] == 'd';
-    if (entry.IsLink)
-        SplitLink(nameText, entry);
-    else
-        entry.Name = nameText;
+    SetKindAndName(entry, nameText);
     return entry;
 }
 
@@ -358,12 +363,7 @@ FtpListEntry ParseUnixListLine(const std::string& line, const LocalDateTime& tod
     }
     const std::string_view dateEnd = columns[date->first + date->count - 1];
     const std::string_view nameText = TextAfter(body, dateEnd, 1);
-    entry.IsLink = entry.Permissions[0] == 'l';
-    entry.IsDirectory = entry.Permissions[0] == 'd';
-    if (entry.IsLink)
-        SplitLink(nameText, entry);
-    else
-        entry.Name = nameText;
+    SetKindAndName(entry, nameText);
     return entry;
 }
 

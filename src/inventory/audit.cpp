@@ -54,13 +54,6 @@ std::vector<std::string_view> Views(const std::vector<std::string>& texts) {
     return std::vector<std::string_view>(texts.begin(), texts.end());
 }
 
-std::vector<std::string_view> PathsOf(const Inventory& inventory) {
-    std::vector<std::string_view> paths;
-    paths.reserve(inventory.entries.size());
-    for (const auto& entry : inventory.entries) paths.push_back(entry.path);
-    return paths;
-}
-
 // B's paths, to be matched by key with those of A, as the report comparison matches names.
 class PathMatcher {
 public:

@@ -254,6 +254,13 @@ private:
 
 }  // namespace
 
+std::vector<std::string_view> PathsOf(const Inventory& inventory) {
+    std::vector<std::string_view> paths;
+    paths.reserve(inventory.entries.size());
+    for (const auto& entry : inventory.entries) paths.push_back(entry.path);
+    return paths;
+}
+
 bool IsDigestText(std::string_view text) {
     return text.size() == 32 && std::all_of(text.begin(), text.end(), IsHexDigit);
 }

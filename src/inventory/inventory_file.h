@@ -35,6 +35,9 @@ struct Inventory {
     bool operator==(const Inventory&) const = default;
 };
 
+// The paths of the entries in order, as views into the inventory.
+std::vector<std::string_view> PathsOf(const Inventory& inventory);
+
 // An inventory that cannot be read. The message is French and names the file and the line:
 // « Inventaire « F.csv » invalide, ligne 12 : taille « 12a » incorrecte. »
 class InvalidInventory : public std::runtime_error {

@@ -48,17 +48,6 @@ bool HasDigests(const Inventory& inventory) {
                        [](const InventoryEntry& entry) { return IsDigestText(entry.md5); });
 }
 
-namespace {
-
-std::vector<std::string_view> PathsOf(const Inventory& inventory) {
-    std::vector<std::string_view> paths;
-    paths.reserve(inventory.entries.size());
-    for (const InventoryEntry& entry : inventory.entries) paths.push_back(entry.path);
-    return paths;
-}
-
-}  // namespace
-
 EarlierDigests::EarlierDigests(Inventory earlier) : earlier_(std::move(earlier)), byPath_(PathsOf(earlier_)) {}
 
 std::optional<std::string> EarlierDigests::Take(std::string_view relativePath, const FileFacts& facts) {
