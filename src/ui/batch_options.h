@@ -28,6 +28,13 @@ struct FtpFolderUrl {
 FtpFolderUrl ParseFtpFolderUrl(const std::string& url);
 bool IsFtpUrl(const std::string& text);
 
+// How an FTP folder's connection is encrypted.
+enum class BatchTls {
+    Try,       // AUTH TLS first, plain FTP with a warning when the server refuses it (the default)
+    Require,   // --tls: TLS or nothing
+    Off,       // --sans-tls: plain FTP, AUTH TLS never sent
+};
+
 struct BatchCommand {
     enum Kind { Help, List, Report, Compare };
     Kind kind = Help;
@@ -37,6 +44,8 @@ struct BatchCommand {
     std::optional<std::string> output;  // --sortie FICHIER; standard output when absent
     std::optional<FtpFolderUrl> ftp;    // when the folder is an ftp:// address
     bool activeMode = false;            // --actif: active FTP data connections
+    BatchTls tls = BatchTls::Try;       // --tls, --sans-tls
+    std::optional<std::string> trustedFingerprint;   // --empreinte SHA256, as FingerprintText writes it
     DateTolerance tolerance;            // --tolerance SECONDES, --heure-ete: dates of --comparer
     PathFilter filter;                  // --exclure MOTIF, --inclure MOTIF: what every walk leaves out
 };
