@@ -102,7 +102,7 @@ TEST_F(FtpOpen, TheChooserBrowsesTheServerAndKeepsItsSettingsWithoutThePassword)
     ftpChooser.FormClose();
     EXPECT_FALSE(ftpChooser.IdFTP1.IsConnected());
     const std::string params = ReadFileBytes(config / "FTP Params.txt").value_or("");
-    EXPECT_EQ(params, std::string(TestFtpUser) + "\r\nPASSIVE\r\n127.0.0.1\r\n" + std::to_string(server.port()) + "\r\n");
+    EXPECT_EQ(params, std::string(TestFtpUser) + "\r\nPASSIVE\r\n127.0.0.1\r\n" + std::to_string(server.port()) + "\r\nNO TLS\r\n");
     EXPECT_EQ(ftpChooser.Memo1.Text().find(TestFtpPassword), std::string::npos);
     EXPECT_TRUE(prompts.messages.empty());
 }
