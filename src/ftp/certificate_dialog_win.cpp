@@ -19,20 +19,20 @@ StringList CertificateDescription(const FtpServerCertificate& certificate) {
 }
 
 CertificateDialog::CertificateDialog(const FtpServerCertificate& certificate) {
-    CreateFrame({"Certificat du serveur", 520, 312, WS_POPUP | WS_CAPTION | WS_SYSMENU});
+    CreateFrame({"Certificat du serveur", 520, 326, WS_POPUP | WS_CAPTION | WS_SYSMENU});
     CreateControls({
         {&Label1, ControlKind::Label, "Le système ne reconnaît pas le certificat de ce serveur.", 16, 16, 488, 17,
          &BoldSansSerif13, colours::Red},
         {&Label2, ControlKind::Label, "Raison : " + certificate.facts.problem + ".", 16, 40, 488, 30},
-        {&Memo1, ControlKind::Memo, "", 16, 72, 488, 130, &CourierNew13},
+        {&Memo1, ControlKind::Memo, "", 16, 72, 488, 144, &CourierNew13},
         {&Label3, ControlKind::Label,
          "Ne lui faites confiance que si son empreinte est bien celle que donne l'administrateur du serveur. "
          "« Faire confiance » la retient pour ce serveur dans « FTP Certificats.txt » : un autre certificat "
          "sera refusé ensuite. « Annuler » ferme la connexion.",
-         16, 212, 488, 52},
-        {&Button2, ControlKind::Button, "Annuler", 316, 272, 75, 25, &DefaultFont, colours::None,
+         16, 226, 488, 52},
+        {&Button2, ControlKind::Button, "Annuler", 316, 286, 75, 25, &DefaultFont, colours::None,
          [this] { modalResult = ModalResult::Cancel; }},
-        {&Button1, ControlKind::Button, "Faire confiance", 400, 272, 104, 25, &DefaultFont, colours::None,
+        {&Button1, ControlKind::Button, "Faire confiance", 400, 286, 104, 25, &DefaultFont, colours::None,
          [this] { modalResult = ModalResult::OK; }},
     });
     Memo1.SetLines(CertificateDescription(certificate));

@@ -170,3 +170,69 @@ TEST_F(FtpOverTls, AServerWithoutTlsIsRefusedWhenRequiredAndWarnedAboutOtherwise
 }
 
 }  // namespace
+
+namespace {
+
+// Faults that a real server does not produce on request, played by the scripted server over TLS.
+struct ScriptedTlsCase {
+    const char* scenario;
+    const char* outcome;   // a part of the error's message, or "" for a listing of the first line alone
+};
+
+class FtpTlsScripted : public testing::TestWithParam<ScriptedTlsCase> {};
+
+TEST_P(FtpTlsScripted, GiveAClearOutcome) {
+    const ScriptedTlsCase& c = GetParam();
+    TestFtpServer server(WithTls(ScriptedFtpServer(c.scenario), "localhost"));
+    FtpClient client;
+    client.settings = server.Settings();
+    client.settings.tls = FtpTls::Require;
+    client.timeoutMs = 5000;
+    int asked = 0;
+    client.trustCertificate = [&](const FtpServerCertificate&) { return ++asked > 0; };
+    client.Connect();
+    EXPECT_EQ(asked, 1);
+    if (*c.outcome == '\0') {
+        // close_notify ends the data cleanly, without waiting for the connection to close.
+        EXPECT_EQ(client.FetchListing(), StringList{"drwxr-xr-x   2 ftp      ftp          4096 Jan 12  2020 dossier"});
+        EXPECT_TRUE(client.IsConnected());
+        client.Disconnect();
+        return;
+    }
+    const std::string message = FtpErrorOf([&] { client.FetchListing(); });
+    EXPECT_TRUE(Holds(message, c.outcome)) << message;
+    EXPECT_FALSE(client.IsConnected());
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, FtpTlsScripted,
+                         testing::Values(ScriptedTlsCase{"tls-other-data-certificate", "n'est pas celui de la connexion de commande"},
+                                         ScriptedTlsCase{"tls-renegotiate", "renégociation TLS"},
+                                         ScriptedTlsCase{"tls-close-notify", ""}));
+
+TEST(FtpTlsScriptedRefusal, AuthRefusedEndsOrWarnsAsAsked) {
+    TestFtpServer server(WithTls(ScriptedFtpServer("auth-refused"), "localhost"));
+    for (const FtpTls tls : {FtpTls::Require, FtpTls::Try}) {
+        const std::size_t before = server.Commands().size();
+        FtpClient client;
+        client.settings = server.Settings();
+        client.settings.tls = tls;
+        std::vector<std::string> warnings;
+        client.onPlainFtp = [&](const std::string& warning) { warnings.push_back(warning); };
+        const std::string message = FtpErrorOf([&] { client.Connect(); });
+        std::vector<std::string> commands = server.Commands();
+        commands.erase(commands.begin(), commands.begin() + static_cast<std::ptrdiff_t>(before));
+        if (tls == FtpTls::Require) {
+            EXPECT_TRUE(Holds(message, "rien n'a été envoyé en clair")) << message;
+            EXPECT_TRUE(Holds(message, "AUTH TLS refusé")) << message;
+            EXPECT_EQ(commands, std::vector<std::string>{"AUTH TLS"});
+            EXPECT_TRUE(warnings.empty());
+        } else {
+            EXPECT_EQ(message, "<aucune erreur>");
+            EXPECT_EQ(commands, (std::vector<std::string>{"AUTH TLS", "USER varnolet", "PASS ******", "SYST"}));
+            EXPECT_EQ(warnings, std::vector<std::string>{PlainFtpWarning});
+            client.Disconnect();
+        }
+    }
+}
+
+}  // namespace
