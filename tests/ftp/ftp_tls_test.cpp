@@ -236,3 +236,45 @@ TEST(FtpTlsScriptedRefusal, AuthRefusedEndsOrWarnsAsAsked) {
 }
 
 }  // namespace
+
+namespace {
+
+// The whole exchange relayed through a recorder: over TLS neither the password nor a name is seen
+// on the wire; the same exchange in plain FTP shows them, so the recorder does see everything.
+TEST(FtpTlsOnTheWire, NeitherThePasswordNorANameTravelsInClear) {
+    TempFolder files, wire;
+    files.Write("dossier secret é\\fichier caché.txt", "12345");
+    files.Write("racine-confidentielle.txt", "abc");
+    const int firstPassivePort = 40000 + static_cast<int>(GetCurrentProcessId() % 2000) * 8;
+    const std::string passivePorts = std::to_string(firstPassivePort) + "-" + std::to_string(firstPassivePort + 3);
+    TestFtpServerSetup setup = WithTls(PyftpdlibServer(files.path()), "localhost");
+    setup.arguments.insert(setup.arguments.end(), {"--address", "127.0.0.2", "--passive-ports", passivePorts});
+    TestFtpServer server(setup);
+
+    for (const FtpTls tls : {FtpTls::Require, FtpTls::Off}) {
+        SCOPED_TRACE(tls == FtpTls::Require ? "TLS" : "plain");
+        const std::string record = wire / (tls == FtpTls::Require ? "tls.bin" : "plain.bin");
+        TestFtpServer relay({"recording_proxy.py",
+                             {"--ports", std::to_string(server.port()) + "," + passivePorts, "--record",
+                              ftp_server_detail::ServerSidePath(record)}});
+        FtpClient client;
+        client.settings = server.Settings();
+        client.settings.tls = tls;
+        client.timeoutMs = 10000;
+        client.trustCertificate = [](const FtpServerCertificate&) { return true; };
+        client.Connect();
+        EXPECT_EQ(client.FetchListing().size(), 2u);
+        client.ChangeFolder("dossier secret é");
+        EXPECT_EQ(client.FetchListing().size(), 1u);
+        client.Disconnect();
+        relay.Stop();
+
+        const std::string bytes = ReadFileBytes(record).value_or("");
+        EXPECT_TRUE(Holds(bytes, "AUTH TLS") == (tls == FtpTls::Require));
+        for (const std::string& secret : {std::string(TestFtpPassword), std::string("dossier secret é"),
+                                         std::string("fichier caché.txt"), std::string("racine-confidentielle")})
+            EXPECT_EQ(Holds(bytes, secret), tls == FtpTls::Off) << secret;
+    }
+}
+
+}  // namespace
