@@ -6,6 +6,7 @@
 //   TestFtpServer dos(PyftpdlibServer(files.path(), FtpLayout::Dos));  // SYST Windows_NT, IIS lines
 //   TestFtpServer ansi(WithCp1252Names(PyftpdlibServer(files.path())));  // names in Windows-1252
 //   TestFtpServer faulty(ScriptedFtpServer("reset"));                 // scenarios: scripted_server.py
+//   TestFtpServer vsftpd(VsftpdServer(files.path()));                 // anonymous, its own LIST lines
 //   client.settings = server.Settings(/*passive=*/true);
 //   ... server.Commands() == {"USER varnolet", "PASS ******", "SYST", ...}
 //
@@ -103,6 +104,17 @@ inline TestFtpServerSetup OnIpv6Loopback(TestFtpServerSetup setup) {
 // it, commands read in it, as on the servers of Windows-era systems.
 inline TestFtpServerSetup WithCp1252Names(TestFtpServerSetup setup) {
     setup.arguments.insert(setup.arguments.end(), {"--names", "cp1252"});
+    return setup;
+}
+
+// Debian's vsftpd serving `folder` read-only to anonymous users (no password asked), started in
+// the foreground with a configuration of its own (tests/fixtures/ftp/vsftpd_server.py). Each of
+// options is a line "name=value" added to that configuration after the defaults, overriding a
+// default of the same name. Its commands are read from its log as it writes them: Stop() the
+// server before reading Commands() to have them all.
+inline TestFtpServerSetup VsftpdServer(const std::string& folder, const std::vector<std::string>& options = {}) {
+    TestFtpServerSetup setup{"vsftpd_server.py", {"--root", ftp_server_detail::ServerSidePath(folder)}, "anonymous", "varnolet@"};
+    for (const auto& option : options) setup.arguments.insert(setup.arguments.end(), {"--option", option});
     return setup;
 }
 
