@@ -183,7 +183,8 @@ class FtpTlsScripted : public testing::TestWithParam<ScriptedTlsCase> {};
 
 TEST_P(FtpTlsScripted, GiveAClearOutcome) {
     const ScriptedTlsCase& c = GetParam();
-    TestFtpServer server(WithTls(ScriptedFtpServer(c.scenario), "localhost"));
+    // Self-signed: asked about once whatever roots this process trusts.
+    TestFtpServer server(WithTls(ScriptedFtpServer(c.scenario), "self-signed"));
     FtpClient client;
     client.settings = server.Settings();
     client.settings.tls = FtpTls::Require;
