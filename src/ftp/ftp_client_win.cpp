@@ -137,6 +137,7 @@ private:
 
     FtpClient& client_;
     Socket control_;
+    std::unique_ptr<TlsCredentials> tlsCredentials_;   // of the control connection and its data connections
     std::unique_ptr<TlsChannel> controlTls_;
     std::string controlSha256_;   // the digest of the control connection's certificate
     Address peer_, local_;
@@ -259,8 +260,10 @@ bool FtpClient::Connection::SecureControl() {
         return false;
     }
     reader_ = FtpReplyReader();   // nothing said in clear before the handshake counts after it
-    auto channel = std::make_unique<TlsChannel>(settings.host);
+    std::unique_ptr<TlsChannel> channel;
     try {
+        if (!tlsCredentials_) tlsCredentials_ = std::make_unique<TlsCredentials>();
+        channel = std::make_unique<TlsChannel>(*tlsCredentials_, settings.host);
         channel->Handshake(control_, Deadline(TimeoutMs()), BetweenWaitSlices());
     } catch (const TlsError& e) {
         CloseAndThrow(e.what());
@@ -297,7 +300,7 @@ void FtpClient::Connection::ProtectData() {
 
 // The data connection's handshake, and its certificate, which must be the control connection's.
 std::unique_ptr<TlsChannel> FtpClient::Connection::SecureData(const Socket& data) {
-    auto channel = std::make_unique<TlsChannel>(client_.settings.host);
+    auto channel = std::make_unique<TlsChannel>(*tlsCredentials_, client_.settings.host);
     try {
         channel->Handshake(data, Deadline(TimeoutMs()), BetweenWaitSlices());
     } catch (const TlsError& e) {

@@ -40,17 +40,7 @@ struct FreedToken {
 
 }  // namespace
 
-TlsChannel::TlsChannel(std::string serverName) : serverName_(Utf8ToWide(serverName)) {}
-
-TlsChannel::~TlsChannel() {
-    if (certificate_) CertFreeCertificateContext(certificate_);
-    if (haveContext_) DeleteSecurityContext(&context_);
-    if (haveCredentials_) FreeCredentialsHandle(&credentials_);
-}
-
-// TLS 1.3 where the system offers it, else 1.2 alone (Wine 8 refuses credentials that name 1.3).
-// The certificate is left to the caller: SChannel under Wine checks none.
-void TlsChannel::AcquireCredentials() {
+TlsCredentials::TlsCredentials() {
     SECURITY_STATUS status = SEC_E_OK;
     for (const DWORD protocols : {DWORD(SP_PROT_TLS1_2_CLIENT | SP_PROT_TLS1_3_CLIENT), DWORD(SP_PROT_TLS1_2_CLIENT)}) {
         SCHANNEL_CRED settings{};
@@ -59,13 +49,20 @@ void TlsChannel::AcquireCredentials() {
         settings.dwFlags = SCH_CRED_NO_DEFAULT_CREDS | SCH_CRED_MANUAL_CRED_VALIDATION;
         TimeStamp expiry;
         status = AcquireCredentialsHandleW(nullptr, const_cast<wchar_t*>(UNISP_NAME_W), SECPKG_CRED_OUTBOUND, nullptr,
-                                           &settings, nullptr, nullptr, &credentials_, &expiry);
-        if (status == SEC_E_OK) {
-            haveCredentials_ = true;
-            return;
-        }
+                                           &settings, nullptr, nullptr, &handle_, &expiry);
+        if (status == SEC_E_OK) return;
     }
     throw TlsError("Le chiffrement TLS de Windows (SChannel) n'est pas disponible : " + StatusText(status));
+}
+
+TlsCredentials::~TlsCredentials() { FreeCredentialsHandle(&handle_); }
+
+TlsChannel::TlsChannel(TlsCredentials& credentials, std::string serverName)
+    : credentials_(credentials.Handle()), serverName_(Utf8ToWide(serverName)) {}
+
+TlsChannel::~TlsChannel() {
+    if (certificate_) CertFreeCertificateContext(certificate_);
+    if (haveContext_) DeleteSecurityContext(&context_);
 }
 
 void TlsChannel::SendAll(const Socket& socket, std::string_view bytes, const Deadline& deadline,
@@ -114,12 +111,11 @@ void TlsChannel::KeepExtra(const SecBuffer& extra) {
 }
 
 void TlsChannel::Handshake(const Socket& socket, const Deadline& deadline, const std::function<void()>& betweenSlices) {
-    AcquireCredentials();
     DWORD attributes = 0;
     SecBuffer out{0, SECBUFFER_TOKEN, nullptr};
     SecBufferDesc outDescription{SECBUFFER_VERSION, 1, &out};
     SECURITY_STATUS status =
-        InitializeSecurityContextW(&credentials_, nullptr, serverName_.data(), ContextRequests, 0, 0, nullptr, 0,
+        InitializeSecurityContextW(credentials_, nullptr, serverName_.data(), ContextRequests, 0, 0, nullptr, 0,
                                    &context_, &outDescription, &attributes, nullptr);
     if (status != SEC_I_CONTINUE_NEEDED) {
         FreedToken freed{out};
@@ -134,7 +130,7 @@ void TlsChannel::Handshake(const Socket& socket, const Deadline& deadline, const
                            {0, SECBUFFER_EMPTY, nullptr}};
         SecBufferDesc inDescription{SECBUFFER_VERSION, 2, in};
         out = {0, SECBUFFER_TOKEN, nullptr};
-        status = InitializeSecurityContextW(&credentials_, &context_, serverName_.data(), ContextRequests, 0, 0,
+        status = InitializeSecurityContextW(credentials_, &context_, serverName_.data(), ContextRequests, 0, 0,
                                             &inDescription, 0, nullptr, &outDescription, &attributes, nullptr);
         if (status == SEC_E_INCOMPLETE_MESSAGE) {
             FreedToken freed{out};
@@ -239,7 +235,7 @@ void TlsChannel::DecryptRecords(const Socket& socket, std::string& into) {
             SecBuffer out{0, SECBUFFER_TOKEN, nullptr};
             SecBufferDesc outDescription{SECBUFFER_VERSION, 1, &out};
             DWORD attributes = 0;
-            const SECURITY_STATUS again = InitializeSecurityContextW(&credentials_, &context_, serverName_.data(), ContextRequests, 0, 0,
+            const SECURITY_STATUS again = InitializeSecurityContextW(credentials_, &context_, serverName_.data(), ContextRequests, 0, 0,
                                                                      &inDescription, 0, nullptr, &outDescription, &attributes, nullptr);
             FreedToken freed{out};
             if (again != SEC_E_OK) throw TlsError(RenegotiationText);
@@ -262,7 +258,7 @@ void TlsChannel::SendCloseNotify(const Socket& socket) noexcept {
     SecBuffer out{0, SECBUFFER_TOKEN, nullptr};
     SecBufferDesc outDescription{SECBUFFER_VERSION, 1, &out};
     DWORD attributes = 0;
-    const SECURITY_STATUS status = InitializeSecurityContextW(&credentials_, &context_, serverName_.data(), ContextRequests, 0, 0,
+    const SECURITY_STATUS status = InitializeSecurityContextW(credentials_, &context_, serverName_.data(), ContextRequests, 0, 0,
                                                               nullptr, 0, nullptr, &outDescription, &attributes, nullptr);
     FreedToken freed{out};
     if ((status == SEC_E_OK || status == SEC_I_CONTEXT_EXPIRED) && out.pvBuffer && out.cbBuffer > 0)

@@ -21,10 +21,28 @@ public:
     using SocketError::SocketError;
 };
 
+// The client's SChannel credentials: TLS 1.3 where the system offers it, else 1.2 alone (Wine 8
+// refuses credentials that name 1.3), the certificate left to the caller. One set serves every
+// connection to a server: acquiring them costs, and the system keeps its TLS sessions per set, so
+// that a data connection can resume the control connection's session where the system can.
+class TlsCredentials {
+public:
+    // Throws TlsError when the system has no TLS.
+    TlsCredentials();
+    ~TlsCredentials();
+    TlsCredentials(const TlsCredentials&) = delete;
+    TlsCredentials& operator=(const TlsCredentials&) = delete;
+    CredHandle* Handle() { return &handle_; }
+
+private:
+    CredHandle handle_{};
+};
+
 class TlsChannel {
 public:
-    // serverName: the host name the client connects to, sent to the server (SNI).
-    explicit TlsChannel(std::string serverName);
+    // serverName: the host name the client connects to, sent to the server (SNI). The credentials
+    // outlive the channel.
+    TlsChannel(TlsCredentials& credentials, std::string serverName);
     ~TlsChannel();
     TlsChannel(const TlsChannel&) = delete;
     TlsChannel& operator=(const TlsChannel&) = delete;
@@ -54,7 +72,6 @@ public:
     std::string ProtocolName() const;
 
 private:
-    void AcquireCredentials();
     void SendAll(const Socket& socket, std::string_view bytes, const Deadline& deadline,
                  const std::function<void()>& betweenSlices);
     void ReadMore(const Socket& socket, const Deadline& deadline, const std::function<void()>& betweenSlices);
@@ -64,10 +81,10 @@ private:
     void AfterHandshake();
     void DecryptRecords(const Socket& socket, std::string& into);
 
+    CredHandle* credentials_;
     std::wstring serverName_;
-    CredHandle credentials_{};
     CtxtHandle context_{};
-    bool haveCredentials_ = false, haveContext_ = false;
+    bool haveContext_ = false;
     SecPkgContext_StreamSizes sizes_{};
     DWORD protocol_ = 0;
     PCCERT_CONTEXT certificate_ = nullptr;
