@@ -123,6 +123,7 @@ void TlsChannel::Handshake(const Socket& socket, const Deadline& deadline, const
     }
     haveContext_ = true;
     SendToken(socket, out, deadline, betweenSlices);
+    bool withoutClientCertificate = false;
     for (;;) {
         if (encrypted_.empty()) ReadMore(socket, deadline, betweenSlices);
         // Wine marks the buffers it did not fill: the array is made again for every call.
@@ -137,9 +138,10 @@ void TlsChannel::Handshake(const Socket& socket, const Deadline& deadline, const
             ReadMore(socket, deadline, betweenSlices);
             continue;
         }
-        if (status == SEC_I_INCOMPLETE_CREDENTIALS) {
+        if (status == SEC_I_INCOMPLETE_CREDENTIALS && !withoutClientCertificate) {
             // The server would like a certificate of ours: there is none, the handshake goes on without.
             FreedToken freed{out};
+            withoutClientCertificate = true;
             continue;
         }
         if (status != SEC_E_OK && status != SEC_I_CONTINUE_NEEDED) {
