@@ -279,3 +279,24 @@ TEST(FtpTlsOnTheWire, NeitherThePasswordNorANameTravelsInClear) {
 }
 
 }  // namespace
+
+namespace {
+
+// A server that accepts AUTH TLS and then never answers the handshake: the client's time-out
+// ends it, and the window's pump runs all along.
+TEST(FtpTlsScriptedSilence, TheHandshakeHasTheTimeOutAndThePumpOfEveryWait) {
+    TestFtpServer server(WithTls(ScriptedFtpServer("tls-silent-handshake"), "localhost"));
+    FtpClient client;
+    client.settings = server.Settings();
+    client.settings.tls = FtpTls::Try;
+    client.timeoutMs = 1500;
+    int pumped = 0;
+    client.pump = [&] { ++pumped; };
+    const std::string message = FtpErrorOf([&] { client.Connect(); });
+    EXPECT_EQ(message, "Le serveur ne répond plus pendant la négociation TLS (délai dépassé).");
+    EXPECT_FALSE(client.IsConnected());
+    EXPECT_GT(pumped, 20);   // every 15 ms of the 1.5 s wait
+    EXPECT_EQ(server.Commands(), std::vector<std::string>{"AUTH TLS"});
+}
+
+}  // namespace
