@@ -221,7 +221,9 @@ void TForm7::WarnPlainFtp(const std::string& warning) { Label8.SetText(warning);
 bool TForm7::TrustCertificate(const FtpServerCertificate& certificate) {
     const auto bytes = ReadFileBytes(certificatesPath_);
     const StringList lines = bytes ? SplitTextLines(TextFromFileBytes(*bytes)) : StringList{};
-    const std::optional<std::string> remembered = RememberedFingerprint(lines, certificate.host, certificate.port);
+    // A certificate trusted since the program started stays trusted even where the file could not be written.
+    std::optional<std::string> remembered = RememberedFingerprint(lines, certificate.host, certificate.port);
+    if (!remembered) remembered = RememberedFingerprint(trustedThisSession_, certificate.host, certificate.port);
     switch (JudgeCertificate(false, remembered, certificate.fingerprint)) {
         case CertificateVerdict::Trusted:
             LogLine("Certificat auquel vous avez fait confiance.");
@@ -237,6 +239,7 @@ bool TForm7::TrustCertificate(const FtpServerCertificate& certificate) {
     CertificateDialog dialog(certificate);
     if (prompts_.ShowModal(dialog, hwnd()) != ModalResult::OK)
         throw FtpError("Connexion annulée : le certificat du serveur n'a pas été accepté.");
+    trustedThisSession_ = RememberFingerprint(trustedThisSession_, certificate.host, certificate.port, certificate.fingerprint);
     try {
         WriteFileReplacing(certificatesPath_, TextFileBytes(RememberFingerprint(lines, certificate.host, certificate.port, certificate.fingerprint)));
     } catch (const std::exception& e) {

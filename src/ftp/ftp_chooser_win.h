@@ -75,6 +75,7 @@ private:
     Prompts& prompts_;
     std::string paramsPath_;
     std::string certificatesPath_;
+    StringList trustedThisSession_;   // lines of "FTP Certificats.txt" trusted since the program started
     std::string chooserPath_;   // the server's current folder below the login folder
     std::vector<FtpName> chooserNames_;
     StringList chooserKinds_;   // "1" folder, "0" file
