@@ -4,6 +4,8 @@
 #include <optional>
 #include <utility>
 
+#include "ftp/certificate_dialog_win.h"
+#include "ftp/ftp_certificates.h"
 #include "ftp/ftp_walk.h"
 #include "text/integers.h"
 #include "text/strings.h"
@@ -69,8 +71,19 @@ private:
     HWND focus_;
 };
 
-TForm7::TForm7(Prompts& prompts, std::string paramsPath) : prompts_(prompts), paramsPath_(std::move(paramsPath)) {
-    CreateFrame({"Choix du dossier FTP", 664, 424, WS_POPUP | WS_CAPTION | WS_SYSMENU});
+namespace {
+
+// A file in the folder of another.
+std::string FileBeside(const std::string& path, const std::string& name) {
+    const std::size_t separator = path.find_last_of("\\/");
+    return separator == std::string::npos ? name : path.substr(0, separator + 1) + name;
+}
+
+}  // namespace
+
+TForm7::TForm7(Prompts& prompts, std::string paramsPath)
+    : prompts_(prompts), paramsPath_(std::move(paramsPath)), certificatesPath_(FileBeside(paramsPath_, "FTP Certificats.txt")) {
+    CreateFrame({"Choix du dossier FTP", 664, 448, WS_POPUP | WS_CAPTION | WS_SYSMENU});
     CreateControls({
         {&Label1, ControlKind::Label, "Nom d'utilisateur", 16, 16, 0, 0},
         {&Edit1, ControlKind::Edit, "", 16, 32, 233, 21},
@@ -81,16 +94,18 @@ TForm7::TForm7(Prompts& prompts, std::string paramsPath) : prompts_(prompts), pa
         {&Label4, ControlKind::Label, "Port", 16, 148, 0, 0},
         {&Edit4, ControlKind::Edit, "21", 16, 164, 65, 21},
         {&CheckBox1, ControlKind::CheckBox, "Mode passif", 104, 166, 120, 17},
-        {&Button1, ControlKind::Button, "Connecter", 16, 196, 233, 25, &DefaultFont, colours::None,
+        {&CheckBox2, ControlKind::CheckBox, "Exiger une connexion chiffrée (TLS)", 16, 192, 233, 17},
+        {&Button1, ControlKind::Button, "Connecter", 16, 220, 233, 25, &DefaultFont, colours::None,
          [this] { Button1Click(); }},
-        {&Memo1, ControlKind::Memo, "", 16, 232, 233, 176, &BoldSansSerif11, Lime, {}, {}, Black},
+        {&Memo1, ControlKind::Memo, "", 16, 256, 233, 148, &BoldSansSerif11, Lime, {}, {}, Black},
+        {&Label8, ControlKind::Label, "", 16, 406, 233, 28, &DefaultFont, colours::Red},
         {&Label6, ControlKind::Label, "Dossier sélectionné :", 272, 16, 0, 0},
         {&Label5, ControlKind::Label, "", 384, 16, 264, 13},
-        {&ListView1, ControlKind::ListView, "", 272, 40, 376, 296, &BoldSerif15},
-        {&Label7, ControlKind::Label, "NB : Double-cliquez sur un dossier pour l'ouvrir !", 272, 344, 0, 0},
-        {&Button3, ControlKind::Button, "Annuler", 456, 384, 75, 25, &DefaultFont, colours::None,
+        {&ListView1, ControlKind::ListView, "", 272, 40, 376, 320, &BoldSerif15},
+        {&Label7, ControlKind::Label, "NB : Double-cliquez sur un dossier pour l'ouvrir !", 272, 368, 0, 0},
+        {&Button3, ControlKind::Button, "Annuler", 456, 408, 75, 25, &DefaultFont, colours::None,
          [this] { modalResult = ModalResult::Cancel; }},
-        {&Button2, ControlKind::Button, "Lister ce dossier", 540, 384, 108, 25, &DefaultFont, colours::None,
+        {&Button2, ControlKind::Button, "Lister ce dossier", 540, 408, 108, 25, &DefaultFont, colours::None,
          [this] { Button2Click(); }},
     });
     Memo1.SetReadOnly(true);
@@ -102,6 +117,8 @@ TForm7::TForm7(Prompts& prompts, std::string paramsPath) : prompts_(prompts), pa
     ListView1.onSelect = [this] { ListView1SelectItem(); };
     ListView1.onDoubleClick = [this] { ListView1DblClick(); };
     IdFTP1.onStatus = [this](const std::string& text) { LogLine(text); };
+    IdFTP1.onPlainFtp = [this](const std::string& warning) { WarnPlainFtp(warning); };
+    IdFTP1.trustCertificate = [this](const FtpServerCertificate& certificate) { return TrustCertificate(certificate); };
 }
 
 TForm7::~TForm7() {
@@ -120,6 +137,7 @@ ModalResult TForm7::ShowChooser(HWND owner) {
 
 void TForm7::FormShow() {
     Label5.SetText("");
+    Label8.SetText("");
     Memo1.Clear();
     ListView1.Clear();
     chooserNames_.clear();
@@ -130,7 +148,8 @@ void TForm7::FormShow() {
     ReadSettingsFile();
 }
 
-// Lines 1 to 4 in order, as far as they go; the password is never in the file.
+// Lines 1 to 5 in order, as far as they go; the password is never in the file. A file of four
+// lines, written before the fifth existed, asks for no encryption.
 void TForm7::ReadSettingsFile() {
     const auto bytes = ReadFileBytes(paramsPath_);
     if (!bytes) return;
@@ -143,6 +162,7 @@ void TForm7::ReadSettingsFile() {
     Edit3.SetText(lines[2]);
     if (lines.size() < 4) return;
     Edit4.SetText(lines[3]);
+    CheckBox2.SetChecked(lines.size() >= 5 && Trimmed(lines[4]) == "TLS");
 }
 
 void TForm7::FormClose() { IdFTP1.Disconnect(); }
@@ -158,6 +178,7 @@ void TForm7::Button1Click() {
     if (IdFTP1.IsConnected()) IdFTP1.Disconnect();
     connectUsed_ = true;
     chooserPath_.clear();
+    Label8.SetText("");
     try {
         ApplySettings();
         try {
@@ -178,6 +199,7 @@ void TForm7::Button1Click() {
 void TForm7::ApplySettings() {
     FtpSettings& settings = IdFTP1.settings;
     settings.passive = CheckBox1.Checked();
+    settings.tls = CheckBox2.Checked() ? FtpTls::Require : FtpTls::Try;
     settings.username = Edit1.Text();
     settings.password = Edit2.Text();
     settings.host = Edit3.Text();
@@ -188,7 +210,43 @@ void TForm7::ApplySettings() {
 
 void TForm7::WriteSettingsFile() {
     WriteFileReplacing(paramsPath_, TextFileBytes({Edit1.Text(), CheckBox1.Checked() ? "PASSIVE" : "NOT PASSIVE",
-                                                   Edit3.Text(), Edit4.Text()}));
+                                                   Edit3.Text(), Edit4.Text(), CheckBox2.Checked() ? "TLS" : "NO TLS"}));
+}
+
+// The client logs the warning; it stays in red under the log while this connection lasts.
+void TForm7::WarnPlainFtp(const std::string& warning) { Label8.SetText(warning); }
+
+// A certificate the system does not trust: the one the user trusted before for this server goes
+// on, another one is refused as a possible interception, an unknown one is shown to the user.
+bool TForm7::TrustCertificate(const FtpServerCertificate& certificate) {
+    const auto bytes = ReadFileBytes(certificatesPath_);
+    const StringList lines = bytes ? SplitTextLines(TextFromFileBytes(*bytes)) : StringList{};
+    // A certificate trusted since the program started stays trusted even where the file could not be written.
+    std::optional<std::string> remembered = RememberedFingerprint(lines, certificate.host, certificate.port);
+    if (!remembered) remembered = RememberedFingerprint(trustedThisSession_, certificate.host, certificate.port);
+    switch (JudgeCertificate(false, remembered, certificate.fingerprint)) {
+        case CertificateVerdict::Trusted:
+            LogLine("Certificat auquel vous avez fait confiance.");
+            return true;
+        case CertificateVerdict::Changed: {
+            const std::string warning = ChangedCertificateText(certificate.host, certificate.port, *remembered, certificate.fingerprint);
+            prompts_.ShowError(warning);
+            throw FtpError("Connexion abandonnée : le certificat du serveur a changé depuis que vous lui avez fait confiance.");
+        }
+        case CertificateVerdict::Ask:
+            break;
+    }
+    CertificateDialog dialog(certificate);
+    if (prompts_.ShowModal(dialog, hwnd()) != ModalResult::OK)
+        throw FtpError("Connexion annulée : le certificat du serveur n'a pas été accepté.");
+    trustedThisSession_ = RememberFingerprint(trustedThisSession_, certificate.host, certificate.port, certificate.fingerprint);
+    try {
+        WriteFileReplacing(certificatesPath_, TextFileBytes(RememberFingerprint(lines, certificate.host, certificate.port, certificate.fingerprint)));
+    } catch (const std::exception& e) {
+        // Trusted for this connection all the same; it will be asked about again next time.
+        LogLine(e.what());
+    }
+    return true;
 }
 
 // ---- Browsing

@@ -14,7 +14,8 @@
 
 class TForm7 : public Window {
 public:
-    // paramsPath: the settings file "FTP Params.txt" beside the program.
+    // paramsPath: the settings file "FTP Params.txt" beside the program; the certificates the
+    // user trusted are kept in "FTP Certificats.txt" in the same folder.
     TForm7(Prompts& prompts, std::string paramsPath);
     ~TForm7() override;
 
@@ -24,8 +25,10 @@ public:
     Control Edit3;            // host
     DigitsOnlyEdit Edit4;     // port
     CheckBox CheckBox1;       // "Mode passif"
+    CheckBox CheckBox2;       // "Exiger une connexion chiffrée (TLS)"
     Control Button1;          // "Connecter"
     Memo Memo1;               // the log
+    Control Label8;           // in red under the log: the password went in clear
     Control Label6, Label5;   // "Dossier sélectionné :" and the selected folder
     ListView ListView1;       // the current folder's entries
     Control Label7;           // hint
@@ -63,12 +66,16 @@ private:
     void ReadSettingsFile();
     void ApplySettings();
     void WriteSettingsFile();
+    bool TrustCertificate(const FtpServerCertificate& certificate);
+    void WarnPlainFtp(const std::string& warning);
     void FetchAndFillFolderList();
     void ShowSelection();
     std::string PathOfItem(int index) const;
 
     Prompts& prompts_;
     std::string paramsPath_;
+    std::string certificatesPath_;
+    StringList trustedThisSession_;   // lines of "FTP Certificats.txt" trusted since the program started
     std::string chooserPath_;   // the server's current folder below the login folder
     std::vector<FtpName> chooserNames_;
     StringList chooserKinds_;   // "1" folder, "0" file

@@ -7,10 +7,12 @@
 #include <utility>
 #include <vector>
 
+#include "ftp/ftp_certificates.h"
 #include "text/utf8.h"
 #include "win/socket.h"
 #include "win/system_error.h"
 #include "win/text_encoding.h"
+#include "win/tls_channel.h"
 
 namespace {
 
@@ -21,6 +23,9 @@ constexpr int QuitReplyWaitMs = 1000;
 const char* const TimeOutText = "Le serveur ne répond plus (délai dépassé).";
 const char* const ClosedByServerText = "La connexion a été fermée par le serveur.";
 const char* const DataCutText = "La connexion de données a été coupée avant la fin de la liste.";
+const char* const OtherDataCertificateText =
+    "Le certificat de la connexion de données n'est pas celui de la connexion de commande : quelqu'un intercepte "
+    "peut-être la connexion. La liste est abandonnée.";
 
 // The text of the server's bytes, each name or reply on its own: the bytes themselves when they
 // are valid UTF-8, otherwise the bytes read in the ANSI code page (the encoding of Windows-era
@@ -57,6 +62,7 @@ public:
     explicit Connection(FtpClient& client) : client_(client) {}
 
     bool IsOpen() const { return control_.IsOpen() && !abandoned_; }
+    std::string Encryption() const { return controlTls_ ? controlTls_->ProtocolName() : std::string(); }
     const std::string& System() const { return system_; }
     bool MlsdOffered() const { return mlsdOffered_; }
 
@@ -90,6 +96,8 @@ private:
         if (client_.onStatus) client_.onStatus(text);
     }
     void Close() noexcept {
+        if (controlTls_) controlTls_->SendCloseNotify(control_);
+        controlTls_.reset();
         control_.Close();
         reader_ = FtpReplyReader();
         controlEventTaken_ = false;
@@ -109,8 +117,12 @@ private:
     void Login();
     void AskSystem();
     void AskFeatures();
+    bool SecureControl();
+    void CheckCertificate(const TlsChannel& channel);
+    void ProtectData();
+    std::unique_ptr<TlsChannel> SecureData(const Socket& data);
 
-    void Send(const std::string& line);
+    void Send(const std::string& text);
     void ReceiveControl(const Deadline& deadline);
     bool ReadControlOnce();
     FtpReply ReadReply(int timeoutMs);
@@ -123,10 +135,13 @@ private:
     Socket ListenForData();
     std::optional<Socket> AcceptFromServer(const Socket& listener) const;
     std::string ReceiveListing(Socket data, Socket listener);
-    Received ReceiveAvailableData(const Socket& data, std::string& bytes);
+    Received ReceiveAvailableData(const Socket& data, TlsChannel* tls, std::string& bytes);
 
     FtpClient& client_;
     Socket control_;
+    std::unique_ptr<TlsCredentials> tlsCredentials_;   // of the control connection and its data connections
+    std::unique_ptr<TlsChannel> controlTls_;
+    std::string controlSha256_;   // the digest of the control connection's certificate
     Address peer_, local_;
     FtpReplyReader reader_;
     std::string system_;
@@ -175,7 +190,9 @@ void FtpClient::Connection::Connect() {
     try {
         FtpReply greeting = ReadFinalReply();   // "120 ready in n minutes" comes first on some servers
         if (greeting.code != 220) CloseAndThrow(ServerText(greeting));
+        const bool secured = SecureControl();
         Login();
+        if (secured) ProtectData();
         AskSystem();
         if (settings.mlsd) AskFeatures();
     } catch (...) {
@@ -234,6 +251,70 @@ void FtpClient::Connection::ConnectControl(const std::string& host, int port) {
     throw FtpError("Connexion impossible à " + where + " : " + SystemErrorText(static_cast<unsigned long>(error)));
 }
 
+// AUTH TLS and the handshake, as settings.tls says: true when the connection is now TLS.
+bool FtpClient::Connection::SecureControl() {
+    const FtpSettings& settings = client_.settings;
+    if (settings.tls == FtpTls::Off) return false;
+    const FtpReply reply = Command("AUTH", "TLS");
+    if (reply.code != 234) {
+        if (settings.tls == FtpTls::Require)
+            CloseAndThrow("Ce serveur refuse le chiffrement (AUTH TLS) : la connexion est abandonnée, rien n'a été envoyé en clair. "
+                          "Réponse du serveur : " + ServerText(reply));
+        Status(PlainFtpWarning);
+        if (client_.onPlainFtp) client_.onPlainFtp(PlainFtpWarning);
+        return false;
+    }
+    reader_ = FtpReplyReader();   // nothing said in clear before the handshake counts after it
+    std::unique_ptr<TlsChannel> channel;
+    try {
+        if (!tlsCredentials_) tlsCredentials_ = std::make_unique<TlsCredentials>();
+        channel = std::make_unique<TlsChannel>(*tlsCredentials_, settings.host);
+        channel->Handshake(control_, Deadline(TimeoutMs()), BetweenWaitSlices());
+    } catch (const TlsError& e) {
+        CloseAndThrow(e.what());
+    }
+    controlEventTaken_ = true;   // the handshake's waits may have taken the event
+    CheckCertificate(*channel);
+    controlSha256_ = CertificateSha256(channel->ServerCertificate());
+    controlTls_ = std::move(channel);
+    Status("Connexion chiffrée (" + controlTls_->ProtocolName() + ").");
+    return true;
+}
+
+// The system's verdict on the certificate; one it does not trust goes to the user's judgement.
+void FtpClient::Connection::CheckCertificate(const TlsChannel& channel) {
+    const FtpSettings& settings = client_.settings;
+    FtpServerCertificate certificate{settings.host, settings.port, ExamineCertificate(channel.ServerCertificate(), settings.host), {}};
+    if (certificate.facts.problem.empty()) return;
+    certificate.fingerprint = FingerprintText(certificate.facts.sha256);
+    if (client_.trustCertificate && client_.trustCertificate(certificate)) return;
+    CloseAndThrow("Le certificat du serveur n'est pas digne de confiance : " + certificate.facts.problem +
+                  ". La connexion est abandonnée.\r\nEmpreinte SHA-256 : " + certificate.fingerprint);
+}
+
+// Every data connection TLS too: without it the listings would travel in clear.
+void FtpClient::Connection::ProtectData() {
+    const FtpReply size = Command("PBSZ", "0");
+    if (size.IsPositive()) {
+        const FtpReply protection = Command("PROT", "P");
+        if (protection.IsPositive()) return;
+        CloseAndThrow("Le serveur refuse de chiffrer les connexions de données (PROT P) : " + ServerText(protection));
+    }
+    CloseAndThrow("Le serveur refuse de chiffrer les connexions de données (PBSZ 0) : " + ServerText(size));
+}
+
+// The data connection's handshake, and its certificate, which must be the control connection's.
+std::unique_ptr<TlsChannel> FtpClient::Connection::SecureData(const Socket& data) {
+    auto channel = std::make_unique<TlsChannel>(*tlsCredentials_, client_.settings.host);
+    try {
+        channel->Handshake(data, Deadline(TimeoutMs()), BetweenWaitSlices());
+    } catch (const TlsError& e) {
+        CloseAndThrow(std::string("Connexion de données : ") + e.what());
+    }
+    if (CertificateSha256(channel->ServerCertificate()) != controlSha256_) CloseAndThrow(OtherDataCertificateText);
+    return channel;
+}
+
 void FtpClient::Connection::Login() {
     const FtpSettings& settings = client_.settings;
     FtpReply reply = Command("USER", LoginBytes(settings.username));
@@ -256,8 +337,9 @@ void FtpClient::Connection::AskFeatures() {
     if (const std::string facts = mlsdOffered_ ? MlstFactsToTurnOn(reply) : ""; !facts.empty()) Command("OPTS", "MLST " + facts);
 }
 
-void FtpClient::Connection::Send(const std::string& line) {
+void FtpClient::Connection::Send(const std::string& text) {
     const Deadline deadline(TimeoutMs());
+    const std::string line = controlTls_ ? controlTls_->Encrypt(text) : text;
     std::size_t sent = 0;
     while (sent < line.size()) {
         const int size = send(control_.Handle(), line.data() + sent, static_cast<int>(line.size() - sent), 0);
@@ -275,7 +357,13 @@ void FtpClient::Connection::Send(const std::string& line) {
 bool FtpClient::Connection::ReadControlOnce() {
     controlEventTaken_ = false;
     std::string bytes;
-    switch (ReceiveOnce(control_, bytes, MaxReplyBytesAtOnce)) {
+    Received received = Received::Nothing;
+    try {
+        received = controlTls_ ? controlTls_->Receive(control_, bytes) : ReceiveOnce(control_, bytes, MaxReplyBytesAtOnce);
+    } catch (const TlsError& e) {
+        CloseAndThrow(e.what());
+    }
+    switch (received) {
         case Received::Nothing: return false;
         case Received::End:
         case Received::Failure: CloseAndThrow(ClosedByServerText);
@@ -418,13 +506,23 @@ std::optional<Socket> FtpClient::Connection::AcceptFromServer(const Socket& list
 std::string FtpClient::Connection::ReceiveListing(Socket data, Socket listener) {
     std::string bytes;
     bool dataEnded = false, dataCut = false, finished = false;
+    // Over TLS the data connection's handshake waits for the reply to LIST: some servers start
+    // theirs only once they have sent 150.
+    const bool secure = controlTls_ != nullptr;
+    std::unique_ptr<TlsChannel> dataTls;
+    bool replied = false, readDataNow = false;
     Deadline deadline(TimeoutMs());
     for (;;) {
         while (std::optional<FtpReply> reply = reader_.Next()) {
             if (reply->code == 421) ServerClosing(*reply);
+            replied = true;
             if (reply->IsPreliminary()) continue;
             if (reply->code != 226 && reply->code != 250) throw FtpError(ServerText(*reply));
             finished = true;
+        }
+        if (secure && data.IsOpen() && !dataTls && replied) {
+            dataTls = SecureData(data);
+            readDataNow = true;   // the handshake may have brought the first records along
         }
         if (finished && dataCut) throw FtpError(DataCutText);
         if (finished && dataEnded) return bytes;
@@ -433,14 +531,19 @@ std::string FtpClient::Connection::ReceiveListing(Socket data, Socket listener) 
         // While the data connection is awaited or open, the client waits for it alone: the replies
         // then come in one read once the data has ended (the final reply follows it closely), and
         // a reply that ends the transfer without data is met by the next probe.
+        const bool dataReadable = data.IsOpen() && (!secure || dataTls);
         std::vector<HANDLE> events;
         if (listener.IsOpen()) events.push_back(listener.Event());
-        if (data.IsOpen()) events.push_back(data.Event());
-        if (events.empty()) events.push_back(control_.Event());
-        const std::optional<std::size_t> seen = Wait(events, deadline.Within(ProbeIntervalMs));
+        if (dataReadable) events.push_back(data.Event());
+        if (events.empty() || (data.IsOpen() && !dataReadable)) events.push_back(control_.Event());
+        const std::optional<std::size_t> seen =
+            readDataNow ? std::optional<std::size_t>(events.size()) : Wait(events, deadline.Within(ProbeIntervalMs));
+        readDataNow = false;
         if (!seen && deadline.Remaining() == 0) CloseAndThrow(dataCut ? DataCutText : TimeOutText);
         // After a wait that saw nothing, every connection is read once more.
-        const auto readNow = [&](const Socket& socket) { return socket.IsOpen() && (!seen || events[*seen] == socket.Event()); };
+        const auto readNow = [&](const Socket& socket) {
+            return socket.IsOpen() && (!seen || *seen == events.size() || events[*seen] == socket.Event());
+        };
 
         bool progress = false;
         if (readNow(control_) && ReadControlOnce()) progress = true;
@@ -451,11 +554,12 @@ std::string FtpClient::Connection::ReceiveListing(Socket data, Socket listener) 
                 progress = true;
             }
         }
-        if (readNow(data)) {
-            const Received received = ReceiveAvailableData(data, bytes);
+        if (dataReadable && readNow(data)) {
+            const Received received = ReceiveAvailableData(data, dataTls.get(), bytes);
             if (received == Received::Bytes) progress = true;
             if (received == Received::End) dataEnded = true;
             if (received == Received::Failure) dataCut = true;
+            if (received == Received::End && dataTls) dataTls->SendCloseNotify(data);
             if (received == Received::End || received == Received::Failure) data.Close();
         }
         if (progress) deadline = Deadline(TimeoutMs());
@@ -464,10 +568,15 @@ std::string FtpClient::Connection::ReceiveListing(Socket data, Socket listener) 
 
 // Reads until the data connection has nothing more for now: Bytes, or End or Failure when it
 // ended (after the bytes before it).
-Received FtpClient::Connection::ReceiveAvailableData(const Socket& data, std::string& bytes) {
+Received FtpClient::Connection::ReceiveAvailableData(const Socket& data, TlsChannel* tls, std::string& bytes) {
     Received outcome = Received::Nothing;
     for (;;) {
-        const Received received = ReceiveOnce(data, bytes, MaxListingBytes + 1 - bytes.size());
+        Received received = Received::Nothing;
+        try {
+            received = tls ? tls->Receive(data, bytes) : ReceiveOnce(data, bytes, MaxListingBytes + 1 - bytes.size());
+        } catch (const TlsError& e) {
+            CloseAndThrow(std::string("Connexion de données : ") + e.what());
+        }
         if (received != Received::Bytes) return received == Received::Nothing ? outcome : received;
         if (bytes.size() > MaxListingBytes) CloseAndThrow("La liste du dossier dépasse 256 Mio : le transfert est abandonné.");
         outcome = Received::Bytes;
@@ -529,5 +638,7 @@ StringList FtpClient::FetchMlsdListing() {
 std::string FtpClient::DecodeName(std::string_view bytes) const { return TextOfServerBytes(bytes); }
 
 bool FtpClient::IsConnected() const { return connection_->IsOpen(); }
+
+std::string FtpClient::Encryption() const { return connection_->IsOpen() ? connection_->Encryption() : std::string(); }
 
 void FtpClient::Disconnect() { connection_->Disconnect(); }

@@ -1,5 +1,6 @@
 // Our FTP client (RFC 959) over Winsock 2: one control connection, passive or active data
-// connections, "LIST" listings, and "MLSD" (RFC 3659) listings where asked and offered. Every wait keeps the window alive through the pump.
+// connections, "LIST" listings, "MLSD" (RFC 3659) listings where asked and offered, explicit TLS on
+// both (RFC 4217) with Windows' own SChannel. Every wait keeps the window alive through the pump.
 #pragma once
 
 #include <functional>
@@ -9,6 +10,22 @@
 #include "ftp/ftp_reply.h"   // FtpError
 #include "ftp/ftp_session.h"
 #include "listing/listing_state.h"
+#include "win/tls_certificate.h"
+
+// Whether the connection is encrypted.
+enum class FtpTls {
+    Off,       // plain FTP, AUTH TLS never sent
+    Try,       // AUTH TLS first; plain FTP when the server refuses it, after a warning
+    Require,   // AUTH TLS, and nothing more when the server refuses it
+};
+
+// A certificate that the system does not trust, as the client asks about it.
+struct FtpServerCertificate {
+    std::string host;
+    int port = 21;
+    CertificateFacts facts;
+    std::string fingerprint;   // "AB:CD:…", the SHA-256 of the encoded certificate
+};
 
 struct FtpSettings {
     std::string host;
@@ -18,7 +35,11 @@ struct FtpSettings {
     bool passive = true;
     // After login, ask FEAT once; list with MLSD when the server offers it (see OffersMlsd).
     bool mlsd = false;
+    FtpTls tls = FtpTls::Off;
 };
+
+// The warning given when a server refuses AUTH TLS and the connection goes on in plain FTP.
+inline constexpr const char* PlainFtpWarning = "Ce serveur n'accepte pas le chiffrement : le mot de passe circule en clair.";
 
 class FtpClient : public FtpSession {
 public:
@@ -36,10 +57,19 @@ public:
     // Disconnect from such a handler makes the waiting operation fail with FtpError and close the
     // connection.
     std::function<void()> pump;
+    // Runs when the server refuses AUTH TLS and the connection goes on in plain FTP (FtpTls::Try),
+    // with PlainFtpWarning, before the user name is sent.
+    std::function<void(const std::string& warning)> onPlainFtp;
+    // Asked when the system does not trust the server's certificate: true goes on with it. Without
+    // it, or on false, the connection ends with an FtpError; what it throws ends it too.
+    std::function<bool(const FtpServerCertificate& certificate)> trustCertificate;
     // Time-out of connecting and of each wait for a reply or for data, in milliseconds.
     int timeoutMs = 30000;
 
-    // Connects, logs in (USER, PASS) and asks the system type (SYST). Throws FtpError and leaves
+    // Connects, secures the connection as settings.tls says (AUTH TLS, the handshake, the
+    // certificate's check; after the login PBSZ 0 and PROT P, so that every data connection is
+    // TLS too, with the control connection's certificate), logs in (USER, PASS) and asks the
+    // system type (SYST). Throws FtpError and leaves
     // the client disconnected on any failure. The user name and the password go in the ANSI code
     // page, or in UTF-8 when a character of theirs cannot be written in it.
     void Connect();
@@ -59,6 +89,8 @@ public:
     StringList FetchMlsdListing() override;
     std::string DecodeName(std::string_view bytes) const override;
     bool IsConnected() const;
+    // The connection is TLS ("TLS 1.2", "TLS 1.3"), or empty for plain FTP.
+    std::string Encryption() const;
     // Sends QUIT when connected, then closes; nothing when closed already. Never throws.
     void Disconnect();
 

@@ -88,14 +88,42 @@ std::string FtpPassword() {
     return WideToUtf8(typed);
 }
 
+FtpTls FtpTlsOf(const BatchCommand& command) {
+    switch (command.tls) {
+        case BatchTls::Require: return FtpTls::Require;
+        case BatchTls::Off: return FtpTls::Off;
+        case BatchTls::Try: break;
+    }
+    return FtpTls::Try;
+}
+
+// A certificate that the system does not trust goes on only with the fingerprint of --empreinte;
+// otherwise the run ends, naming the fingerprint to pass once the user has checked it.
+bool TrustGivenFingerprint(const FtpServerCertificate& certificate, const std::optional<std::string>& given) {
+    const std::string where = certificate.host + " port " + std::to_string(certificate.port);
+    if (given && *given == certificate.fingerprint) return true;
+    if (given)
+        throw FtpError("Le certificat du serveur " + where + " n'a pas l'empreinte donnée par --empreinte : la connexion est "
+                       "abandonnée.\nEmpreinte SHA-256 attendue : " + *given + "\nEmpreinte SHA-256 présentée : " + certificate.fingerprint);
+    throw FtpError("Le certificat du serveur " + where + " n'est pas reconnu par le système : " + certificate.facts.problem +
+                   ".\nSujet : " + certificate.facts.subject + "\nÉmetteur : " + certificate.facts.issuer +
+                   "\nValide du " + certificate.facts.validFrom + " au " + certificate.facts.validUntil +
+                   "\nEmpreinte SHA-256 : " + certificate.fingerprint +
+                   "\nSi c'est bien le certificat de ce serveur, relancez avec --empreinte " + certificate.fingerprint);
+}
+
 // Lists an FTP folder as the chooser's pick of it would: same walk, same paths and dates; with
 // MLSD where the server offers it when --mlsd asked for it, and always for an inventory (its dates
 // are then UTC to the second).
 void WalkFtpFolder(const BatchCommand& command, TListingState& state, std::string& host) {
     const FtpFolderUrl& target = *command.ftp;
     FtpClient client;
-    client.settings = {target.host, target.port, target.user, FtpPassword(), !command.activeMode};
+    client.settings = {target.host, target.port, target.user, FtpPassword(), !command.activeMode, FtpTlsOf(command)};
     client.settings.mlsd = command.mlsd || state.FactsOn;
+    client.onPlainFtp = [](const std::string& warning) { Error(warning); };
+    client.trustCertificate = [&command](const FtpServerCertificate& certificate) {
+        return TrustGivenFingerprint(certificate, command.trustedFingerprint);
+    };
     host = target.host;
     client.Connect();
     state.IsFtp = true;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "ftp/ftp_certificates.h"
 #include "text/integers.h"
 
 namespace {
@@ -209,6 +210,17 @@ BatchCommand ParseBatchArguments(const std::vector<std::string>& arguments) {
             command.activeMode = true;
         } else if (option == "--mlsd") {
             command.mlsd = true;
+        } else if (option == "--tls" || option == "--sans-tls") {
+            const BatchTls tls = option == "--tls" ? BatchTls::Require : BatchTls::Off;
+            if (command.tls != BatchTls::Try && command.tls != tls)
+                throw BatchUsageError("Les options --tls et --sans-tls s'excluent l'une l'autre.");
+            command.tls = tls;
+        } else if (option == "--empreinte") {
+            const std::string typed = value();
+            command.trustedFingerprint = ReadFingerprint(typed);
+            if (!command.trustedFingerprint)
+                throw BatchUsageError("L'option --empreinte attend l'empreinte SHA-256 d'un certificat (64 chiffres hexadécimaux, "
+                                      "par paires séparées ou non par « : »), pas « " + typed + " ».");
         } else if (option == "--sortie") {
             command.output = value();
         } else {
@@ -228,6 +240,12 @@ BatchCommand ParseBatchArguments(const std::vector<std::string>& arguments) {
     if (command.kind == BatchCommand::Inventory && command.ftp && command.options.showDigests)
         throw BatchUsageError("Un inventaire FTP ne peut pas donner de MD5 : les fichiers du serveur ne sont pas lus. "
                               "Retirez --md5.");
+    if (command.tls != BatchTls::Try && !command.ftp)
+        throw BatchUsageError(std::string("L'option ") + (command.tls == BatchTls::Require ? "--tls" : "--sans-tls") +
+                              " ne s'applique qu'à un dossier FTP.");
+    if (command.trustedFingerprint && !command.ftp) throw BatchUsageError("L'option --empreinte ne s'applique qu'à un dossier FTP.");
+    if (command.trustedFingerprint && command.tls == BatchTls::Off)
+        throw BatchUsageError("L'option --empreinte ne va pas avec --sans-tls : sans chiffrement, aucun certificat n'est présenté.");
     return command;
 }
 
@@ -245,7 +263,8 @@ const char* BatchUsageText() {
            "\n"
            "Utilisation :\n"
            "  varnolet-cli --liste DOSSIER [options]\n"
-           "  varnolet-cli --liste ftp://UTILISATEUR@HOTE[:PORT]/CHEMIN [--actif] [--mlsd] [options]\n"
+           "  varnolet-cli --liste ftp://UTILISATEUR@HOTE[:PORT]/CHEMIN [--actif] [--mlsd]\n"
+           "               [--tls|--sans-tls] [--empreinte SHA256] [options]\n"
            "  varnolet-cli --rapport DOSSIER [--exclure MOTIF] [--inclure MOTIF]\n"
            "               [--sortie FICHIER.rap]\n"
            "  varnolet-cli --inventaire DOSSIER|ftp://... [--md5] [--exclure MOTIF] [--inclure MOTIF]\n"
@@ -273,6 +292,11 @@ const char* BatchUsageText() {
            "  --actif             connexions de données FTP en mode actif (passif par défaut)\n"
            "  --mlsd              listes FTP par MLSD quand le serveur le propose : dates exactes à la\n"
            "                      seconde, converties en heure locale (LIST sinon, comme par défaut)\n"
+           "  --tls               exige une connexion FTP chiffrée (TLS) : rien n'est envoyé en clair\n"
+           "                      si le serveur la refuse\n"
+           "  --sans-tls          FTP sans chiffrement, sans même le proposer au serveur\n"
+           "  --empreinte SHA256  fait confiance, pour cette fois, au certificat du serveur de cette\n"
+           "                      empreinte SHA-256 quand le système ne le reconnaît pas\n"
            "  --tolerance SECONDES\n"
            "                      --comparer : deux dates à SECONDES secondes au plus l'une de l'autre\n"
            "                      sont la même date (copies entre FAT, NTFS et serveurs FTP : 2)\n"
@@ -294,6 +318,9 @@ const char* BatchUsageText() {
            "Dossier FTP : CHEMIN vide pour le dossier de connexion, « / » entre les dossiers.\n"
            "Le mot de passe vient de la variable VARNOLET_FTP_MOT_DE_PASSE, ou il est demandé\n"
            "sans écho ; il n'apparaît jamais sur la ligne de commande ni dans un fichier.\n"
+           "Sans --tls ni --sans-tls, la connexion est chiffrée quand le serveur l'accepte ; sinon\n"
+           "elle continue en clair, avec un avertissement sur la sortie d'erreur. Un certificat que\n"
+           "le système ne reconnaît pas arrête tout (code 2) en donnant son empreinte.\n"
            "\n"
            "Codes de sortie : 0 liste complète, 1 liste incomplète (dossiers ou fichiers illisibles,\n"
            "détaillés sur la sortie d'erreur), 2 erreur (option incorrecte, dossier introuvable,\n"

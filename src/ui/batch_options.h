@@ -28,6 +28,13 @@ struct FtpFolderUrl {
 FtpFolderUrl ParseFtpFolderUrl(const std::string& url);
 bool IsFtpUrl(const std::string& text);
 
+// How an FTP folder's connection is encrypted.
+enum class BatchTls {
+    Try,       // AUTH TLS first, plain FTP with a warning when the server refuses it (the default)
+    Require,   // --tls: TLS or nothing
+    Off,       // --sans-tls: plain FTP, AUTH TLS never sent
+};
+
 struct BatchCommand {
     enum Kind { Help, List, Report, Compare, Inventory };
     enum class AuditFormat { Text, Csv };
@@ -39,6 +46,8 @@ struct BatchCommand {
     std::optional<FtpFolderUrl> ftp;    // when the folder is an ftp:// address
     bool activeMode = false;            // --actif: active FTP data connections
     bool mlsd = false;                  // --mlsd: MLSD listings where the server offers them
+    BatchTls tls = BatchTls::Try;       // --tls, --sans-tls
+    std::optional<std::string> trustedFingerprint;   // --empreinte SHA256, as FingerprintText writes it
     DateTolerance tolerance;            // --tolerance SECONDES, --heure-ete: dates of --comparer
     PathFilter filter;                  // --exclure MOTIF, --inclure MOTIF: what every walk leaves out
     StringList filterOptions;           // those options as given ("--exclure *.tmp"), in order

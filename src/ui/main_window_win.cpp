@@ -191,6 +191,7 @@ void TForm1::Button1Click() {
             // The walk connects on its own, as the chooser last did.
             ftpClient_.settings = chooser.IdFTP1.settings;
             ftpClient_.timeoutMs = chooser.IdFTP1.timeoutMs;
+            ftpClient_.trustCertificate = chooser.IdFTP1.trustCertificate;   // the certificate the user trusted there
             ListChosenFtpFolder();
             return;
         }

@@ -60,7 +60,7 @@ TEST_F(FtpChooser, AFailedConnectionIsLoggedAndTheSettingsAreKeptWithoutThePassw
     chooser.Button1Click();
     EXPECT_EQ(chooser.Edit4.Text(), "21");
     EXPECT_EQ(chooser.IdFTP1.settings.port, 21);
-    EXPECT_EQ(ReadFileBytes(config / "FTP Params.txt"), "marie\r\nNOT PASSIVE\r\n127.0.0.1\r\n21\r\n");
+    EXPECT_EQ(ReadFileBytes(config / "FTP Params.txt"), "marie\r\nNOT PASSIVE\r\n127.0.0.1\r\n21\r\nNO TLS\r\n");
     EXPECT_FALSE(chooser.IdFTP1.IsConnected());
     EXPECT_FALSE(Log().empty());
     EXPECT_EQ(Log().find("motdepasse-secret"), std::string::npos) << Log();

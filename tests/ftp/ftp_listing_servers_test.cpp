@@ -11,6 +11,7 @@
 #include "listing/file_system_win.h"
 #include "support/ftp_server.h"
 #include "support/temp_folder.h"
+#include "support/tls_test_certificates.h"
 
 namespace {
 
@@ -255,6 +256,38 @@ TEST(FtpListingServers, LineLayoutsOfOtherServersAloneAndMixed) {
         for (const auto& facts : state.FileFactsList) sizes.push_back(facts.size);
         EXPECT_EQ(sizes, c.sizes);
     }
+}  // namespace
+
+namespace {
+
+// vsftpd over TLS: the same walk, every listing on a TLS data connection that vsftpd starts only
+// after its 150 reply, and close_notify awaited on both sides.
+TEST(FtpListingServers, VsftpdIsWalkedOverTls) {
+    TempFolder files;
+    WriteTree(files);
+    TestFtpServer server(WithTls(VsftpdServer(files.path()), "localhost"));
+    for (const bool passive : {true, false}) {
+        SCOPED_TRACE(passive ? "passive" : "active");
+        FtpClient client;
+        client.settings = server.Settings(passive);
+        client.settings.tls = FtpTls::Require;
+        client.timeoutMs = 10000;
+        client.trustCertificate = [](const FtpServerCertificate& certificate) { return certificate.facts.subject == "CN=localhost"; };
+        client.Connect();
+        EXPECT_FALSE(client.Encryption().empty());
+        TListingState state;
+        WalkFtpClientFolder(client, state, "", Today, [] {});
+        client.Disconnect();
+        StringList paths = state.FilePaths;
+        std::sort(paths.begin(), paths.end());
+        EXPECT_EQ(paths, (StringList{"dossier avec espaces\\fichier  à  deux espaces.txt", "dossier avec espaces\\sous\\vide.bin",
+                                     "racine.txt"}));
+    }
+    server.Stop();
+    const auto commands = server.Commands();
+    ASSERT_GE(commands.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(commands.begin(), commands.begin() + 5),
+              (std::vector<std::string>{"AUTH TLS", "USER anonymous", "PBSZ 0", "PROT P", "SYST"}));
 }
 
 }  // namespace

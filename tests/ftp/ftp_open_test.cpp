@@ -5,8 +5,10 @@
 #include <functional>
 #include <set>
 
+#include "ftp/certificate_dialog_win.h"
 #include "support/ftp_server.h"
 #include "support/main_window_fixture.h"
+#include "support/tls_test_certificates.h"
 #include "win/files.h"
 
 namespace {
@@ -102,7 +104,7 @@ TEST_F(FtpOpen, TheChooserBrowsesTheServerAndKeepsItsSettingsWithoutThePassword)
     ftpChooser.FormClose();
     EXPECT_FALSE(ftpChooser.IdFTP1.IsConnected());
     const std::string params = ReadFileBytes(config / "FTP Params.txt").value_or("");
-    EXPECT_EQ(params, std::string(TestFtpUser) + "\r\nPASSIVE\r\n127.0.0.1\r\n" + std::to_string(server.port()) + "\r\n");
+    EXPECT_EQ(params, std::string(TestFtpUser) + "\r\nPASSIVE\r\n127.0.0.1\r\n" + std::to_string(server.port()) + "\r\nNO TLS\r\n");
     EXPECT_EQ(ftpChooser.Memo1.Text().find(TestFtpPassword), std::string::npos);
     EXPECT_TRUE(prompts.messages.empty());
 }
@@ -288,6 +290,30 @@ TEST_F(FtpOpen, TheChoosersCommandsAreDisabledWhileItWorks) {
         for (Control* control : commands) EXPECT_TRUE(control->Enabled());
         ftpChooser.FormClose();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Over TLS, the certificate the user trusted in the chooser is the one the listing's own
+// connection meets: it is not asked about again.
+TEST_F(FtpOpen, TheListingOverTlsTrustsTheCertificateTrustedInTheChooser) {
+    TestFtpServer server(WithTls(PyftpdlibServer(served.path()), "self-signed"));
+    OpenFtpChoosing([&] {
+        FillSettings(server);
+        ftpChooser.CheckBox2.SetChecked(true);
+        prompts.dialogAnswers.push_back([](Window& dialog) { dynamic_cast<CertificateDialog&>(dialog).Button1.Click(); });
+        ftpChooser.Button1Click();
+        ftpChooser.ListView1.Select(ItemNamed("pub"));
+    });
+    EXPECT_EQ(prompts.shownDialogs.size(), 3u);   // folder type, chooser, certificate
+    EXPECT_TRUE(prompts.messages.empty()) << prompts.messages.front();
+    StringList paths = state.FilePaths;
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ(paths, (StringList{"pub\\img\\a.png", "pub\\readme.txt"}));
+    const std::vector<std::string> all = server.Commands();
+    EXPECT_EQ(std::count(all.begin(), all.end(), "PROT P"), 2);   // the chooser's connection and the listing's
 }
 
 }  // namespace

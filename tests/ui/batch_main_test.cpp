@@ -9,6 +9,7 @@
 #include "listing/md5_core.h"
 #include "support/cli_run.h"
 #include "support/ftp_server.h"
+#include "support/tls_test_certificates.h"
 #include "support/temp_folder.h"
 #include "win/files.h"
 #include "win/locale_info.h"
@@ -215,6 +216,67 @@ TEST_F(Cli, WithMlsdAnFtpListingShowsTheDatesOfTheLocalListing) {
     EXPECT_NE(std::find(commands.begin(), commands.end(), "FEAT"), commands.end());
     EXPECT_NE(std::find(commands.begin(), commands.end(), "MLSD"), commands.end());
     EXPECT_EQ(std::find(commands.begin(), commands.end(), "LIST"), commands.end());
+}
+
+// Over TLS, a certificate that the system does not know ends the run and names its fingerprint;
+// --empreinte with that fingerprint, or the authority trusted by the system, lets the listing go.
+// Each run is a process of its own, which reads the root store as it is at its start.
+TEST_F(Cli, AnFtpFolderOverTlsAndTheCertificateTheSystemDoesNotKnow) {
+    tree.Write("pub\\secret.txt", "abc");
+    TestFtpServer server(WithTls(PyftpdlibServer(tree.path()), "localhost"));
+    const std::string url = "ftp://" + std::string(TestFtpUser) + "@localhost:" + std::to_string(server.port()) + "/pub";
+    const std::string fingerprint = ReadFileBytes(TestCertificatesFolder() / "localhost.sha256").value_or("?");
+    SetEnvironmentVariableW(L"VARNOLET_FTP_MOT_DE_PASSE", Utf8ToWide(TestFtpPassword).c_str());
+
+    CliRun unknown = RunCli(scratch, {"--liste", url, "--tls"});
+    EXPECT_EQ(unknown.exitCode, 2u);
+    EXPECT_TRUE(Contains(unknown.err, "autorité inconnue")) << unknown.err;
+    EXPECT_TRUE(Contains(unknown.err, "relancez avec --empreinte " + fingerprint)) << unknown.err;
+    EXPECT_EQ(unknown.out, "");
+    EXPECT_EQ(server.Commands(), std::vector<std::string>{"AUTH TLS"});
+
+    CliRun wrong = RunCli(scratch, {"--liste", url, "--empreinte", std::string(fingerprint).replace(0, 2, fingerprint[0] == 'A' ? "BB" : "AA")});
+    EXPECT_EQ(wrong.exitCode, 2u);
+    EXPECT_TRUE(Contains(wrong.err, "n'a pas l'empreinte donnée par --empreinte")) << wrong.err;
+
+    for (CliRun trusted : {RunCli(scratch, {"--liste", url, "--chemin", "relatif", "--empreinte", fingerprint}),
+                           [&] {
+                               TrustedTestAuthority authority;
+                               return RunCli(scratch, {"--liste", url, "--chemin", "relatif", "--tls"});
+                           }()}) {
+        EXPECT_EQ(trusted.exitCode, 0u) << trusted.err;
+        EXPECT_EQ(SplitTextLines(TextFromFileBytes(trusted.out)), StringList{"\\secret.txt"});
+        EXPECT_EQ(trusted.err, "");
+    }
+    const std::vector<std::string> commands = server.Commands();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "PROT P"), 2);
+    for (const std::string& command : commands) EXPECT_EQ(command.find(TestFtpPassword), std::string::npos);
+}
+
+// A server that refuses AUTH TLS: the default goes on in plain FTP with a warning, --tls stops
+// before anything is sent in clear, --sans-tls never asks.
+TEST_F(Cli, AnFtpServerWithoutTls) {
+    tree.Write("pub\\a.txt", "a");
+    TestFtpServer server(PyftpdlibServer(tree.path()));
+    const std::string url = "ftp://" + std::string(TestFtpUser) + "@127.0.0.1:" + std::to_string(server.port()) + "/pub";
+    SetEnvironmentVariableW(L"VARNOLET_FTP_MOT_DE_PASSE", Utf8ToWide(TestFtpPassword).c_str());
+
+    CliRun required = RunCli(scratch, {"--liste", url, "--tls"});
+    EXPECT_EQ(required.exitCode, 2u);
+    EXPECT_TRUE(Contains(required.err, "refuse le chiffrement")) << required.err;
+    EXPECT_EQ(server.Commands(), std::vector<std::string>{"AUTH TLS"});
+
+    CliRun offered = RunCli(scratch, {"--liste", url});
+    EXPECT_EQ(offered.exitCode, 0u) << offered.err;
+    EXPECT_EQ(offered.err, std::string(PlainFtpWarning) + "\n");
+    const std::vector<std::string> commands = server.Commands();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "AUTH TLS"), 2);
+
+    const std::size_t before = server.Commands().size();
+    CliRun plain = RunCli(scratch, {"--liste", url, "--sans-tls"});
+    EXPECT_EQ(plain.exitCode, 0u) << plain.err;
+    EXPECT_EQ(plain.err, "");
+    EXPECT_EQ(server.Commands().at(before), "USER varnolet");
 }
 
 // A folder named in the URL (percent-encoded UTF-8) on a server whose names travel in

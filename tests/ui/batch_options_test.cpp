@@ -129,6 +129,28 @@ TEST(BatchOptions, WrongFtpAddressesAreNamed) {
     for (const auto& [arguments, fragment] : cases) ExpectRefused(arguments, fragment);
 }
 
+TEST(BatchOptions, EncryptionOfAnFtpFolder) {
+    const std::string fingerprint = "AB:CD:EF:01:23:45:67:89:AB:CD:EF:01:23:45:67:89:AB:CD:EF:01:23:45:67:89:AB:CD:EF:01:23:45:67:89";
+    const BatchCommand plain = ParseBatchArguments({"--liste", "ftp://a@h/pub"});
+    EXPECT_EQ(plain.tls, BatchTls::Try);
+    EXPECT_EQ(plain.trustedFingerprint, std::nullopt);
+    EXPECT_EQ(ParseBatchArguments({"--liste", "ftp://a@h/pub", "--tls"}).tls, BatchTls::Require);
+    EXPECT_EQ(ParseBatchArguments({"--sans-tls", "--rapport", "ftp://a@h/pub"}).tls, BatchTls::Off);
+    EXPECT_EQ(ParseBatchArguments({"--comparer", "a.rap", "ftp://a@h/", "--tls", "--tls"}).tls, BatchTls::Require);
+    const BatchCommand trusted = ParseBatchArguments({"--liste", "ftp://a@h/", "--tls", "--empreinte", "abcdef0123456789abcdef0123456789abcdef0123456789abcdef0123456789"});
+    EXPECT_EQ(trusted.trustedFingerprint, fingerprint);
+    EXPECT_EQ(ParseBatchArguments({"--liste", "ftp://a@h/", "--empreinte", fingerprint}).trustedFingerprint, fingerprint);
+
+    ExpectRefused({"--liste", "ftp://a@h/", "--tls", "--sans-tls"}, "s'excluent");
+    ExpectRefused({"--liste", "C:\\dossier", "--tls"}, "--tls ne s'applique qu'à un dossier FTP");
+    ExpectRefused({"--liste", "C:\\dossier", "--sans-tls"}, "--sans-tls ne s'applique qu'à un dossier FTP");
+    ExpectRefused({"--comparer", "a.rap", "b.rap", "--empreinte", fingerprint}, "--empreinte ne s'applique qu'à un dossier FTP");
+    ExpectRefused({"--liste", "ftp://a@h/", "--sans-tls", "--empreinte", fingerprint}, "ne va pas avec --sans-tls");
+    for (const std::string& wrong : {std::string(), std::string("AB:CD"), fingerprint + ":00", std::string("zz") + fingerprint.substr(2)})
+        ExpectRefused({"--liste", "ftp://a@h/", "--empreinte", wrong}, "attend l'empreinte SHA-256");
+    ExpectRefused({"--liste", "ftp://a@h/", "--empreinte"}, "attend une valeur");
+}
+
 TEST(BatchOptions, DateToleranceOfAComparison) {
     EXPECT_EQ(ParseBatchArguments({"--comparer", "a.rap", "b.rap"}).tolerance, DateTolerance{});
     const BatchCommand c = ParseBatchArguments({"--comparer", "a.rap", "b.rap", "--tolerance", "2", "--heure-ete"});

@@ -1,0 +1,116 @@
+#include "ftp/ftp_certificates.h"
+
+#include <sstream>
+
+namespace {
+
+constexpr std::size_t DigestBytes = 32;
+
+int HexDigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string LowerAscii(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+struct RememberedLine {
+    std::string host;
+    int port = 0;
+    std::string fingerprint;
+};
+
+std::optional<RememberedLine> ReadLine(const std::string& line) {
+    std::istringstream fields(line);
+    RememberedLine read;
+    std::string port, fingerprint, more;
+    if (!(fields >> read.host >> port >> fingerprint) || (fields >> more)) return std::nullopt;
+    if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    read.port = std::stoi(port);
+    const std::optional<std::string> normalised = ReadFingerprint(fingerprint);
+    if (!normalised) return std::nullopt;
+    read.host = LowerAscii(read.host);
+    read.fingerprint = *normalised;
+    return read;
+}
+
+std::string LineOf(const std::string& host, int port, const std::string& fingerprint) {
+    return LowerAscii(host) + " " + std::to_string(port) + " " + fingerprint;
+}
+
+}  // namespace
+
+std::string FingerprintText(std::string_view digest) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text;
+    for (const char byte : digest) {
+        if (!text.empty()) text += ':';
+        text += digits[(static_cast<unsigned char>(byte) >> 4) & 15];
+        text += digits[static_cast<unsigned char>(byte) & 15];
+    }
+    return text;
+}
+
+std::optional<std::string> ReadFingerprint(std::string_view text) {
+    std::string bytes;
+    int high = -1;
+    for (const char c : text) {
+        if (c == ':' || c == ' ') {
+            if (high >= 0) return std::nullopt;   // a separator inside a pair
+            continue;
+        }
+        const int value = HexDigitValue(c);
+        if (value < 0) return std::nullopt;
+        if (high < 0) {
+            high = value;
+        } else {
+            bytes += static_cast<char>(high * 16 + value);
+            high = -1;
+        }
+    }
+    if (high >= 0 || bytes.size() != DigestBytes) return std::nullopt;
+    return FingerprintText(bytes);
+}
+
+std::optional<std::string> RememberedFingerprint(const StringList& lines, const std::string& host, int port) {
+    const std::string wanted = LowerAscii(host);
+    for (const std::string& line : lines) {
+        const std::optional<RememberedLine> read = ReadLine(line);
+        if (read && read->host == wanted && read->port == port) return read->fingerprint;
+    }
+    return std::nullopt;
+}
+
+StringList RememberFingerprint(StringList lines, const std::string& host, int port, const std::string& fingerprint) {
+    const std::string wanted = LowerAscii(host);
+    for (std::string& line : lines) {
+        const std::optional<RememberedLine> read = ReadLine(line);
+        if (read && read->host == wanted && read->port == port) {
+            line = LineOf(host, port, fingerprint);
+            return lines;
+        }
+    }
+    lines.push_back(LineOf(host, port, fingerprint));
+    return lines;
+}
+
+CertificateVerdict JudgeCertificate(bool systemTrusts, const std::optional<std::string>& remembered,
+                                    const std::string& fingerprint) {
+    if (systemTrusts) return CertificateVerdict::Trusted;
+    if (!remembered) return CertificateVerdict::Ask;
+    return *remembered == fingerprint ? CertificateVerdict::Trusted : CertificateVerdict::Changed;
+}
+
+std::string ChangedCertificateText(const std::string& host, int port, const std::string& remembered,
+                                   const std::string& presented) {
+    return "Attention : le certificat du serveur " + host + " port " + std::to_string(port) +
+           " n'est plus celui auquel vous avez fait confiance. Quelqu'un intercepte peut-être la connexion, "
+           "qui est abandonnée.\r\nEmpreinte SHA-256 connue : " + remembered +
+           "\r\nEmpreinte SHA-256 présentée : " + presented +
+           "\r\nSi le serveur a vraiment changé de certificat, retirez sa ligne du fichier « FTP Certificats.txt ».";
+}

@@ -1,0 +1,41 @@
+// What the program remembers of FTP servers' certificates that the system does not trust but the
+// user does: "FTP Certificats.txt" beside the program, one line per server,
+//     HOST PORT FINGERPRINT
+// (the host in lower case, the SHA-256 fingerprint as "AB:CD:…"), and how a certificate presented
+// now is judged against it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "text/strings.h"
+
+// The 32 bytes of a SHA-256 digest as 32 pairs of capital hexadecimal digits joined by ":", the
+// form that `openssl x509 -fingerprint -sha256` and browsers show.
+std::string FingerprintText(std::string_view digest);
+
+// A fingerprint as a user typed or pasted it: 64 hexadecimal digits, in either case, with or
+// without ":" or spaces between pairs; FingerprintText's form, or nothing when it is no fingerprint.
+std::optional<std::string> ReadFingerprint(std::string_view text);
+
+// The fingerprint the lines remember for the host (any letter case) and port; lines that are
+// not of the file's form are passed over.
+std::optional<std::string> RememberedFingerprint(const StringList& lines, const std::string& host, int port);
+
+// The lines with the fingerprint remembered for the host and port: the server's line replaced
+// when there is one, otherwise added at the end; every other line kept as it is.
+StringList RememberFingerprint(StringList lines, const std::string& host, int port, const std::string& fingerprint);
+
+enum class CertificateVerdict {
+    Trusted,   // the system trusts it, or the user trusted this very certificate before
+    Ask,       // unknown: the user decides
+    Changed,   // the user trusted another certificate for this server: refused
+};
+
+CertificateVerdict JudgeCertificate(bool systemTrusts, const std::optional<std::string>& remembered,
+                                    const std::string& fingerprint);
+
+// The warning that refuses a certificate other than the one trusted before for the server.
+std::string ChangedCertificateText(const std::string& host, int port, const std::string& remembered,
+                                   const std::string& presented);

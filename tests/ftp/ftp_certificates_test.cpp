@@ -1,0 +1,64 @@
+#include "ftp/ftp_certificates.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+const std::string Digest = std::string("\x00\x01\xab\xcd\xef\x10\x7f\x80", 8) + std::string(24, '\xff');
+
+std::string Expected() {
+    std::string text = "00:01:AB:CD:EF:10:7F:80";
+    for (int i = 0; i < 24; ++i) text += ":FF";
+    return text;
+}
+
+TEST(FtpCertificates, FingerprintTextAndWhatUsersType) {
+    EXPECT_EQ(FingerprintText(Digest), Expected());
+    std::string bare = Expected();
+    std::erase(bare, ':');
+    std::string lower = Expected();
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string spaced = Expected();
+    std::replace(spaced.begin(), spaced.end(), ':', ' ');
+    const std::string padded = std::string(" ").append(Expected()).append(" ");
+    for (const std::string& typed : {Expected(), bare, lower, spaced, padded})
+        EXPECT_EQ(ReadFingerprint(typed), Expected()) << typed;
+    const std::string splitPair = std::string("0:01") + Expected().substr(5);
+    const std::string notHex = std::string("ZZ") + Expected().substr(2);
+    for (const std::string& wrong : {std::string(), Expected().substr(3), Expected() + ":00", splitPair, notHex, Expected().substr(0, 94)})
+        EXPECT_EQ(ReadFingerprint(wrong), std::nullopt) << wrong;
+}
+
+TEST(FtpCertificates, TheFileRemembersOneFingerprintPerHostAndPort) {
+    const std::string other = FingerprintText(std::string(32, '\x11'));
+    StringList lines = {"# une note de l'utilisateur", "ftp.exemple.fr 21 " + Expected(), "ligne abîmée", "ftp.exemple.fr 2121 " + other};
+    EXPECT_EQ(RememberedFingerprint(lines, "FTP.Exemple.FR", 21), Expected());
+    EXPECT_EQ(RememberedFingerprint(lines, "ftp.exemple.fr", 2121), other);
+    EXPECT_EQ(RememberedFingerprint(lines, "ftp.exemple.fr", 990), std::nullopt);
+    EXPECT_EQ(RememberedFingerprint(lines, "autre.fr", 21), std::nullopt);
+
+    const StringList replaced = RememberFingerprint(lines, "Ftp.Exemple.fr", 21, other);
+    EXPECT_EQ(replaced, (StringList{"# une note de l'utilisateur", "ftp.exemple.fr 21 " + other, "ligne abîmée", "ftp.exemple.fr 2121 " + other}));
+    const StringList added = RememberFingerprint(lines, "::1", 2121, Expected());
+    EXPECT_EQ(added.size(), 5u);
+    EXPECT_EQ(added.back(), "::1 2121 " + Expected());
+    EXPECT_EQ(RememberedFingerprint(added, "::1", 2121), Expected());
+    EXPECT_EQ(RememberFingerprint({}, "h", 21, other), StringList{"h 21 " + other});
+}
+
+TEST(FtpCertificates, Verdicts) {
+    const std::string other = FingerprintText(std::string(32, '\x11'));
+    EXPECT_EQ(JudgeCertificate(true, std::nullopt, Expected()), CertificateVerdict::Trusted);
+    EXPECT_EQ(JudgeCertificate(true, other, Expected()), CertificateVerdict::Trusted);
+    EXPECT_EQ(JudgeCertificate(false, std::nullopt, Expected()), CertificateVerdict::Ask);
+    EXPECT_EQ(JudgeCertificate(false, Expected(), Expected()), CertificateVerdict::Trusted);
+    EXPECT_EQ(JudgeCertificate(false, other, Expected()), CertificateVerdict::Changed);
+    const std::string warning = ChangedCertificateText("ftp.exemple.fr", 21, other, Expected());
+    EXPECT_NE(warning.find(other), std::string::npos);
+    EXPECT_NE(warning.find(Expected()), std::string::npos);
+}
+
+}  // namespace
