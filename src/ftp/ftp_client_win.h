@@ -33,9 +33,9 @@ struct FtpSettings {
     std::string username;
     std::string password;   // never logged, written or shown
     bool passive = true;
+    FtpTls tls = FtpTls::Off;
     // After login, ask FEAT once; list with MLSD when the server offers it (see OffersMlsd).
     bool mlsd = false;
-    FtpTls tls = FtpTls::Off;
 };
 
 // The warning given when a server refuses AUTH TLS and the connection goes on in plain FTP.

@@ -256,6 +256,8 @@ TEST(FtpListingServers, LineLayoutsOfOtherServersAloneAndMixed) {
         for (const auto& facts : state.FileFactsList) sizes.push_back(facts.size);
         EXPECT_EQ(sizes, c.sizes);
     }
+}
+
 }  // namespace
 
 namespace {
