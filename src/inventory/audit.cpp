@@ -8,6 +8,7 @@
 #include <tuple>
 #include <utility>
 
+#include "reports/name_matcher.h"
 #include "text/first_index_table.h"
 
 namespace {
@@ -42,41 +43,6 @@ std::string_view LastComponent(std::string_view path) {
     const std::size_t separator = path.rfind('\\');
     return separator == std::string_view::npos ? path : path.substr(separator + 1);
 }
-
-std::vector<std::string> KeysOf(const Inventory& inventory, const NameKey& key) {
-    std::vector<std::string> keys;
-    keys.reserve(inventory.entries.size());
-    for (const auto& entry : inventory.entries) keys.push_back(key(entry.path));
-    return keys;
-}
-
-std::vector<std::string_view> Views(const std::vector<std::string>& texts) {
-    return std::vector<std::string_view>(texts.begin(), texts.end());
-}
-
-// B's paths, to be matched by key with those of A, as the report comparison matches names.
-class PathMatcher {
-public:
-    PathMatcher(const Inventory& b, const NameKey& key)
-        : key_(key), keys_(KeysOf(b, key)), byKey_(Views(keys_)), byPath_(PathsOf(b)) {}
-    PathMatcher(const PathMatcher&) = delete;   // the tables view keys_
-    PathMatcher& operator=(const PathMatcher&) = delete;
-
-    // The index of the first entry of B whose key is that of path, or None. A path spelled exactly
-    // as one of B has its key: the locale's key is only asked for the others.
-    std::size_t FirstMatch(const std::string& path) const {
-        const std::size_t samePath = byPath_.Find(path);
-        return samePath != None ? byKey_.FirstIndexOf(samePath) : byKey_.Find(key_(path));
-    }
-
-    std::size_t FirstWithKeyOf(std::size_t k) const { return byKey_.FirstIndexOf(k); }
-
-private:
-    const NameKey& key_;
-    std::vector<std::string> keys_;
-    FirstIndexTable byKey_;
-    FirstIndexTable byPath_;
-};
 
 // Size and digest as one text of fixed length: the key of a group of files of the same content.
 constexpr std::size_t ContentKeyLength = 32 + sizeof(std::int64_t);
@@ -172,7 +138,7 @@ private:
                 nameTexts_.push_back(NameText(leader, LastComponent(b_.entries[entries_[members_[m]]].path)));
             }
         }
-        byName_.emplace(Views(nameTexts_));
+        byName_.emplace(ViewsOf(nameTexts_));
         nextOfName_.assign(named_.size(), None);
         chainStart_.assign(named_.size(), None);
         std::vector<std::size_t> chainEnd(named_.size(), None);
@@ -253,7 +219,8 @@ bool AuditResult::None() const {
 
 AuditResult AuditInventories(const Inventory& a, const Inventory& b, const NameKey& key,
                              const DateTolerance& tolerance) {
-    const PathMatcher pathsOfB(b, key);
+    const NameMatcher pathsOfB =
+        MatcherOfNames(b.entries, [](const InventoryEntry& entry) -> const std::string& { return entry.path; }, key);
     AuditResult audit;
     // A in order. The first entries of B that a path matched are marked: B's paths without a match
     // are then those whose first entry stays unmarked.

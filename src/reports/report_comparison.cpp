@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "reports/name_matcher.h"
 #include "text/first_index_table.h"
 #include "text/integers.h"
 #include "text/utf8.h"
@@ -46,50 +47,6 @@ bool IsValid(const LocalDateTime& t) {
 }
 
 auto TimeOrder(const LocalDateTime& t) { return std::tie(t.year, t.month, t.day, t.hour, t.minute, t.second); }
-
-std::vector<std::string> KeysOf(const Report& report, const NameKey& key) {
-    std::vector<std::string> keys;
-    keys.reserve(report.entries.size());
-    for (const auto& entry : report.entries) keys.push_back(key(entry.name));
-    return keys;
-}
-
-std::vector<std::string_view> Views(const std::vector<std::string>& texts) {
-    return std::vector<std::string_view>(texts.begin(), texts.end());
-}
-
-std::vector<std::string_view> NamesOf(const Report& report) {
-    std::vector<std::string_view> names;
-    names.reserve(report.entries.size());
-    for (const auto& entry : report.entries) names.push_back(entry.name);
-    return names;
-}
-
-// Report 2's names, to be matched by key with those of report 1.
-class NameMatcher {
-public:
-    NameMatcher(const Report& report2, const NameKey& key)
-        : key_(key), keys_(KeysOf(report2, key)), byKey_(Views(keys_)), byName_(NamesOf(report2)) {}
-    NameMatcher(const NameMatcher&) = delete;   // the tables view keys_
-    NameMatcher& operator=(const NameMatcher&) = delete;
-
-    // The index of the first entry of report 2 whose key is that of name, or FirstIndexTable::None.
-    // A name spelled exactly as one of report 2 has its key: the locale's key, the costly part of a
-    // comparison, is only asked for the others.
-    std::size_t FirstMatch(const std::string& name) const {
-        const std::size_t sameName = byName_.Find(name);
-        return sameName != FirstIndexTable::None ? byKey_.FirstIndexOf(sameName) : byKey_.Find(key_(name));
-    }
-
-    // The index of the first entry of report 2 that has the key of entry k.
-    std::size_t FirstWithKeyOf(std::size_t k) const { return byKey_.FirstIndexOf(k); }
-
-private:
-    const NameKey& key_;
-    std::vector<std::string> keys_;
-    FirstIndexTable byKey_;
-    FirstIndexTable byName_;
-};
 
 // The line of a file present in both reports, or nothing when its dates are equal: the later date as
 // its report writes it, with that report's header; the name as report 1 spells it.
@@ -149,7 +106,8 @@ bool SameTime(std::int64_t seconds1, std::int64_t seconds2, const DateTolerance&
 
 ReportDifferences FindDifferences(const Report& report1, const Report& report2, const NameKey& key,
                                   const MonthNames& localeMonths, const DateTolerance& tolerance) {
-    const NameMatcher report2Names(report2, key);
+    const NameMatcher report2Names =
+        MatcherOfNames(report2.entries, [](const ReportEntry& entry) -> const std::string& { return entry.name; }, key);
 
     // Report 1 in order. The first entries of report 2 that a name matched are marked: report 2's
     // names without a match are then those whose first entry stays unmarked.

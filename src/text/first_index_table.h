@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -58,3 +59,8 @@ private:
     std::vector<std::size_t> firstIndexOf_;
     std::vector<Slot> slots_;
 };
+
+// Views of texts, for a table of them.
+inline std::vector<std::string_view> ViewsOf(const std::vector<std::string>& texts) {
+    return std::vector<std::string_view>(texts.begin(), texts.end());
+}

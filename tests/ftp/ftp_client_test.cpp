@@ -34,17 +34,6 @@ struct RecordingClient {
     bool Saw(const std::string& status) const { return std::find(statuses.begin(), statuses.end(), status) != statuses.end(); }
 };
 
-// The message of the FtpError that `operation` throws, or a note that it did not throw.
-template <class Operation>
-std::string FtpErrorOf(Operation operation) {
-    try {
-        operation();
-    } catch (const FtpError& error) {
-        return error.what();
-    }
-    return "<aucune erreur>";
-}
-
 bool EndsWith(const std::string& text, const std::string& end) { return text.ends_with(end); }
 
 const std::string* LineEndingWith(const StringList& lines, const std::string& end) {

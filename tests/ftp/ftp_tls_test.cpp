@@ -12,16 +12,6 @@
 
 namespace {
 
-template <class Operation>
-std::string FtpErrorOf(Operation operation) {
-    try {
-        operation();
-    } catch (const FtpError& error) {
-        return error.what();
-    }
-    return "<aucune erreur>";
-}
-
 std::string FingerprintOf(const std::string& certificateCase) {
     return ReadFileBytes(TestCertificatesFolder() / (certificateCase + ".sha256")).value_or("?");
 }

@@ -33,6 +33,17 @@
 #error "ftp_server.h needs VARNOLET_SOURCE_DIR, the source tree, to find the server scripts"
 #endif
 
+// The message of the FtpError that `operation` throws, or a note that it did not throw.
+template <class Operation>
+inline std::string FtpErrorOf(Operation operation) {
+    try {
+        operation();
+    } catch (const FtpError& error) {
+        return error.what();
+    }
+    return "<aucune erreur>";
+}
+
 inline constexpr const char* TestFtpUser = "varnolet";
 inline constexpr const char* TestFtpPassword = "mot-de-passe-de-test";
 
