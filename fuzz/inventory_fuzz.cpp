@@ -1,6 +1,6 @@
 // Fuzz target of the inventory reader. One input is the bytes of an inventory file. Only
 // InvalidInventory may be thrown, with a message that names the file and a line the file has, and
-// exactly when the header is missing as LooksLikeInventory tells; whatever reads is written again
+// exactly when the header is missing as LooksLikeInventory tells (or the file is cut short); whatever reads is written again
 // as the program writes an inventory and must read back the same, and audited against itself it
 // has no file new, gone or moved.
 //
@@ -39,6 +39,7 @@ void CheckMessage(const std::string& message, std::string_view bytes) {
         return;
     }
     Require(LooksLikeInventory(bytes), "a fault after a header that LooksLikeInventory misses", bytes);
+    if (message.starts_with("L'inventaire « " + FileName + " » est tronqué : ")) return;
     const std::string start = "Inventaire « " + FileName + " » invalide, ligne ";
     Require(message.starts_with(start), "a message without the file and the line", bytes);
     const std::size_t numberEnd = message.find(" : ", start.size());
@@ -128,11 +129,15 @@ int main(int argc, char** argv) {
             "2008\\Photo.JPG;48213;2008-07-01T10:22:04Z;s;0cc175b9c0f1b6a831c399e269772661\r\n"
             "\"a;b \"\"c\"\"\r\nd\";0;1970-01-01T00:00:00Z;min;d41d8cd98f00b204e9800998ecf8427e\r\n"
             "\"#caché\";12;1601-01-01T00:00:00Z;jour;illisible\r\n"
-            "\" espace \";7;9999-12-31T23:59:59Z;s;\r\n",
+            "\" espace \";7;9999-12-31T23:59:59Z;s;\r\n"
+            "'=formule;1;2000-01-01T00:00:00Z;s;\r\n"
+            "# dossier illisible;\"privé;2\";Accès refusé\r\n"
+            "# fin : 6 fichiers\r\n",
             "# sans marque\n# deux\n\nchemin;taille;modification_utc;precision;md5\n"
             "日本\\語.txt;9223372036854775807;2024-02-29T23:59:59Z;min;\n"
             "#au milieu\r"
-            "emoji 😀.png;1;2000-01-01T00:00:00Z;s;0CC175B9C0F1B6A831C399E269772661\r",
+            "emoji 😀.png;1;2000-01-01T00:00:00Z;s;0CC175B9C0F1B6A831C399E269772661\r"
+            "# fin : 2 fichiers",
             "\xEF\xBB\xBF" "chemin;taille;modification_utc;precision;md5\r\n"
             "a.txt;12a;2026-12-16T06:10:08Z;s;\r\n",
             "\xEF\xBB\xBF" "chemin;taille;modification_utc;precision;md5\r\n"
@@ -143,7 +148,8 @@ int main(int argc, char** argv) {
          "chemin;taille;modification_utc;precision;md5", "illisible", "0cc175b9c0f1b6a831c399e269772661", "",
          "2026-12-16T06:10:08Z", "2024-02-29T00:00:00Z", "2023-02-29T00:00:00Z", "0000-01-01T00:00:00Z",
          "9999-12-31T23:59:59Z", "23:59:60", "s", "min", "jour", "0", "-1", "+1", "9223372036854775807",
-         "9223372036854775808", " ", "\\", "é", "\xC3", "\xE9", "\xED\xA0\x80", "日本", "😀", "\0"s},
+         "9223372036854775808", " ", "\\", "é", "\xC3", "\xE9", "\xED\xA0\x80", "日本", "😀", "\0"s,
+         "# fin : ", " fichiers", " fichier", "# dossier illisible;", "'", "=", "@"},
         6000,
     };
     return fuzz::RunDriver(argc, argv, target);

@@ -8,7 +8,7 @@
 #include <tuple>
 #include <utility>
 
-#include "reports/name_matcher.h"
+#include "listing/local_walk.h"
 #include "text/first_index_table.h"
 
 namespace {
@@ -180,6 +180,55 @@ private:
     std::vector<std::size_t> nextOfName_;
 };
 
+// The folders that a side could not read, found from the paths below them.
+class UnreadFolders {
+public:
+    UnreadFolders(const Inventory& inventory, const char* side) : side_(side) {
+        std::vector<std::string_view> paths;
+        for (const auto& folder : inventory.unreadFolders) paths.push_back(folder.path);
+        folders_ = &inventory.unreadFolders;
+        byPath_.emplace(std::move(paths));
+    }
+
+    // Why a file of that path cannot be verified on this side: the unread folder above it, if any.
+    std::optional<std::string> ReasonAbove(std::string_view path) const {
+        if (folders_->empty()) return std::nullopt;
+        // The listed folder itself (""), then each folder on the path.
+        std::size_t end = 0, from = 0;
+        for (;;) {
+            const std::size_t k = byPath_->Find(path.substr(0, end));
+            if (k != None) return Reason((*folders_)[k]);
+            end = path.find('\\', from);
+            if (end == std::string_view::npos) return std::nullopt;
+            from = end + 1;
+        }
+    }
+
+private:
+    std::string Reason(const UnreadFolder& folder) const {
+        const std::string which = folder.path.empty() ? "dossier listé" : "dossier « " + folder.path + " »";
+        return which + " illisible dans l'inventaire " + side_ + " : " + folder.reason;
+    }
+
+    const char* side_;
+    const std::vector<UnreadFolder>* folders_;
+    std::optional<FirstIndexTable> byPath_;
+};
+
+bool Unreadable(const InventoryEntry* entry) { return entry && entry->md5 == UnreadableDigest; }
+
+// Why a file that A, B or both have cannot be verified; nothing when it can.
+std::optional<std::string> UnverifiedReason(const InventoryEntry* a, const InventoryEntry* b,
+                                            const UnreadFolders& unreadInA, const UnreadFolders& unreadInB) {
+    const std::string_view path = a ? a->path : b->path;
+    if (auto above = unreadInA.ReasonAbove(path)) return above;
+    if (auto above = unreadInB.ReasonAbove(path)) return above;
+    if (Unreadable(a) && Unreadable(b)) return "fichier illisible dans les deux inventaires";
+    if (Unreadable(a)) return "fichier illisible dans l'inventaire 1";
+    if (Unreadable(b)) return "fichier illisible dans l'inventaire 2";
+    return std::nullopt;
+}
+
 void AddSection(StringList& text, const char* title, const std::vector<AuditFinding>& findings,
                 std::string (*line)(const AuditFinding&)) {
     text.push_back(std::string(title) + " : " + std::to_string(findings.size()));
@@ -197,9 +246,9 @@ void AppendCsvLine(std::string& bytes, const char* category, const AuditFinding&
     const InventoryEntry* pathSide = f.b ? f.b : f.a;
     bytes += category;
     bytes += ';';
-    bytes += CsvField(pathSide->path);
+    bytes += CsvPathField(pathSide->path);
     bytes += ';';
-    if (f.category == AuditCategory::Moved) bytes += CsvField(f.a->path);
+    if (f.category == AuditCategory::Moved) bytes += CsvPathField(f.a->path);
     for (const InventoryEntry* side : {f.a, f.b}) {
         bytes += ';';
         if (side) bytes += std::to_string(side->facts.size);
@@ -208,19 +257,22 @@ void AppendCsvLine(std::string& bytes, const char* category, const AuditFinding&
         bytes += ';';
         if (side) bytes += IsoUtcText(side->facts.modifiedUtc);
     }
+    bytes += ';';
+    bytes += CsvField(f.reason);
     bytes += "\r\n";
 }
 
 }  // namespace
 
 bool AuditResult::None() const {
-    return newFiles.empty() && goneFiles.empty() && contentChanged.empty() && dateChanged.empty() && moved.empty();
+    return newFiles.empty() && goneFiles.empty() && contentChanged.empty() && dateChanged.empty() && moved.empty() &&
+           unverified.empty();
 }
 
 AuditResult AuditInventories(const Inventory& a, const Inventory& b, const NameKey& key,
                              const DateTolerance& tolerance) {
-    const NameMatcher pathsOfB =
-        MatcherOfNames(b.entries, [](const InventoryEntry& entry) -> const std::string& { return entry.path; }, key);
+    const FirstIndexTable pathsOfB(PathsOf(b));
+    const UnreadFolders unreadInA(a, "1"), unreadInB(b, "2");
     AuditResult audit;
     // A in order. The first entries of B that a path matched are marked: B's paths without a match
     // are then those whose first entry stays unmarked.
@@ -228,21 +280,27 @@ AuditResult AuditInventories(const Inventory& a, const Inventory& b, const NameK
     std::vector<std::size_t> goneFromA;
     for (std::size_t i = 0; i < a.entries.size(); ++i) {
         const InventoryEntry& entryA = a.entries[i];
-        const std::size_t k = pathsOfB.FirstMatch(entryA.path);
-        if (k == None) {
+        const std::size_t k = pathsOfB.Find(entryA.path);
+        const InventoryEntry* entryB = k == None ? nullptr : &b.entries[k];
+        if (k != None) matched[k] = true;
+        if (auto reason = UnverifiedReason(&entryA, entryB, unreadInA, unreadInB)) {
+            audit.unverified.push_back({AuditCategory::Unverified, &entryA, entryB, std::move(*reason)});
+        } else if (!entryB) {
             goneFromA.push_back(i);
-            continue;
+        } else if (ContentChanged(entryA, *entryB)) {
+            audit.contentChanged.push_back({AuditCategory::ContentChanged, &entryA, entryB});
+        } else if (!SameDateOf(entryA.facts, entryB->facts, tolerance)) {
+            audit.dateChanged.push_back({AuditCategory::DateChanged, &entryA, entryB});
         }
-        matched[k] = true;
-        const InventoryEntry& entryB = b.entries[k];
-        if (ContentChanged(entryA, entryB))
-            audit.contentChanged.push_back({AuditCategory::ContentChanged, &entryA, &entryB});
-        else if (!SameDateOf(entryA.facts, entryB.facts, tolerance))
-            audit.dateChanged.push_back({AuditCategory::DateChanged, &entryA, &entryB});
     }
     std::vector<std::size_t> newInB;
-    for (std::size_t k = 0; k < b.entries.size(); ++k)
-        if (!matched[pathsOfB.FirstWithKeyOf(k)]) newInB.push_back(k);
+    for (std::size_t k = 0; k < b.entries.size(); ++k) {
+        if (matched[pathsOfB.FirstIndexOf(k)]) continue;
+        if (auto reason = UnverifiedReason(nullptr, &b.entries[k], unreadInA, unreadInB))
+            audit.unverified.push_back({AuditCategory::Unverified, nullptr, &b.entries[k], std::move(*reason)});
+        else
+            newInB.push_back(k);
+    }
 
     MoveCandidates candidates(b, newInB, key);
     std::vector<bool> moved(b.entries.size(), false);
@@ -260,10 +318,13 @@ AuditResult AuditInventories(const Inventory& a, const Inventory& b, const NameK
     return audit;
 }
 
-StringList AuditText(const AuditResult& audit, const std::string& descriptionA, const std::string& descriptionB) {
-    StringList text = {"Inventaire 1 : " + descriptionA, "Inventaire 2 : " + descriptionB, ""};
-    text.reserve(text.size() + 10 + audit.newFiles.size() + audit.goneFiles.size() + audit.contentChanged.size() +
-                 audit.dateChanged.size() + audit.moved.size());
+StringList AuditText(const AuditResult& audit, const std::string& descriptionA, const std::string& descriptionB,
+                     const StringList& warnings) {
+    StringList text = {"Inventaire 1 : " + descriptionA, "Inventaire 2 : " + descriptionB};
+    for (const auto& warning : warnings) text.push_back("Attention : " + warning);
+    text.push_back("");
+    text.reserve(text.size() + 12 + audit.newFiles.size() + audit.goneFiles.size() + audit.contentChanged.size() +
+                 audit.dateChanged.size() + audit.moved.size() + audit.unverified.size());
     AddSection(text, "Nouveaux", audit.newFiles, [](const AuditFinding& f) { return f.b->path; });
     AddSection(text, "Disparus", audit.goneFiles, [](const AuditFinding& f) { return f.a->path; });
     AddSection(text, "Contenu modifié", audit.contentChanged, ContentLine);
@@ -273,17 +334,21 @@ StringList AuditText(const AuditResult& audit, const std::string& descriptionA, 
     });
     AddSection(text, "Déplacés ou renommés", audit.moved,
                [](const AuditFinding& f) { return f.a->path + " -> " + f.b->path; });
+    AddSection(text, "Non vérifiés", audit.unverified, [](const AuditFinding& f) {
+        return (f.b ? f.b : f.a)->path + " (" + f.reason + ")";
+    });
     return text;
 }
 
 std::string AuditCsvBytes(const AuditResult& audit) {
-    std::string bytes = "\xEF\xBB\xBF" "categorie;chemin;ancien_chemin;taille_a;taille_b;modification_a;modification_b\r\n";
+    std::string bytes = "\xEF\xBB\xBF" "categorie;chemin;ancien_chemin;taille_a;taille_b;modification_a;modification_b;raison\r\n";
     const std::pair<const char*, const std::vector<AuditFinding>*> sections[] = {
         {"nouveau", &audit.newFiles},
         {"disparu", &audit.goneFiles},
         {"contenu_modifie", &audit.contentChanged},
         {"date_modifiee", &audit.dateChanged},
         {"deplace", &audit.moved},
+        {"non_verifie", &audit.unverified},
     };
     for (const auto& [category, findings] : sections)
         for (const auto& finding : *findings) AppendCsvLine(bytes, category, finding);

@@ -1,5 +1,6 @@
-// The audit of two inventories: files new, gone, changed in content, changed in date only, and
-// moved or renamed, each section with its count. Linear in the number of entries (hashed lookups).
+// The audit of two inventories: files new, gone, changed in content, changed in date only, moved
+// or renamed, and not verified, each section with its count. Linear in the number of entries
+// (hashed lookups).
 #pragma once
 
 #include <string>
@@ -8,13 +9,15 @@
 #include "inventory/inventory_file.h"
 #include "reports/report_comparison.h"
 
-enum class AuditCategory { New, Gone, ContentChanged, DateChanged, Moved };
+enum class AuditCategory { New, Gone, ContentChanged, DateChanged, Moved, Unverified };
 
-// One difference. New: b only. Gone: a only. The others: a is the entry of inventory A, b of B.
+// One difference. New: b only. Gone: a only. Unverified: either or both. The others: a is the
+// entry of inventory A, b of B.
 struct AuditFinding {
     AuditCategory category;
     const InventoryEntry* a = nullptr;
     const InventoryEntry* b = nullptr;
+    std::string reason;   // Unverified: why the file could not be verified
 };
 
 struct AuditResult {
@@ -23,27 +26,34 @@ struct AuditResult {
     std::vector<AuditFinding> contentChanged;  // in A's order
     std::vector<AuditFinding> dateChanged;     // in A's order
     std::vector<AuditFinding> moved;           // in A's order
+    std::vector<AuditFinding> unverified;      // in A's order, then those of B only in B's order
+    // Whether nothing differs and everything was verified.
     bool None() const;
 };
 
-// Matches paths under key (the user's locale, letter case ignored: two paths are the same file
-// exactly when their keys are equal; the first of B with a key wins, as reports match names).
+// Matches paths exactly, byte for byte: letter case and Unicode form are part of a name (the first
+// of B with a path wins).
+// - Non vérifié: a file that either side could not read (digest "illisible"), or that lies below a
+//   folder that either side could not read, whichever side has it. It is in no other section and
+//   never paired as a move.
 // - Contenu modifié: sizes differ, or both digests are known (32 digits) and differ.
 // - Date seule modifiée: otherwise, when the dates differ under the tolerance, both dates first
 //   cut down to the coarser precision of the two entries (a date known to the minute equals any
 //   date within that minute).
 // - Déplacé ou renommé: a file gone from A and a file new in B with the same size (not 0) and the
 //   same known digest, paired one to one; among several candidates of B, the one with the same
-//   name (last path component, under key) first, then the first in path order (paths compared
+//   name (last path component, under key: the user's locale, letter case ignored) first, then the
+//   first in path order (paths compared
 //   byte by byte). The files of A pick in A's order. The paired files are no longer counted as new
 //   or gone.
 AuditResult AuditInventories(const Inventory& a, const Inventory& b, const NameKey& key,
                              const DateTolerance& tolerance);
 
-// The text of the audit: the two inventories' descriptions, then the five sections, each with its
-// title and count, "Néant" when empty:
+// The text of the audit: the two inventories' descriptions, each warning after "Attention : ",
+// then the six sections, each with its title and count, "Néant" when empty:
 //   Inventaire 1 : <descriptionA>
 //   Inventaire 2 : <descriptionB>
+//   Attention : <warning>
 //
 //   Nouveaux : 2
 //     chemin
@@ -56,13 +66,17 @@ AuditResult AuditInventories(const Inventory& a, const Inventory& b, const NameK
 //     chemin (2026-12-15T06:10:08Z -> 2026-12-16T06:10:08Z)
 //   Déplacés ou renommés : 1
 //     ancien\chemin -> nouveau\chemin
+//   Non vérifiés : 1
+//     chemin (fichier illisible dans l'inventaire 2)
 // Paths are B's (A's for the files gone). Lines without line ends; the caller writes them as its
 // other text files.
-StringList AuditText(const AuditResult& audit, const std::string& descriptionA, const std::string& descriptionB);
+StringList AuditText(const AuditResult& audit, const std::string& descriptionA, const std::string& descriptionB,
+                     const StringList& warnings = {});
 
-// The audit as CSV (byte-order mark, ";", CR LF, RFC 4180 quoting as inventories):
-//   categorie;chemin;ancien_chemin;taille_a;taille_b;modification_a;modification_b
+// The audit as CSV (byte-order mark, ";", CR LF, RFC 4180 quoting and paths as inventories write them):
+//   categorie;chemin;ancien_chemin;taille_a;taille_b;modification_a;modification_b;raison
 // one line per finding in the text's order, categorie being nouveau, disparu, contenu_modifie,
-// date_modifiee or deplace; chemin is B's path (A's for disparu), ancien_chemin A's path for
-// deplace and empty otherwise; the sizes and dates of the side(s) the finding has, empty otherwise.
+// date_modifiee, deplace or non_verifie; chemin is B's path (A's for disparu and for a file that
+// only A has), ancien_chemin A's path for deplace and empty otherwise; the sizes and dates of the
+// side(s) the finding has, empty otherwise; raison why a file was not verified, empty otherwise.
 std::string AuditCsvBytes(const AuditResult& audit);

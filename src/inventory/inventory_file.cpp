@@ -16,6 +16,8 @@ namespace {
 
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::size_t FieldCount = 5;
+constexpr std::string_view UnreadFolderComment = "# dossier illisible;";
+constexpr std::string_view ClosingCommentStart = "# fin : ";
 
 // The dates the form can write: years 1 to 9999.
 constexpr std::int64_t FirstWritableSecond = -62135596800;   // 0001-01-01T00:00:00Z
@@ -78,6 +80,32 @@ void AppendCsvField(std::string& line, std::string_view text) {
 
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 
+// What a spreadsheet would start a formula with, and the mark that keeps it text.
+bool NeedsFormulaMark(std::string_view path) {
+    return !path.empty() && std::string_view("=+-@\t\r'").find(path.front()) != std::string_view::npos;
+}
+
+void AppendCsvPathField(std::string& line, std::string_view path) {
+    if (!NeedsFormulaMark(path)) {
+        AppendCsvField(line, path);
+        return;
+    }
+    std::string marked = "'";
+    marked += path;
+    AppendCsvField(line, marked);
+}
+
+// A structured comment is one line: a line end in its texts would end it early.
+std::string OnOneLine(std::string_view text) {
+    std::string line(text);
+    std::replace_if(line.begin(), line.end(), IsLineEnd, ' ');
+    return line;
+}
+
+std::string ClosingComment(std::size_t files) {
+    return std::string(ClosingCommentStart) + std::to_string(files) + (files > 1 ? " fichiers" : " fichier");
+}
+
 // The reading of an inventory's bytes, one physical line or record after the other.
 class InventoryReader {
 public:
@@ -90,10 +118,18 @@ public:
         if (!InventoryReader(bytes_, fileName_).StartsWithHeader()) throw MissingHeader();
         Inventory inventory;
         bool headerSeen = false;
+        std::optional<std::size_t> announcedFiles;   // while the last line read is the closing comment
         while (at_ < bytes_.size()) {
             const char c = bytes_[at_];
             if (IsLineEnd(c)) {
                 SkipLineEnd();
+                continue;
+            }
+            announcedFiles.reset();
+            if (bytes_.substr(at_).starts_with(UnreadFolderComment)) {
+                inventory.unreadFolders.push_back(ReadUnreadFolder());
+            } else if (bytes_.substr(at_).starts_with(ClosingCommentStart)) {
+                announcedFiles = ReadClosingComment();
             } else if (c == '#') {
                 inventory.comments.push_back(ReadComment());
             } else if (!headerSeen) {
@@ -105,6 +141,11 @@ public:
                 inventory.entries.push_back(ReadEntry());
             }
         }
+        if (!announcedFiles)
+            throw Truncated("sa dernière ligne « " + ClosingComment(inventory.entries.size()) + " » manque.");
+        if (*announcedFiles != inventory.entries.size())
+            throw Truncated("sa ligne de fin annonce " + std::to_string(*announcedFiles) + " fichier(s), il en contient " +
+                            std::to_string(inventory.entries.size()) + ".");
         return inventory;
     }
 
@@ -146,6 +187,36 @@ private:
         if (text.starts_with(' ')) text.remove_prefix(1);
         if (!IsValidUtf8(text)) throw Invalid(startLine, "le texte n'est pas en UTF-8.");
         return std::string(text);
+    }
+
+    UnreadFolder ReadUnreadFolder() {
+        const std::size_t startLine = line_;
+        const std::size_t start = at_;
+        at_ += UnreadFolderComment.size();
+        UnreadFolder folder;
+        ReadField(folder.path, startLine);
+        if (at_ >= bytes_.size() || bytes_[at_] != ';') throw Invalid(startLine, "dossier illisible sans raison.");
+        ++at_;
+        ReadField(folder.reason, startLine);
+        if (at_ < bytes_.size() && !IsLineEnd(bytes_[at_])) throw Invalid(startLine, "dossier illisible : champ de trop.");
+        if (!IsValidUtf8(bytes_.substr(start, at_ - start))) throw Invalid(startLine, "le texte n'est pas en UTF-8.");
+        SkipLineEnd();
+        return folder;
+    }
+
+    // "# fin : 12 fichiers": the number of files.
+    std::size_t ReadClosingComment() {
+        const std::size_t startLine = line_;
+        const std::string_view line = CurrentLine();
+        at_ += line.size();
+        SkipLineEnd();
+        const std::string_view text = line.substr(ClosingCommentStart.size());
+        const std::size_t space = text.find(' ');
+        const std::string_view unit = space == std::string_view::npos ? std::string_view() : text.substr(space + 1);
+        const auto count = ReadDigits(text.substr(0, space), INT64_MAX);
+        if (!count || (unit != "fichier" && unit != "fichiers") || !IsValidUtf8(line))
+            throw Invalid(startLine, "ligne de fin incorrecte.");
+        return static_cast<std::size_t>(*count);
     }
 
     InventoryEntry ReadEntry() {
@@ -228,6 +299,7 @@ private:
         auto digest = DigestOfField(fields_[4]);
         if (!digest) throw Invalid(startLine, "empreinte MD5 « " + fields_[4] + " » incorrecte.");
         entry.path = fields_[0];
+        if (entry.path.starts_with('\'')) entry.path.erase(0, 1);   // the mark of CsvPathField
         entry.facts = {*size, *modified, *precision};
         entry.md5 = std::move(*digest);
         return entry;
@@ -236,6 +308,10 @@ private:
     InvalidInventory Invalid(std::size_t line, const std::string& what) const {
         return InvalidInventory("Inventaire « " + fileName_ + " » invalide, ligne " + std::to_string(line) + " : " +
                                 what);
+    }
+
+    InvalidInventory Truncated(const std::string& what) const {
+        return InvalidInventory("L'inventaire « " + fileName_ + " » est tronqué : " + what);
     }
 
     InvalidInventory MissingHeader() const {
@@ -325,7 +401,7 @@ std::string InventoryFileBytes(const Inventory& inventory) {
     bytes += InventoryColumns;
     bytes += "\r\n";
     for (const auto& entry : inventory.entries) {
-        AppendCsvField(bytes, entry.path);
+        AppendCsvPathField(bytes, entry.path);
         bytes += ';';
         AppendDigits(bytes, entry.facts.size, 1);
         bytes += ';';
@@ -336,6 +412,15 @@ std::string InventoryFileBytes(const Inventory& inventory) {
         AppendCsvField(bytes, entry.md5);
         bytes += "\r\n";
     }
+    for (const auto& folder : inventory.unreadFolders) {
+        bytes += UnreadFolderComment;
+        AppendCsvField(bytes, OnOneLine(folder.path));
+        bytes += ';';
+        AppendCsvField(bytes, OnOneLine(folder.reason));
+        bytes += "\r\n";
+    }
+    bytes += ClosingComment(inventory.entries.size());
+    bytes += "\r\n";
     return bytes;
 }
 
@@ -351,5 +436,11 @@ Inventory ParseInventory(std::string_view bytes, const std::string& fileName) {
 std::string CsvField(std::string_view text) {
     std::string field;
     AppendCsvField(field, text);
+    return field;
+}
+
+std::string CsvPathField(std::string_view path) {
+    std::string field;
+    AppendCsvPathField(field, path);
     return field;
 }

@@ -6,6 +6,12 @@
 //   # Varnolet — inventaire de « C:\Archives » le 2026-12-16T06:10:08Z (options : --md5)
 //   chemin;taille;modification_utc;precision;md5
 //   2008\photo.jpg;48213;2008-07-01T10:22:04Z;s;0cc175b9c0f1b6a831c399e269772661
+//   # dossier illisible;privé;Accès refusé.
+//   # fin : 1 fichier
+//
+// A folder that could not be read is a structured comment ("dossier illisible", its path below the
+// listed folder and the reason, as CSV fields); the closing comment counts the files, so that a file
+// cut short is never taken for a whole inventory.
 #pragma once
 
 #include <cstdint>
@@ -27,11 +33,20 @@ struct InventoryEntry {
     bool operator==(const InventoryEntry&) const = default;
 };
 
+// A folder below the listed one that could not be read (in full): what lies below it is unknown.
+struct UnreadFolder {
+    std::string path;     // below the listed folder, "\" between folders
+    std::string reason;   // French, as the system or the server gave it
+    bool operator==(const UnreadFolder&) const = default;
+};
+
 struct Inventory {
-    // The comment lines without their "#" and the one space after it, in file order. The first
-    // one tells which program listed which folder, when and with which options.
+    // The comment lines without their "#" and the one space after it, in file order, less the
+    // structured ones. The first one tells which program listed which folder, when and with which
+    // options.
     std::vector<std::string> comments;
     std::vector<InventoryEntry> entries;   // walk order
+    std::vector<UnreadFolder> unreadFolders;
     bool operator==(const Inventory&) const = default;
 };
 
@@ -59,7 +74,7 @@ const char* PrecisionText(DatePrecision precision);
 std::optional<DatePrecision> ParsePrecisionText(std::string_view text);
 
 // The whole file: byte-order mark, each comment as "# " + text (a comment holding line ends as
-// several comment lines), the header line, the entries.
+// several comment lines), the header line, the entries, the folders not read, the closing comment.
 std::string InventoryFileBytes(const Inventory& inventory);
 
 // Whether a file's bytes are an inventory: after an optional byte-order mark and any comment lines,
@@ -67,7 +82,9 @@ std::string InventoryFileBytes(const Inventory& inventory);
 bool LooksLikeInventory(std::string_view bytes);
 
 // Reads the bytes of an inventory file; fileName is only for the messages. Lines starting with
-// "#" are comments, wherever they are; empty lines are skipped. Throws InvalidInventory for a
+// "#" are comments, wherever they are; empty lines are skipped. The last line that is not empty
+// must be the closing comment with the number of files read (else the file was cut short). Throws
+// InvalidInventory for that, for a
 // missing header, a record without exactly 5 fields, an unclosed quote, a size that is no
 // non-negative integer, a date not in IsoUtcText's form, an unknown precision, a digest that is
 // neither empty, "illisible" nor 32 hexadecimal digits (kept in lower case), or text that is not
@@ -79,3 +96,8 @@ Inventory ParseInventory(std::string_view bytes, const std::string& fileName);
 // CR or LF, starts or ends with a space, or starts with "#" (a path line must never read as a
 // comment); as it is otherwise.
 std::string CsvField(std::string_view text);
+
+// A path as a field: a name that a spreadsheet would take for a formula (first character "=", "+",
+// "-", "@", tab or CR) gets a leading "'", and so does a name that itself starts with "'", so the
+// reader removes exactly one "'" from any path that starts with it. Then quoted as CsvField.
+std::string CsvPathField(std::string_view path);

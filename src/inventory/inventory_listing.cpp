@@ -9,6 +9,25 @@ namespace {
 
 constexpr std::int64_t TicksFrom1601To1970 = 11'644'473'600LL * TicksPerSecond;
 
+constexpr std::string_view CommentStart = "Varnolet — inventaire de « ";
+constexpr std::string_view FolderEnd = " » le ";
+constexpr std::string_view OptionsStart = " (options : ";
+constexpr std::string_view FtpDates = " ; dates du serveur lues comme UTC";
+
+// Whether the inventory was made with digests: as its options say, or else as its entries show.
+bool MadeWithDigests(const Inventory& inventory) {
+    if (!inventory.comments.empty())
+        if (const auto origin = ParseInventoryComment(inventory.comments.front()))
+            return origin->options == "--md5" || origin->options.starts_with("--md5 ");
+    return HasDigests(inventory);
+}
+
+std::string FiltersOf(const Inventory& inventory) {
+    if (inventory.comments.empty()) return {};
+    const auto origin = ParseInventoryComment(inventory.comments.front());
+    return origin ? FilterOptionsOf(origin->options) : std::string();
+}
+
 std::int64_t TicksOfSeconds(std::int64_t secondsSince1970) {
     std::int64_t ticks;
     if (__builtin_mul_overflow(secondsSince1970, TicksPerSecond, &ticks) ||
@@ -26,13 +45,49 @@ std::string InventoryComment(const std::string& folder, std::int64_t nowUtc, con
     return comment;
 }
 
-Inventory InventoryOfListing(TListingState&& state, std::string comment) {
+std::optional<InventoryOrigin> ParseInventoryComment(std::string_view comment) {
+    if (!comment.starts_with(CommentStart)) return std::nullopt;
+    comment.remove_prefix(CommentStart.size());
+    // The folder ends at the last " » le " that a date follows: a folder's name may hold the words.
+    std::size_t folderEnd = comment.size();
+    for (;;) {
+        folderEnd = comment.rfind(FolderEnd, folderEnd == 0 ? 0 : folderEnd - 1);
+        if (folderEnd == std::string_view::npos) return std::nullopt;
+        if (ParseIsoUtcText(comment.substr(folderEnd + FolderEnd.size(), 20))) break;
+        if (folderEnd == 0) return std::nullopt;
+    }
+    InventoryOrigin origin;
+    origin.folder = comment.substr(0, folderEnd);
+    std::string_view rest = comment.substr(folderEnd + FolderEnd.size() + 20);
+    if (rest.ends_with(FtpDates)) {
+        origin.ftp = true;
+        rest.remove_suffix(FtpDates.size());
+    }
+    if (!rest.empty()) {
+        if (!rest.starts_with(OptionsStart) || !rest.ends_with(')')) return std::nullopt;
+        origin.options = rest.substr(OptionsStart.size(), rest.size() - OptionsStart.size() - 1);
+    }
+    return origin;
+}
+
+std::string FilterOptionsOf(std::string_view options) {
+    if (options == "--md5") return {};
+    if (options.starts_with("--md5 ")) options.remove_prefix(6);
+    if (options.starts_with("--reprendre ")) return {};
+    const std::size_t resume = options.find(" --reprendre ");
+    return std::string(options.substr(0, resume));
+}
+
+Inventory InventoryOfListing(TListingState&& state, std::string comment,
+                             const std::vector<UnreadableFolder>& unreadableFolders) {
     Inventory inventory;
     inventory.comments.push_back(std::move(comment));
     const std::size_t files = std::min(state.FilePaths.size(), state.FileFactsList.size());
     inventory.entries.reserve(files);
     // The path below the folder: the folder and its "\" cut off in place (no new text per file).
     const std::size_t folderLength = state.FolderPath.empty() ? 0 : state.FolderPath.size() + 1;
+    for (const auto& folder : unreadableFolders)
+        inventory.unreadFolders.push_back({folder.path.substr(std::min(folderLength, folder.path.size())), folder.reason});
     for (std::size_t i = 0; i < files; ++i) {
         std::string& path = state.FilePaths[i];
         path.erase(0, std::min(folderLength, path.size()));
@@ -41,6 +96,20 @@ Inventory InventoryOfListing(TListingState&& state, std::string comment) {
         inventory.entries.push_back(std::move(entry));
     }
     return inventory;
+}
+
+StringList AuditWarnings(const Inventory& a, const Inventory& b) {
+    StringList warnings;
+    const bool digestsA = MadeWithDigests(a), digestsB = MadeWithDigests(b);
+    if (digestsA != digestsB)
+        warnings.push_back(std::string("contenus non comparés : l'inventaire ") + (digestsA ? "2" : "1") +
+                           " n'a pas d'empreintes MD5 (seules les tailles sont comparées).");
+    const std::string filtersA = FiltersOf(a), filtersB = FiltersOf(b);
+    auto named = [](const std::string& filters) { return filters.empty() ? std::string("aucun") : "« " + filters + " »"; };
+    if (filtersA != filtersB)
+        warnings.push_back("filtres différents : inventaire 1 " + named(filtersA) + ", inventaire 2 " + named(filtersB) +
+                           " (des fichiers peuvent paraître nouveaux ou disparus).");
+    return warnings;
 }
 
 bool HasDigests(const Inventory& inventory) {

@@ -10,6 +10,7 @@
 
 #include "inventory/inventory_file.h"
 #include "listing/listing_state.h"
+#include "listing/local_walk.h"
 #include "reports/report_file.h"
 #include "text/calendar.h"
 #include "text/first_index_table.h"
@@ -19,9 +20,28 @@
 // are read as UTC.
 std::string InventoryComment(const std::string& folder, std::int64_t nowUtc, const std::string& options, bool ftp);
 
+// What the first comment of an inventory says: the folder as given, the options, whether the
+// server's dates were read as UTC. Nothing when the comment is not of InventoryComment's form.
+struct InventoryOrigin {
+    std::string folder;
+    std::string options;
+    bool ftp = false;
+};
+std::optional<InventoryOrigin> ParseInventoryComment(std::string_view comment);
+
+// The filters (--exclure, --inclure) of an inventory's options text, as given, in order.
+std::string FilterOptionsOf(std::string_view options);
+
 // The inventory of a walk that kept its facts (FactsOn): paths below the listed folder, and the
-// digests when the walk made them. The state's paths and digests move into the inventory.
-Inventory InventoryOfListing(TListingState&& state, std::string comment);
+// digests when the walk made them; the folders the walk could not read (full paths, as the walk
+// gives them) become paths below the listed folder too. The state's paths and digests move into
+// the inventory.
+Inventory InventoryOfListing(TListingState&& state, std::string comment,
+                             const std::vector<UnreadableFolder>& unreadableFolders = {});
+
+// What an audit of a with b must say beside its findings: contents not compared (one side has
+// digests, the other none), filters that differ. French, without the "Attention : ".
+StringList AuditWarnings(const Inventory& a, const Inventory& b);
 
 // Whether an inventory holds at least one digest (32 hexadecimal digits).
 bool HasDigests(const Inventory& inventory);

@@ -4,6 +4,7 @@
 
 #include "listing/md5_api_win.h"
 #include "win/locale_info.h"
+#include "win/system_error.h"
 #include "win/system_paths.h"
 #include "win/text_encoding.h"
 
@@ -16,13 +17,16 @@ std::int64_t Ticks(const FILETIME& t) {
 
 class Win32FolderReader : public FolderReader {
 public:
-    Win32FolderReader(HANDLE find, const WIN32_FIND_DATAW& first) : find_(find), data_(first) {}
+    Win32FolderReader(HANDLE find, const WIN32_FIND_DATAW& first, std::string& failure)
+        : find_(find), data_(first), failure_(failure) {}
     ~Win32FolderReader() override { FindClose(find_); }
 
     bool Next(DirectoryEntry& entry) override {
         if (!pending_) {
             if (!FindNextFileW(find_, &data_)) {
-                failed_ = GetLastError() != ERROR_NO_MORE_FILES;
+                const DWORD error = GetLastError();
+                failed_ = error != ERROR_NO_MORE_FILES;
+                if (failed_) failure_ = SystemErrorText(error);
                 return false;
             }
         }
@@ -42,6 +46,7 @@ private:
     WIN32_FIND_DATAW data_;
     bool pending_ = true;   // the entry that opening the enumeration delivered
     bool failed_ = false;
+    std::string& failure_;  // the file system's last failure
 };
 
 bool MeansMissing(DWORD error) {
@@ -88,11 +93,13 @@ std::unique_ptr<FolderReader> Win32FileSystem::OpenFolder(const std::string& fol
     HANDLE find = FindFirstFileExW(system.c_str(), FindExInfoBasic, &first, FindExSearchNameMatch, nullptr,
                                    FIND_FIRST_EX_LARGE_FETCH);
     if (find == INVALID_HANDLE_VALUE) {
-        result = MeansMissing(GetLastError()) ? OpenResult::Missing : OpenResult::Unreadable;
+        const DWORD error = GetLastError();
+        result = MeansMissing(error) ? OpenResult::Missing : OpenResult::Unreadable;
+        lastFailure_ = SystemErrorText(error);
         return nullptr;
     }
     result = OpenResult::Opened;
-    return std::make_unique<Win32FolderReader>(find, first);
+    return std::make_unique<Win32FolderReader>(find, first, lastFailure_);
 }
 
 std::optional<FolderIdentity> Win32FileSystem::Identity(const std::string& folder) {
@@ -108,7 +115,7 @@ std::optional<FolderIdentity> Win32FileSystem::Identity(const std::string& folde
 }
 
 std::optional<std::string> Win32FileSystem::DigestHex(const std::string& path, const std::function<bool()>& keepGoing) {
-    return FileDigestHex(SystemPathOf(path), keepGoing);
+    return FileDigestHex(SystemPathOf(path), keepGoing, &lastFailure_);
 }
 
 LocalWalk MakeLocalWalk(TListingState& state, Win32FileSystem& files, std::function<void()> pump) {

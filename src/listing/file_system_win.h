@@ -9,6 +9,7 @@ public:
     std::unique_ptr<FolderReader> OpenFolder(const std::string& folder, OpenResult& result) override;
     std::optional<FolderIdentity> Identity(const std::string& folder) override;
     std::optional<std::string> DigestHex(const std::string& path, const std::function<bool()>& keepGoing) override;
+    std::string LastFailure() const override { return lastFailure_; }
 
 private:
     std::wstring SystemPathOf(const std::string& path);
@@ -16,6 +17,7 @@ private:
     // The last folder converted: the paths of a walk mostly extend it.
     std::string lastPath_;
     std::wstring lastSystemPath_;
+    std::string lastFailure_;
 };
 
 // Walks a local folder with the real file system, the user's month names and the time-zone

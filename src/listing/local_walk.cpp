@@ -1,5 +1,6 @@
 #include "listing/local_walk.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -12,6 +13,26 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
     path += '\\';
     path += name;
     return path;
+}
+
+// The folders that hold folder, nearest first: "C:\\a\\b" gives "C:\\a" and "C:\\", "\\\\srv\\share\\x"
+// gives "\\\\srv\\share".
+StringList FoldersAbove(const std::string& folder) {
+    StringList above;
+    std::string path = folder;
+    while (!path.empty() && path.back() == '\\') path.pop_back();
+    for (;;) {
+        const bool shareRoot = path.starts_with("\\\\") && std::count(path.begin(), path.end(), '\\') <= 3;
+        const std::size_t cut = path.rfind('\\');
+        if (shareRoot || cut == std::string::npos || cut == 0) break;
+        path.resize(cut);
+        if (path.back() == ':') {   // a drive's root
+            above.push_back(path + '\\');
+            break;
+        }
+        above.push_back(path);
+    }
+    return above;
 }
 
 }  // namespace
@@ -31,12 +52,14 @@ void LocalWalk::ListLocalFolder(const std::string& folder) {
     // thread's stack. Each level keeps its folder's enumeration open, as a recursion would.
     std::vector<Level> levels;
     relativePathStart_ = folder.size() + 1;
+    root_ = folder;
+    identitiesAboveRoot_.reset();
     Enter(folder, levels);
     DirectoryEntry entry;
     while (!levels.empty()) {
         Level& level = levels.back();
         if (!level.reader->Next(entry)) {
-            if (level.reader->Failed()) unreadableFolders_.push_back(level.folder);
+            if (level.reader->Failed()) RecordUnreadableFolder(level.folder);
             levels.pop_back();
             continue;
         }
@@ -49,7 +72,10 @@ void LocalWalk::ListLocalFolder(const std::string& folder) {
             if (entry.isFolder ? filter_->ExcludesFolder(below) : !filter_->KeepsFile(below)) continue;
         }
         if (entry.isFolder) {
-            if (!entry.isLink || !IsOnWalkedPath(path, levels)) Enter(path, levels);
+            if (!entry.isLink || !IsOnWalkedPath(path, levels))
+                Enter(path, levels);
+            else
+                skippedLinks_.push_back(std::move(path));
         } else if (!AddFile(std::move(path), entry)) {
             return;
         }
@@ -59,7 +85,7 @@ void LocalWalk::ListLocalFolder(const std::string& folder) {
 bool LocalWalk::Enter(const std::string& folder, std::vector<Level>& levels) {
     LocalFileSystem::OpenResult result;
     auto reader = environment_.files.OpenFolder(folder, result);
-    if (result == LocalFileSystem::OpenResult::Unreadable) unreadableFolders_.push_back(folder);
+    if (result == LocalFileSystem::OpenResult::Unreadable) RecordUnreadableFolder(folder);
     if (!reader) return false;
     levels.push_back(Level{folder, std::move(reader), std::nullopt, false});
     return true;
@@ -76,7 +102,27 @@ bool LocalWalk::IsOnWalkedPath(const std::string& folder, std::vector<Level>& le
         }
         if (level.identity == identity) return true;
     }
-    return false;
+    const auto& above = IdentitiesAboveRoot();
+    return std::find(above.begin(), above.end(), *identity) != above.end();
+}
+
+const std::vector<FolderIdentity>& LocalWalk::IdentitiesAboveRoot() {
+    if (!identitiesAboveRoot_) {
+        identitiesAboveRoot_.emplace();
+        for (const auto& folder : FoldersAbove(root_))
+            if (const auto identity = environment_.files.Identity(folder)) identitiesAboveRoot_->push_back(*identity);
+    }
+    return *identitiesAboveRoot_;
+}
+
+void LocalWalk::RecordUnreadableFolder(const std::string& folder) {
+    unreadableFolders_.push_back({folder, environment_.files.LastFailure()});
+}
+
+StringList LocalWalk::UnreadableFolders() const {
+    StringList folders;
+    for (const auto& folder : unreadableFolders_) folders.push_back(folder.path);
+    return folders;
 }
 
 // Appends the file's entries together, so the lists stay aligned; false when a cancel came during
@@ -87,6 +133,7 @@ bool LocalWalk::AddFile(std::string path, const DirectoryEntry& entry) {
     if (state_.DigestsOn) {
         digest = Digest(path, facts);
         if (!digest) return false;
+        if (*digest == UnreadableDigest) unreadableFiles_.push_back({path, environment_.files.LastFailure()});
     }
     state_.FilePaths.push_back(std::move(path));
     if (state_.DateTextsOn)

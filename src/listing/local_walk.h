@@ -24,6 +24,13 @@ struct DirectoryEntry {
     std::int64_t size = 0;          // bytes; files only
 };
 
+// A folder or file that exists but could not be read, and why (French, from the system).
+struct UnreadableFolder {
+    std::string path;
+    std::string reason;
+};
+using UnreadableFile = UnreadableFolder;
+
 struct FolderIdentity {
     std::uint64_t volume = 0;
     std::uint64_t fileId = 0;
@@ -51,6 +58,9 @@ public:
     // The 32-digit MD5 text of a file, UnreadableDigest when it cannot be read, or nothing when
     // keepGoing (called between large pieces of a file) asked to abandon the work.
     virtual std::optional<std::string> DigestHex(const std::string& path, const std::function<bool()>& keepGoing) = 0;
+    // Why the last OpenFolder was Unreadable, the last enumeration Failed, or the last digest was
+    // UnreadableDigest; empty when the system said nothing.
+    virtual std::string LastFailure() const { return {}; }
 };
 
 class LocalWalk {
@@ -69,7 +79,14 @@ public:
     // tested before each entry. Folders that exist but cannot be read are skipped and recorded.
     void ListLocalFolder(const std::string& folder);
 
-    const StringList& UnreadableFolders() const { return unreadableFolders_; }
+    // The folders that exist but could not be read (in full), in walk order.
+    StringList UnreadableFolders() const;
+    const std::vector<UnreadableFolder>& UnreadableFoldersWithReasons() const { return unreadableFolders_; }
+    // While DigestsOn is set: the files whose digest is UnreadableDigest, in walk order.
+    const std::vector<UnreadableFile>& UnreadableFiles() const { return unreadableFiles_; }
+    // Links to a folder being walked or above the listed one: not entered, which would list a tree
+    // again (or for ever).
+    const StringList& SkippedLinks() const { return skippedLinks_; }
 
     // Files that filter does not keep are left out, and folders that it excludes are not opened at
     // all (so they cannot be unreadable); paths are matched below the listed folder. The filter
@@ -86,12 +103,18 @@ private:
     struct Level;
     bool Enter(const std::string& folder, std::vector<Level>& levels);
     bool IsOnWalkedPath(const std::string& folder, std::vector<Level>& levels);
+    void RecordUnreadableFolder(const std::string& folder);
+    const std::vector<FolderIdentity>& IdentitiesAboveRoot();
     bool AddFile(std::string path, const DirectoryEntry& entry);
     std::optional<std::string> Digest(const std::string& path, const FileFacts& facts);
 
     TListingState& state_;
     Environment environment_;
-    StringList unreadableFolders_;
+    std::vector<UnreadableFolder> unreadableFolders_;
+    std::vector<UnreadableFile> unreadableFiles_;
+    StringList skippedLinks_;
+    std::string root_;
+    std::optional<std::vector<FolderIdentity>> identitiesAboveRoot_;   // found at the first link
     const PathFilter* filter_ = nullptr;
     KnownDigest knownDigest_;
     std::size_t relativePathStart_ = 0;   // where a file's path below the listed folder starts

@@ -6,6 +6,7 @@
 
 #include "listing/local_walk.h"
 #include "listing/md5_core.h"
+#include "win/system_error.h"
 #include "win/system_paths.h"
 
 namespace {
@@ -50,21 +51,46 @@ Outcome DigestContent(HANDLE file, MD5Core& md5, const std::function<bool()>& ke
     }
 }
 
+// What tells that a file changed: its size and last-write time.
+struct Version {
+    DWORD sizeLow = 0, sizeHigh = 0;
+    FILETIME written{};
+    bool operator==(const Version& v) const {
+        return sizeLow == v.sizeLow && sizeHigh == v.sizeHigh && written.dwLowDateTime == v.written.dwLowDateTime &&
+               written.dwHighDateTime == v.written.dwHighDateTime;
+    }
+};
+
+std::optional<Version> VersionOf(HANDLE file) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(file, &info)) return std::nullopt;
+    return Version{info.nFileSizeLow, info.nFileSizeHigh, info.ftLastWriteTime};
+}
+
+std::string Unreadable(std::string* failure, const std::string& why) {
+    if (failure) *failure = why;
+    return UnreadableDigest;
+}
+
 }  // namespace
 
-std::optional<std::string> FileDigestHex(const std::wstring& systemPath, const std::function<bool()>& keepGoing) {
+std::optional<std::string> FileDigestHex(const std::wstring& systemPath, const std::function<bool()>& keepGoing,
+                                         std::string* failure) {
     FileHandle file(CreateFileW(systemPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!file.valid()) return UnreadableDigest;
+    if (!file.valid()) return Unreadable(failure, SystemErrorText(GetLastError()));
+    const std::optional<Version> before = VersionOf(file.get());
     MD5Core md5;
     switch (DigestContent(file.get(), md5, keepGoing)) {
     case Outcome::Done:
-        return DigestToHex(md5.Finish());
+        break;
     case Outcome::Abandoned:
         return std::nullopt;
     default:
-        return UnreadableDigest;
+        return Unreadable(failure, SystemErrorText(GetLastError()));
     }
+    if (!before || VersionOf(file.get()) != before) return Unreadable(failure, "modifié pendant la lecture");
+    return DigestToHex(md5.Finish());
 }
 
 std::string FileDigestHex(const std::string& path) {

@@ -10,5 +10,9 @@
 std::string FileDigestHex(const std::string& path);
 
 // The same for a path in system form. keepGoing runs between large pieces of the file (to let the
-// window live); when it gives false, the digest is abandoned and nothing is returned.
-std::optional<std::string> FileDigestHex(const std::wstring& systemPath, const std::function<bool()>& keepGoing);
+// window live); when it gives false, the digest is abandoned and nothing is returned. A file whose
+// size or last-write time differs after the reading from before it changed while it was read: its
+// digest is UnreadableDigest too, since the bytes read may be of no version of the file. When the
+// digest is UnreadableDigest, failure (if given) tells why, in French.
+std::optional<std::string> FileDigestHex(const std::wstring& systemPath, const std::function<bool()>& keepGoing,
+                                         std::string* failure = nullptr);

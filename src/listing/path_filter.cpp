@@ -120,8 +120,14 @@ std::string_view LastName(std::string_view path) {
 }  // namespace
 
 PathPatternFault FaultOfPathPattern(std::string_view pattern) {
-    const PathFilter::Pattern names = FoldedNames(Trimmed(pattern), true);
+    const std::string_view trimmed = Trimmed(pattern);
+    const PathFilter::Pattern names = FoldedNames(trimmed, true);
     if (names.empty()) return PathPatternFault::Empty;
+    const bool drive = trimmed.size() >= 2 && trimmed[1] == ':' &&
+                       ((trimmed[0] >= 'A' && trimmed[0] <= 'Z') || (trimmed[0] >= 'a' && trimmed[0] <= 'z'));
+    const bool fromHere = trimmed.size() >= 2 && trimmed[0] == '.' && IsSeparator(trimmed[1]);
+    if (drive || fromHere || IsSeparator(trimmed.front())) return PathPatternFault::NeverMatches;
+    if (trimmed == "*") return PathPatternFault::MatchesEveryName;
     for (const PathFilter::Name& name : names)
         if (!name.anyFolders) return PathPatternFault::None;
     return PathPatternFault::MatchesEverything;

@@ -18,6 +18,8 @@ enum class PathPatternFault {
     None,
     Empty,              // no name at all: "", spaces, separators alone
     MatchesEverything,  // "**" alone: as an inclusion it selects nothing
+    MatchesEveryName,   // "*" alone: as an exclusion it leaves nothing
+    NeverMatches,       // a drive ("C:..."), an absolute path ("\\x", "/x") or "./x": paths below the folder have none
 };
 PathPatternFault FaultOfPathPattern(std::string_view pattern);
 

@@ -94,7 +94,16 @@ void AddPattern(PathFilter& filter, const std::string& option, const std::string
         if (include)
             throw BatchUsageError("Le motif « " + pattern + " » de --inclure garderait tous les fichiers : indiquez "
                                   "ceux à garder, par exemple « *.txt » ou « docs/** ».");
+        [[fallthrough]];
+    case PathPatternFault::MatchesEveryName:
+        if (!include)
+            throw BatchUsageError("Le motif « " + pattern + " » de --exclure écarterait tous les fichiers : indiquez "
+                                  "ceux à écarter, par exemple « *.tmp » ou « cache ».");
         break;
+    case PathPatternFault::NeverMatches:
+        throw BatchUsageError("Le motif « " + pattern + " » de " + option +
+                              " ne peut désigner aucun fichier : un motif se lit sous le dossier listé, sans lecteur, "
+                              "sans « \\ » ou « / » au début ni « .\\ » (par exemple « docs/*.pdf »).");
     case PathPatternFault::None:
         break;
     }

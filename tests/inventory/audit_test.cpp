@@ -26,9 +26,10 @@ InventoryEntry E(std::string path, std::int64_t size = 10, std::string md5 = X, 
     return {std::move(path), {size, modified, precision}, std::move(md5)};
 }
 
-// An audit as texts: paths of B (A for the files gone), "A -> B" for moves.
+// An audit as texts: paths of B (A for the files gone), "A -> B" for moves, "path (reason)" for
+// the files not verified.
 struct Summary {
-    StringList newFiles, goneFiles, contentChanged, dateChanged, moved;
+    StringList newFiles, goneFiles, contentChanged, dateChanged, moved, unverified;
     bool operator==(const Summary&) const = default;
 };
 
@@ -43,6 +44,7 @@ std::ostream& operator<<(std::ostream& out, const Summary& s) {
     list("content", s.contentChanged);
     list("date", s.dateChanged);
     list("moved", s.moved);
+    list("unverified", s.unverified);
     return out;
 }
 
@@ -53,6 +55,7 @@ Summary Summarize(const AuditResult& audit) {
     for (const auto& f : audit.contentChanged) s.contentChanged.push_back(f.b->path);
     for (const auto& f : audit.dateChanged) s.dateChanged.push_back(f.b->path);
     for (const auto& f : audit.moved) s.moved.push_back(f.a->path + " -> " + f.b->path);
+    for (const auto& f : audit.unverified) s.unverified.push_back((f.b ? f.b : f.a)->path + " (" + f.reason + ")");
     return s;
 }
 
@@ -60,6 +63,9 @@ Summary Audit(std::vector<InventoryEntry> a, std::vector<InventoryEntry> b, Date
     const Inventory inventoryA{{}, std::move(a)}, inventoryB{{}, std::move(b)};
     return Summarize(AuditInventories(inventoryA, inventoryB, LowerKey, tolerance));
 }
+
+const std::string Nfc = "caf\xC3\xA9.txt";     // é as one code point
+const std::string Nfd = "cafe\xCC\x81.txt";    // e and the combining acute accent
 
 }  // namespace
 
@@ -75,10 +81,19 @@ TEST(AuditInventories, SortsEachDifferenceIntoItsCategory) {
         {"the same files", {E("a"), E("d\\b", 5, "")}, {E("d\\b", 5, ""), E("a")}, {}, {}},
         {"new and gone", {E("a"), E("b", 10, Y)}, {E("a"), E("c", 11, Y)}, {}, {{"c"}, {"b"}, {}, {}, {}}},
         {"size", {E("a", 10)}, {E("a", 11)}, {}, {{}, {}, {"a"}, {}, {}}},
-        {"size, digests unknown", {E("a", 10, "")}, {E("a", 11, "illisible")}, {}, {{}, {}, {"a"}, {}, {}}},
+        {"size, digests unknown", {E("a", 10, "")}, {E("a", 11, "")}, {}, {{}, {}, {"a"}, {}, {}}},
         {"digest", {E("a", 10, X)}, {E("a", 10, Y)}, {}, {{}, {}, {"a"}, {}, {}}},
         {"digest on one side only", {E("a", 10, X)}, {E("a", 10, "")}, {}, {}},
-        {"unreadable is unknown", {E("a", 10, "illisible")}, {E("a", 10, X)}, {}, {}},
+        // What a side could not read is verified neither way, whatever else differs.
+        {"unreadable in A", {E("a", 10, "illisible")}, {E("a", 10, X)}, {},
+         {{}, {}, {}, {}, {}, {"a (fichier illisible dans l'inventaire 1)"}}},
+        {"unreadable in B, other size", {E("a", 10, X)}, {E("a", 11, "illisible", T + 9)}, {},
+         {{}, {}, {}, {}, {}, {"a (fichier illisible dans l'inventaire 2)"}}},
+        {"unreadable on both sides", {E("a", 10, "illisible")}, {E("a", 10, "illisible")}, {},
+         {{}, {}, {}, {}, {}, {"a (fichier illisible dans les deux inventaires)"}}},
+        {"unreadable, never new, gone or moved", {E("a", 10, "illisible"), E("b", 10, X)},
+         {E("c", 10, "illisible"), E("d", 10, X)}, {},
+         {{}, {}, {}, {}, {"b -> d"}, {"a (fichier illisible dans l'inventaire 1)", "c (fichier illisible dans l'inventaire 2)"}}},
         {"date", {E("a", 10, X, T)}, {E("a", 10, X, T + 1)}, {}, {{}, {}, {}, {"a"}, {}}},
         {"date, no digests", {E("a", 10, "", T)}, {E("a", 10, "", T - 1)}, {}, {{}, {}, {}, {"a"}, {}}},
         {"content counts before date", {E("a", 10, X, T)}, {E("a", 10, Y, T + 99)}, {}, {{}, {}, {"a"}, {}, {}}},
@@ -97,16 +112,26 @@ TEST(AuditInventories, SortsEachDifferenceIntoItsCategory) {
          {E("a", 10, X, T + 3600), E("b", 10, X, T - 3602), E("c", 10, X, T + 3603), E("d", 10, X, T + 7200)},
          hourShift, {{}, {}, {}, {"c", "d"}, {}}},
         {"hour shift not asked", {E("a", 10, X, T)}, {E("a", 10, X, T + 3600)}, twoSeconds, {{}, {}, {}, {"a"}, {}}},
-        {"letter case", {E("Dossier\\A.txt", 10, X)}, {E("dossier\\a.TXT", 10, Y)}, {}, {{}, {}, {"dossier\\a.TXT"}, {}, {}}},
-        {"first of B with the key", {E("a.txt"), E("A.TXT", 11)}, {E("A.txt"), E("a.txt", 12)}, {},
-         {{}, {}, {"A.txt"}, {}, {}}},
+        // Paths match byte for byte: letter case and Unicode form are part of a name.
+        {"letter case", {E("Dossier\\A.txt", 10, X)}, {E("dossier\\a.TXT", 10, Y)}, {},
+         {{"dossier\\a.TXT"}, {"Dossier\\A.txt"}, {}, {}, {}}},
+        {"twins of case", {E("Case.txt", 10, X), E("case.txt", 10, Y)}, {E("Case.txt", 10, X), E("case.txt", 10, Y)}, {}, {}},
+        {"twins of form", {E(Nfc, 10, X), E(Nfd, 10, Y)}, {E(Nfd, 10, Y), E(Nfc, 10, X)}, {}, {}},
+        {"one twin deleted", {E("Case.txt", 10, X), E("case.txt", 10, Y)}, {E("case.txt", 10, Y)}, {},
+         {{}, {"Case.txt"}, {}, {}, {}}},
+        {"renamed in case only", {E("Photo.JPG", 10, X)}, {E("photo.jpg", 10, X)}, {},
+         {{}, {}, {}, {}, {"Photo.JPG -> photo.jpg"}}},
+        {"renamed in form only", {E(Nfc, 10, X)}, {E(Nfd, 10, X)}, {}, {{}, {}, {}, {}, {Nfc + " -> " + Nfd}}},
+        {"renamed in case, no digests", {E("Photo.JPG", 10, "")}, {E("photo.jpg", 10, "")}, {},
+         {{"photo.jpg"}, {"Photo.JPG"}, {}, {}, {}}},
+        {"first of B with the path", {E("a.txt"), E("A.TXT", 11)}, {E("A.txt"), E("a.txt", 12)}, {},
+         {{"A.txt"}, {"A.TXT"}, {"a.txt"}, {}, {}}},
         {"move", {E("old\\x.jpg")}, {E("new\\x.jpg")}, {}, {{}, {}, {}, {}, {"old\\x.jpg -> new\\x.jpg"}}},
         {"rename", {E("a.jpg"), E("b")}, {E("b"), E("c.jpg")}, {}, {{}, {}, {}, {}, {"a.jpg -> c.jpg"}}},
         {"moved anywhere, in A's order", {E("z", 10, X), E("y", 20, Y)}, {E("b", 20, Y), E("a", 10, X)}, {},
          {{}, {}, {}, {}, {"z -> a", "y -> b"}}},
         {"empty files", {E("a", 0, "d41d8cd98f00b204e9800998ecf8427e")},
          {E("b", 0, "d41d8cd98f00b204e9800998ecf8427e")}, {}, {{"b"}, {"a"}, {}, {}, {}}},
-        {"unreadable", {E("a", 10, "illisible")}, {E("b", 10, "illisible")}, {}, {{"b"}, {"a"}, {}, {}, {}}},
         {"B without digests", {E("a", 10, X)}, {E("b", 10, "")}, {}, {{"b"}, {"a"}, {}, {}, {}}},
         {"A without digests", {E("a", 10, "")}, {E("b", 10, X)}, {}, {{"b"}, {"a"}, {}, {}, {}}},
         {"same digest, other size", {E("a", 10, X)}, {E("b", 11, X)}, {}, {{"b"}, {"a"}, {}, {}, {}}},
@@ -147,9 +172,39 @@ TEST(AuditInventories, PairsManyCopiesByName) {
 }
 
 TEST(AuditInventories, NoneWithoutDifferences) {
-    const Inventory a{{}, {E("a", 1, X, T - 8, Min)}}, b{{}, {E("A", 1, "", T + 51)}};
+    const Inventory a{{}, {E("a", 1, X, T - 8, Min)}}, b{{}, {E("a", 1, "", T + 51)}};
     EXPECT_TRUE(AuditInventories(a, b, LowerKey, {}).None());
     EXPECT_FALSE(AuditInventories(a, Inventory{}, LowerKey, {}).None());
+    const Inventory unread{{}, {E("a", 1, "illisible", T - 8, Min)}};
+    EXPECT_FALSE(AuditInventories(a, unread, LowerKey, {}).None());
+}
+
+// A folder that one side could not read: its files are neither new nor gone nor compared, on
+// either side; the folders beside it and of a like name are audited as usual.
+TEST(AuditInventories, FilesBelowAFolderNotReadAreNotVerified) {
+    const std::string reasonB = "dossier « docs\\privé » illisible dans l'inventaire 2 : Accès refusé";
+    Inventory a{{}, {E("docs\\privé\\a.txt"), E("docs\\privé\\sous\\b.txt"), E("docs\\privé2\\c.txt"), E("docs\\d.txt")}};
+    Inventory b{{}, {E("docs\\privé\\a.txt", 11), E("docs\\d.txt")}};
+    b.unreadFolders = {{"docs\\privé", "Accès refusé"}};
+    EXPECT_EQ(Summarize(AuditInventories(a, b, LowerKey, {})),
+              (Summary{{}, {"docs\\privé2\\c.txt"}, {}, {}, {},
+                       {"docs\\privé\\a.txt (" + reasonB + ")", "docs\\privé\\sous\\b.txt (" + reasonB + ")"}}));
+
+    // The other way round: what B has below a folder that A could not read is not new.
+    std::swap(a, b);
+    a.unreadFolders = {{"docs\\privé", "Accès refusé"}};
+    b.unreadFolders.clear();
+    const std::string reasonA = "dossier « docs\\privé » illisible dans l'inventaire 1 : Accès refusé";
+    EXPECT_EQ(Summarize(AuditInventories(a, b, LowerKey, {})),
+              (Summary{{"docs\\privé2\\c.txt"}, {}, {}, {}, {},
+                       {"docs\\privé\\a.txt (" + reasonA + ")", "docs\\privé\\sous\\b.txt (" + reasonA + ")"}}));
+
+    // A listed folder whose reading broke off: nothing is verified.
+    Inventory broken{{}, {E("x")}};
+    broken.unreadFolders = {{"", "Le réseau a été coupé"}};
+    EXPECT_EQ(Summarize(AuditInventories(Inventory{{}, {E("x"), E("y\\z")}}, broken, LowerKey, {})).unverified,
+              (StringList{"x (dossier listé illisible dans l'inventaire 2 : Le réseau a été coupé)",
+                          "y\\z (dossier listé illisible dans l'inventaire 2 : Le réseau a été coupé)"}));
 }
 
 namespace {
@@ -157,10 +212,10 @@ namespace {
 struct SmallAudit {
     Inventory a{{"Varnolet — inventaire de « C:\\Archives »"},
                 {E("photos\\été.jpg", 120, X, T - 86400), E("notes.txt", 120, X), E("vieux;dossier\\plan.pdf", 300, Y),
-                 E("journal.log", 7, "", T), E("parti.txt", 4, "")}};
+                 E("journal.log", 7, "", T), E("parti.txt", 4, ""), E("verrou.db", 8, X)}};
     Inventory b{{"Varnolet — inventaire de « D:\\Archives »"},
                 {E("notes.txt", 120, Y), E("photos\\été.jpg", 135, X), E("journal.log", 7, "", T + 86400),
-                 E("neuf \"1\".txt", 2, ""), E("plans\\plan.pdf", 300, Y)}};
+                 E("neuf \"1\".txt", 2, ""), E("plans\\plan.pdf", 300, Y), E("verrou.db", 8, "illisible")}};
     AuditResult audit = AuditInventories(a, b, LowerKey, {});
 };
 
@@ -184,24 +239,34 @@ TEST(AuditText, ListsEachSectionWithItsCount) {
                   "  journal.log (2026-12-16T06:10:08Z -> 2026-12-17T06:10:08Z)",
                   "Déplacés ou renommés : 1",
                   "  vieux;dossier\\plan.pdf -> plans\\plan.pdf",
+                  "Non vérifiés : 1",
+                  "  verrou.db (fichier illisible dans l'inventaire 2)",
               }));
-    EXPECT_EQ(AuditText(AuditResult{}, "A", "B"),
-              (StringList{"Inventaire 1 : A", "Inventaire 2 : B", "", "Nouveaux : 0", "  Néant", "Disparus : 0",
+    EXPECT_EQ(AuditText(AuditResult{}, "A", "B", {"contenus non comparés : x", "filtres différents : y"}),
+              (StringList{"Inventaire 1 : A", "Inventaire 2 : B", "Attention : contenus non comparés : x",
+                          "Attention : filtres différents : y", "", "Nouveaux : 0", "  Néant", "Disparus : 0",
                           "  Néant", "Contenu modifié : 0", "  Néant", "Date seule modifiée : 0", "  Néant",
-                          "Déplacés ou renommés : 0", "  Néant"}));
+                          "Déplacés ou renommés : 0", "  Néant", "Non vérifiés : 0", "  Néant"}));
 }
 
 TEST(AuditCsvBytes, OneLinePerFindingInTheTextsOrder) {
     const SmallAudit small;
     EXPECT_EQ(AuditCsvBytes(small.audit),
               "\xEF\xBB\xBF"
-              "categorie;chemin;ancien_chemin;taille_a;taille_b;modification_a;modification_b\r\n"
-              "nouveau;\"neuf \"\"1\"\".txt\";;;2;;2026-12-16T06:10:08Z\r\n"
-              "disparu;parti.txt;;4;;2026-12-16T06:10:08Z;\r\n"
-              "contenu_modifie;photos\\été.jpg;;120;135;2026-12-15T06:10:08Z;2026-12-16T06:10:08Z\r\n"
-              "contenu_modifie;notes.txt;;120;120;2026-12-16T06:10:08Z;2026-12-16T06:10:08Z\r\n"
-              "date_modifiee;journal.log;;7;7;2026-12-16T06:10:08Z;2026-12-17T06:10:08Z\r\n"
-              "deplace;plans\\plan.pdf;\"vieux;dossier\\plan.pdf\";300;300;2026-12-16T06:10:08Z;2026-12-16T06:10:08Z\r\n");
+              "categorie;chemin;ancien_chemin;taille_a;taille_b;modification_a;modification_b;raison\r\n"
+              "nouveau;\"neuf \"\"1\"\".txt\";;;2;;2026-12-16T06:10:08Z;\r\n"
+              "disparu;parti.txt;;4;;2026-12-16T06:10:08Z;;\r\n"
+              "contenu_modifie;photos\\été.jpg;;120;135;2026-12-15T06:10:08Z;2026-12-16T06:10:08Z;\r\n"
+              "contenu_modifie;notes.txt;;120;120;2026-12-16T06:10:08Z;2026-12-16T06:10:08Z;\r\n"
+              "date_modifiee;journal.log;;7;7;2026-12-16T06:10:08Z;2026-12-17T06:10:08Z;\r\n"
+              "deplace;plans\\plan.pdf;\"vieux;dossier\\plan.pdf\";300;300;2026-12-16T06:10:08Z;2026-12-16T06:10:08Z;\r\n"
+              "non_verifie;verrou.db;;8;8;2026-12-16T06:10:08Z;2026-12-16T06:10:08Z;fichier illisible dans l'inventaire 2\r\n");
     EXPECT_EQ(AuditCsvBytes(AuditResult{}),
-              "\xEF\xBB\xBF" "categorie;chemin;ancien_chemin;taille_a;taille_b;modification_a;modification_b\r\n");
+              "\xEF\xBB\xBF" "categorie;chemin;ancien_chemin;taille_a;taille_b;modification_a;modification_b;raison\r\n");
+
+    // Names that a spreadsheet would run as formulas are kept as text.
+    const Inventory a{{}, {}}, b{{}, {E("=HYPERLINK(\"x\")"), E("@SUM(1)")}};
+    const std::string bytes = AuditCsvBytes(AuditInventories(a, b, LowerKey, {}));
+    EXPECT_NE(bytes.find("\r\nnouveau;\"'=HYPERLINK(\"\"x\"\")\";"), std::string::npos) << bytes;
+    EXPECT_NE(bytes.find("\r\nnouveau;'@SUM(1);"), std::string::npos) << bytes;
 }

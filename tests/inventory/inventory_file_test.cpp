@@ -97,7 +97,10 @@ TEST(InventoryFileBytes, WritesTheSpreadsheetForm) {
     inventory.comments = {"Varnolet — inventaire de « C:\\Archives »", "deux\r\nlignes"};
     inventory.entries = {Entry("2008\\photo.jpg", 48213, Md5, DatePrecision::Second, Dec16),
                          Entry("a;b.txt", 0, "", DatePrecision::Minute, 0),
-                         Entry("#notes", 5, "illisible", DatePrecision::Day, -86400)};
+                         Entry("#notes", 5, "illisible", DatePrecision::Day, -86400),
+                         Entry("=HYPERLINK(\"x\")", 1, "", DatePrecision::Second, 0),
+                         Entry("'cité", 1, "", DatePrecision::Second, 0)};
+    inventory.unreadFolders = {{"privé", "Accès refusé"}, {"a;b", "deux\r\nlignes"}};
     EXPECT_EQ(InventoryFileBytes(inventory),
               std::string(Bom) +
                   "# Varnolet — inventaire de « C:\\Archives »\r\n"
@@ -106,7 +109,13 @@ TEST(InventoryFileBytes, WritesTheSpreadsheetForm) {
                   "chemin;taille;modification_utc;precision;md5\r\n"
                   "2008\\photo.jpg;48213;2026-12-16T06:10:08Z;s;0cc175b9c0f1b6a831c399e269772661\r\n"
                   "\"a;b.txt\";0;1970-01-01T00:00:00Z;min;\r\n"
-                  "\"#notes\";5;1969-12-31T00:00:00Z;jour;illisible\r\n");
+                  "\"#notes\";5;1969-12-31T00:00:00Z;jour;illisible\r\n"
+                  "\"'=HYPERLINK(\"\"x\"\")\";1;1970-01-01T00:00:00Z;s;\r\n"
+                  "''cité;1;1970-01-01T00:00:00Z;s;\r\n"
+                  "# dossier illisible;privé;Accès refusé\r\n"
+                  "# dossier illisible;\"a;b\";deux  lignes\r\n"
+                  "# fin : 5 fichiers\r\n");
+    EXPECT_TRUE(InventoryFileBytes(Inventory{}).ends_with("\r\n# fin : 0 fichier\r\n"));
 }
 
 // Every name a file system may hold comes back exactly, whatever a spreadsheet makes of its bytes.
@@ -121,12 +130,18 @@ TEST(ParseInventory, ReadsBackHostileNames) {
           std::string("\r\n"), std::string("\n\r"), std::string(" devant.txt"), std::string("derrière.txt "),
           std::string("  "), std::string("日本\\語.txt"), std::string("emoji 😀\\🎉.png"), std::string("Ωmega€.txt"),
           longPath, std::string("#commentaire"), std::string("# dièse"), std::string("#"), std::string(""),
-          std::string("a#b"), std::string("dossier\\#caché"), std::string("\"#\";x;\r\n#")}) {
+          std::string("a#b"), std::string("dossier\\#caché"), std::string("\"#\";x;\r\n#"),
+          // What a spreadsheet would take for formulas, and names that start with the mark itself.
+          std::string("=HYPERLINK(\"http://x\";\"y\")"), std::string("+33 1 23.txt"), std::string("-rapport.txt"),
+          std::string("@SUM(A1)"), std::string("\ttab"), std::string("\rretour"), std::string("'cité'"),
+          std::string("''"), std::string("'"), std::string("a=b"), std::string("# dossier illisible;x;y"),
+          std::string("# fin : 3 fichiers")}) {
         inventory.entries.push_back(Entry(path));
     }
     inventory.entries.push_back(Entry("vide.txt", 0, "", DatePrecision::Minute, 0));
     inventory.entries.push_back(Entry("illisible.txt", 12, "illisible", DatePrecision::Day, -11644473600));
     inventory.entries.push_back(Entry("gros.iso", INT64_MAX, Md5, DatePrecision::Second, 253402300799));
+    inventory.unreadFolders = {{"dit \"non\";x", "Accès refusé"}, {"=1+1", ""}, {"", "coupé"}};
 
     const std::string bytes = InventoryFileBytes(inventory);
     EXPECT_EQ(ParseInventory(bytes, "nuit.csv"), inventory);
@@ -134,6 +149,41 @@ TEST(ParseInventory, ReadsBackHostileNames) {
     // Outside quotes, only the comments start a line with "#".
     EXPECT_EQ(bytes.find("\n#commentaire"), std::string::npos);
     EXPECT_NE(bytes.find("\r\n\"#commentaire\";"), std::string::npos);
+    // No cell of a path starts a formula.
+    for (const char* start : {"\n=", "\n+", "\n-", "\n@", "\n\"=", "\n\"+", "\n\"-", "\n\"@", "\n\"\t", "\n\"\r"})
+        EXPECT_EQ(bytes.find(start), std::string::npos) << start;
+}
+
+// A copy cut short (an interrupted transfer, a full disk) ends at a line end as often as not: the
+// closing line tells it from a whole inventory.
+TEST(ParseInventory, RefusesAnInventoryCutShort) {
+    Inventory inventory;
+    inventory.comments = {"Varnolet"};
+    inventory.entries = {Entry("a.txt"), Entry("b.txt"), Entry("c.txt")};
+    inventory.unreadFolders = {{"d", "Accès refusé"}};
+    const std::string bytes = InventoryFileBytes(inventory);
+    const std::string cut = "L'inventaire « nuit.csv » est tronqué : ";
+    for (std::size_t end = bytes.find(Header) + Header.size(); end < bytes.size() - 2; end = bytes.find("\r\n", end) + 2) {
+        const std::string prefix = bytes.substr(0, end);
+        EXPECT_TRUE(MessageOf(prefix).starts_with(cut)) << prefix;
+    }
+    EXPECT_EQ(MessageOf(bytes.substr(0, bytes.size() - 2)), "(read)");   // the last line end alone is no loss
+    EXPECT_EQ(MessageOf(bytes + "\r\n\r\n"), "(read)");
+    struct Case {
+        std::string bytes;
+        std::string message;
+    } cases[] = {
+        {Header + "a;1;2026-12-16T06:10:08Z;s;\r\n", cut + "sa dernière ligne « # fin : 1 fichier » manque."},
+        {Header + "a;1;2026-12-16T06:10:08Z;s;\r\n# fin : 2 fichiers\r\n",
+         cut + "sa ligne de fin annonce 2 fichier(s), il en contient 1."},
+        {Header + "# fin : 0 fichier\r\na;1;2026-12-16T06:10:08Z;s;\r\n", cut + "sa dernière ligne « # fin : 1 fichier » manque."},
+        {Header + "# fin : 0 fichier\r\n# après\r\n", cut + "sa dernière ligne « # fin : 0 fichier » manque."},
+        {Header + "# fin : deux fichiers\r\n", "Inventaire « nuit.csv » invalide, ligne 2 : ligne de fin incorrecte."},
+        {Header + "# fin : 2\r\n", "Inventaire « nuit.csv » invalide, ligne 2 : ligne de fin incorrecte."},
+        {Header + "# dossier illisible;x\r\n# fin : 0 fichier\r\n",
+         "Inventaire « nuit.csv » invalide, ligne 2 : dossier illisible sans raison."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(MessageOf(c.bytes), c.message) << c.bytes;
 }
 
 TEST(ParseInventory, ReadsWhatOtherProgramsMayWrite) {
@@ -145,12 +195,13 @@ TEST(ParseInventory, ReadsWhatOtherProgramsMayWrite) {
         "#au milieu\r\n"
         "\r\n"
         "b\"c.txt;0;1970-01-01T00:00:00Z;min;\r\n"
-        "# à la fin";
+        "# à la fin\n"
+        "# fin : 2 fichiers";
     Inventory expected;
     expected.comments = {"sans marque d'ordre", "au milieu", "à la fin"};
     expected.entries = {Entry("a.txt", 12, Md5), Entry("b\"c.txt", 0, "", DatePrecision::Minute, 0)};
     EXPECT_EQ(ParseInventory(bytes, "x.csv"), expected);
-    EXPECT_EQ(ParseInventory(std::string(Bom) + Header, "x.csv"), Inventory{});
+    EXPECT_EQ(ParseInventory(std::string(Bom) + Header + "# fin : 0 fichier\r\n", "x.csv"), Inventory{});
 }
 
 TEST(ParseInventory, NamesTheFileAndTheLineOfEachFault) {

@@ -176,8 +176,6 @@ TEST(BatchOptions, FiltersOfAListingOrAReport) {
 
     const BatchCommand report = ParseBatchArguments({"--rapport", "ftp://a@h/pub", "--exclure", "node_modules"});
     EXPECT_TRUE(report.filter.ExcludesFolder("app\\node_modules"));
-    // As an exclusion, "**" leaves everything out: allowed, if of little use.
-    EXPECT_FALSE(ParseBatchArguments({"--liste", ".", "--exclure", "**"}).filter.KeepsFile("a"));
 }
 
 TEST(BatchOptions, WrongFiltersAreNamed) {
@@ -188,7 +186,15 @@ TEST(BatchOptions, WrongFiltersAreNamed) {
         {{"--liste", ".", "--inclure", " "}, "Le motif de --inclure est vide."},
         {{"--liste", ".", "--exclure", "//"}, "Le motif de --exclure est vide."},
         {{"--liste", ".", "--inclure", "**"}, "Le motif « ** » de --inclure garderait tous les fichiers"},
-        {{"--rapport", ".", "--inclure", "/**/**"}, "Le motif « /**/** » de --inclure garderait tous les fichiers"},
+        {{"--rapport", ".", "--inclure", "**/**"}, "Le motif « **/** » de --inclure garderait tous les fichiers"},
+        // An exclusion that leaves nothing is no listing either.
+        {{"--liste", ".", "--exclure", "*"}, "Le motif « * » de --exclure écarterait tous les fichiers"},
+        {{"--inventaire", ".", "--exclure", "**"}, "Le motif « ** » de --exclure écarterait tous les fichiers"},
+        // Patterns are read below the listed folder: a drive, an absolute path or ".\" never match.
+        {{"--liste", ".", "--exclure", "C:\\Data\\*.tmp"}, "Le motif « C:\\Data\\*.tmp » de --exclure ne peut désigner aucun fichier"},
+        {{"--inventaire", ".", "--inclure", "/docs/*.pdf"}, "Le motif « /docs/*.pdf » de --inclure ne peut désigner aucun fichier"},
+        {{"--rapport", ".", "--exclure", ".\\cache"}, "Le motif « .\\cache » de --exclure ne peut désigner aucun fichier"},
+        {{"--comparer", "a.rap", "b", "--exclure", "./cache"}, "Le motif « ./cache » de --exclure ne peut désigner aucun fichier"},
     };
     for (const auto& [arguments, fragment] : cases) ExpectRefused(arguments, fragment);
     // With --comparer they filter the folder listed on the spot.
