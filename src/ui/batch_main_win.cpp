@@ -15,6 +15,7 @@
 #include "ui/batch_options.h"
 #include "win/files.h"
 #include "win/locale_info.h"
+#include "win/system_error.h"
 #include "win/system_paths.h"
 #include "win/text_encoding.h"
 
@@ -22,14 +23,36 @@ namespace {
 
 enum ExitCode { Complete = 0, Incomplete = 1, Differences = 1, Failure = 2 };
 
-void WriteBytes(DWORD stream, std::string_view bytes) {
-    HANDLE handle = GetStdHandle(stream);
+// Writes all the bytes, however many pieces the system takes; false when it stops taking them.
+bool WriteAll(HANDLE handle, std::string_view bytes) {
     while (!bytes.empty()) {
         DWORD written = 0;
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 20));
-        if (!WriteFile(handle, bytes.data(), chunk, &written, nullptr) || written == 0) return;
+        if (!WriteFile(handle, bytes.data(), chunk, &written, nullptr) || written == 0) return false;
         bytes.remove_prefix(written);
     }
+    return true;
+}
+
+// Messages: a standard error that cannot be written has nowhere to say so.
+void WriteBytes(DWORD stream, std::string_view bytes) { WriteAll(GetStdHandle(stream), bytes); }
+
+// The result on standard output: a listing cut short by a full disk or a closed pipe is a failure.
+void WriteStandardOutput(std::string_view bytes) {
+    SetLastError(ERROR_SUCCESS);
+    if (!WriteAll(GetStdHandle(STD_OUTPUT_HANDLE), bytes)) {
+        const DWORD error = GetLastError();
+        throw std::runtime_error("La sortie standard n'a pas pu être écrite en entier" +
+                                 (error == ERROR_SUCCESS ? std::string(".") : " : " + SystemErrorText(error) + "."));
+    }
+}
+
+// The result in the --sortie file (replaced only once it is whole), or on standard output.
+void WriteResult(const BatchCommand& command, const std::string& bytes) {
+    if (command.output)
+        WriteFileReplacing(*command.output, bytes);
+    else
+        WriteStandardOutput(bytes);
 }
 
 // Messages go to the console as Unicode, or into a redirection in the ANSI code page.
@@ -48,25 +71,15 @@ void WriteMessage(DWORD stream, const std::string& text) {
 
 void Error(const std::string& text) { WriteMessage(STD_ERROR_HANDLE, text + "\n"); }
 
+std::string Quoted(const std::string& text) { return text.empty() ? "aucun" : "« " + text + " »"; }
+
 bool IsFolder(const std::string& path) {
     const DWORD attributes = GetFileAttributesW(SystemPath(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// Tells on standard error what the listing could not cover; true when something was missed.
-bool ReportMissedItems(const TListingState& state, const StringList& unreadableFolders) {
-    for (const auto& folder : unreadableFolders) Error("Dossier illisible, non listé : " + folder);
-    std::size_t unreadableFiles = 0;
-    for (std::size_t i = 0; i < state.FileDigests.size(); ++i) {
-        if (state.FileDigests[i] == UnreadableDigest) {
-            Error("Fichier illisible, MD5 non calculé : " + state.FilePaths[i]);
-            ++unreadableFiles;
-        }
-    }
-    if (unreadableFolders.empty() && unreadableFiles == 0) return false;
-    Error("Liste incomplète : " + std::to_string(unreadableFolders.size()) + " dossier(s) et " +
-          std::to_string(unreadableFiles) + " fichier(s) illisible(s).");
-    return true;
+std::string WithReason(const std::string& text, const std::string& reason) {
+    return reason.empty() ? text : text + " (" + reason + ")";
 }
 
 // The password of an FTP listing: from the environment, or typed on the console without echo.
@@ -132,10 +145,40 @@ void WalkFtpFolder(const BatchCommand& command, TListingState& state, std::strin
     client.Disconnect();
 }
 
-// Walks the folder named on the command line into state; nothing when it is no folder. filter,
-// when given, leaves out what --exclure and --inclure say.
-bool WalkFolder(const std::string& folder, bool digests, TListingState& state, StringList& unreadableFolders,
-                const PathFilter* filter = nullptr, LocalWalk::KnownDigest knownDigest = {}) {
+// What a walk of the command's folder, local or FTP, found, and what it could not read.
+struct WalkResult {
+    TListingState state;
+    std::vector<UnreadableFolder> unreadableFolders;
+    std::vector<UnreadableFile> unreadableFiles;
+    StringList skippedLinks;
+    std::string ftpHost;
+};
+
+// Tells on standard error what the listing could not cover; true when something was missed.
+bool ReportMissedItems(const WalkResult& walk) {
+    for (const auto& link : walk.skippedLinks) Error("Lien vers un dossier déjà parcouru ou parent, non suivi : " + link);
+    for (const auto& folder : walk.unreadableFolders)
+        Error(WithReason("Dossier illisible, non listé : " + folder.path, folder.reason));
+    for (const auto& file : walk.unreadableFiles)
+        Error(WithReason("Fichier illisible, MD5 non calculé : " + file.path, file.reason));
+    if (walk.unreadableFolders.empty() && walk.unreadableFiles.empty()) return false;
+    Error("Liste incomplète : " + std::to_string(walk.unreadableFolders.size()) + " dossier(s) et " +
+          std::to_string(walk.unreadableFiles.size()) + " fichier(s) illisible(s).");
+    return true;
+}
+
+// An inventory of a folder that could not be read at all would say that every file is gone.
+void RefuseUnreadableRoot(const WalkResult& walk, const std::string& folder) {
+    for (const auto& unreadable : walk.unreadableFolders)
+        if (unreadable.path == walk.state.FolderPath)
+            throw std::runtime_error(WithReason("Le dossier « " + folder + " » ne peut pas être lu", unreadable.reason) + ".");
+}
+
+// Walks the folder named on the command line; false when it is no folder. filter, when given,
+// leaves out what --exclure and --inclure say.
+bool WalkFolder(const std::string& folder, bool digests, WalkResult& result, const PathFilter* filter = nullptr,
+                LocalWalk::KnownDigest knownDigest = {}) {
+    TListingState& state = result.state;
     state.FolderPath = AbsoluteFolderPath(folder);
     if (!IsFolder(state.FolderPath)) {
         Error("Le dossier « " + folder + " » est introuvable.");
@@ -147,24 +190,13 @@ bool WalkFolder(const std::string& folder, bool digests, TListingState& state, S
     walk.SetFilter(filter);
     walk.SetKnownDigests(std::move(knownDigest));
     walk.ListLocalFolder(state.FolderPath);
-    unreadableFolders = walk.UnreadableFolders();
+    result.unreadableFolders = walk.UnreadableFoldersWithReasons();
+    result.unreadableFiles = walk.UnreadableFiles();
+    result.skippedLinks = walk.SkippedLinks();
     return true;
 }
 
-void Output(const BatchCommand& command, const StringList& lines) {
-    const std::string bytes = TextFileBytes(lines);
-    if (command.output)
-        WriteFileReplacing(*command.output, bytes);
-    else
-        WriteBytes(STD_OUTPUT_HANDLE, bytes);
-}
-
-// What a walk of the command's folder, local or FTP, found.
-struct WalkResult {
-    TListingState state;
-    StringList unreadableFolders;
-    std::string ftpHost;
-};
+void Output(const BatchCommand& command, const StringList& lines) { WriteResult(command, TextFileBytes(lines)); }
 
 // facts: the walk also keeps each file's size and UTC date (inventories); knownDigest: see LocalWalk.
 std::optional<WalkResult> WalkCommandFolder(const BatchCommand& command, bool digests, bool facts = false,
@@ -174,8 +206,7 @@ std::optional<WalkResult> WalkCommandFolder(const BatchCommand& command, bool di
     result.state.DateTextsOn = !facts;
     if (command.ftp)
         WalkFtpFolder(command, result.state, result.ftpHost);
-    else if (!WalkFolder(command.folder, digests, result.state, result.unreadableFolders, &command.filter,
-                         std::move(knownDigest)))
+    else if (!WalkFolder(command.folder, digests, result, &command.filter, std::move(knownDigest)))
         return std::nullopt;
     return result;
 }
@@ -186,8 +217,8 @@ int RunList(const BatchCommand& command) {
     if (command.output)
         WriteListingFile(*command.output, walk->state, command.options);
     else
-        WriteBytes(STD_OUTPUT_HANDLE, ListingFileBytes(walk->state, command.options));
-    return ReportMissedItems(walk->state, walk->unreadableFolders) ? Incomplete : Complete;
+        WriteStandardOutput(ListingFileBytes(walk->state, command.options));
+    return ReportMissedItems(*walk) ? Incomplete : Complete;
 }
 
 // A folder without any file still gets its report: the header alone, which compares like any other.
@@ -196,7 +227,7 @@ int RunReport(const BatchCommand& command) {
     if (!walk) return Failure;
     BuildReport(walk->state, ReportHeaderAt(walk->state, walk->ftpHost, LocalNow()));
     Output(command, walk->state.ReportLines);
-    return ReportMissedItems(walk->state, walk->unreadableFolders) ? Incomplete : Complete;
+    return ReportMissedItems(*walk) ? Incomplete : Complete;
 }
 
 std::int64_t UtcNowSeconds() {
@@ -220,22 +251,63 @@ std::optional<Inventory> ListedInventory(const BatchCommand& command, bool diges
     if (earlier) known = [earlier](std::string_view path, const FileFacts& facts) { return earlier->Take(path, facts); };
     auto walk = WalkCommandFolder(command, digests, true, std::move(known));
     if (!walk) return std::nullopt;
-    complete = !ReportMissedItems(walk->state, walk->unreadableFolders);
-    return InventoryOfListing(std::move(walk->state), InventoryComment(command.folder, UtcNowSeconds(), InventoryOptionsText(command),
-                                                            command.ftp.has_value()));
+    complete = !ReportMissedItems(*walk);
+    RefuseUnreadableRoot(*walk, command.folder);
+    const std::vector<UnreadableFolder> unreadableFolders = std::move(walk->unreadableFolders);
+    return InventoryOfListing(std::move(walk->state),
+                              InventoryComment(command.folder, UtcNowSeconds(), InventoryOptionsText(command),
+                                               command.ftp.has_value()),
+                              unreadableFolders);
+}
+
+// The same folder as Windows names folders: letter case ignored, with or without a final "\".
+bool SameFolder(const std::string& a, const std::string& b) {
+    if (IsFtpUrl(a) || IsFtpUrl(b)) {
+        auto trimmed = [](std::string url) {
+            while (url.ends_with('/')) url.pop_back();
+            return url;
+        };
+        return trimmed(a) == trimmed(b);
+    }
+    auto system = [](const std::string& folder) {
+        std::wstring path = Utf8ToWide(AbsoluteFolderPath(folder));
+        while (path.size() > 3 && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
+        return path;
+    };
+    const std::wstring pathA = system(a), pathB = system(b);
+    return CompareStringOrdinal(pathA.data(), static_cast<int>(pathA.size()), pathB.data(),
+                                static_cast<int>(pathB.size()), TRUE) == CSTR_EQUAL;
+}
+
+// Digests are taken over only from an inventory of the same folder under the same filters: another
+// folder's files of the same path, size and date are other files.
+void CheckResumeSource(const BatchCommand& command, const Inventory& earlier) {
+    const std::string& file = *command.resumeFrom;
+    const auto origin = earlier.comments.empty() ? std::nullopt : ParseInventoryComment(earlier.comments.front());
+    if (!origin)
+        throw std::runtime_error("L'inventaire « " + file + " » ne dit pas de quel dossier il est (sa première ligne "
+                                 "n'est pas celle de Varnolet) : ses empreintes ne sont pas reprises.");
+    if (!SameFolder(origin->folder, command.folder))
+        throw std::runtime_error("L'inventaire « " + file + " » est celui du dossier « " + origin->folder + " », pas de « " +
+                                 command.folder + " » : ses empreintes ne sont pas reprises.");
+    const std::string earlierFilters = FilterOptionsOf(origin->options);
+    const std::string filters = FilterOptionsOf(InventoryOptionsText(command));
+    if (earlierFilters != filters)
+        throw std::runtime_error("L'inventaire « " + file + " » a été fait avec d'autres filtres (" + Quoted(earlierFilters) +
+                                 ") que celui-ci (" + Quoted(filters) + ") : ses empreintes ne sont pas reprises.");
 }
 
 int RunInventory(const BatchCommand& command) {
     std::optional<EarlierDigests> earlier;
-    if (command.resumeFrom) earlier.emplace(ReadInventoryFile(*command.resumeFrom));
+    if (command.resumeFrom) {
+        Inventory earlierInventory = ReadInventoryFile(*command.resumeFrom);
+        CheckResumeSource(command, earlierInventory);
+        earlier.emplace(std::move(earlierInventory));
+    }
     bool complete = true;
     const auto inventory = ListedInventory(command, command.options.showDigests, complete, earlier ? &*earlier : nullptr);
     if (!inventory) return Failure;
-    const std::string bytes = InventoryFileBytes(*inventory);
-    if (command.output)
-        WriteFileReplacing(*command.output, bytes);
-    else
-        WriteBytes(STD_OUTPUT_HANDLE, bytes);
+    WriteResult(command, InventoryFileBytes(*inventory));
     return complete ? Complete : Incomplete;
 }
 
@@ -252,23 +324,73 @@ bool IsInventoryFile(const std::string& path) {
     return LooksLikeInventory(start);
 }
 
-// A report read from a report file, or made from an inventory file (compared by name and date).
-Report ReadReportOrInventory(const std::string& path) {
-    if (IsInventoryFile(path)) return ReportOfInventory(ReadInventoryFile(path), CurrentUtcToLocalTicks(), UserMonthNames());
-    return ReadReportFile(path);
+bool Exists(const std::string& path) { return GetFileAttributesW(SystemPath(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+bool EndsWithIgnoringCase(const std::string& text, std::string_view end) {
+    if (text.size() < end.size()) return false;
+    for (std::size_t i = 0; i < end.size(); ++i) {
+        const char c = text[text.size() - end.size() + i];
+        if ((c >= 'A' && c <= 'Z' ? c + 32 : c) != end[i]) return false;
+    }
+    return true;
 }
 
-// The second operand of --comparer as a report: a report file, or a folder (local or FTP) listed
-// now as --rapport would list it, without writing anything. complete is false when the folder
-// could not be read in full.
-std::optional<Report> SecondReport(const BatchCommand& command, bool& complete) {
+// What an operand of --comparer is: an inventory by its header, a report by its name, a folder.
+enum class Operand { Inventory, Report, Folder, Ftp };
+
+Operand OperandKind(const std::string& path, bool second) {
+    if (IsFolder(AbsoluteFolderPath(path))) {
+        if (second) return Operand::Folder;
+        throw std::runtime_error("« " + path + " » est un dossier : le premier terme de --comparer est un rapport ou un "
+                                 "inventaire.");
+    }
+    if (!Exists(path)) {
+        const bool file = !second || EndsWithIgnoringCase(path, ".rap") || EndsWithIgnoringCase(path, ".csv");
+        throw std::runtime_error((file ? "Le fichier « " : "Le dossier « ") + path + " » est introuvable.");
+    }
+    if (IsInventoryFile(path)) return Operand::Inventory;
+    if (EndsWithIgnoringCase(path, ".rap")) return Operand::Report;
+    throw std::runtime_error("Le fichier « " + path + " » n'est ni un inventaire ni un rapport.");
+}
+
+// The output must never replace what is being compared: the reference would be lost.
+void RefuseOutputOverInput(const BatchCommand& command) {
+    if (!command.output || !Exists(*command.output)) return;
+    Win32FileSystem files;
+    const auto output = files.Identity(AbsoluteFolderPath(*command.output));
+    if (!output) return;
+    for (const std::string& input : command.reports)
+        if (files.Identity(AbsoluteFolderPath(input)) == output)
+            throw std::runtime_error("Le fichier de sortie « " + *command.output + " » est aussi un des fichiers comparés (« " +
+                                     input + " ») : il n'est pas remplacé.");
+}
+
+// A report file named on the command line; the message names it.
+Report ReadNamedReport(const std::string& path) {
+    try {
+        return ReadReportFile(path);
+    } catch (const InvalidReport&) {
+        throw std::runtime_error("Le rapport « " + path + " » est invalide : il ne peut pas être lu ou n'a aucune ligne.");
+    }
+}
+
+// A report read from a report file, or made from an inventory file (compared by name and date).
+Report ReadReportOrInventory(const std::string& path, Operand kind) {
+    if (kind == Operand::Inventory) return ReportOfInventory(ReadInventoryFile(path), CurrentUtcToLocalTicks(), UserMonthNames());
+    return ReadNamedReport(path);
+}
+
+// The second operand of --comparer as a report: a report or inventory file, or a folder (local or
+// FTP) listed now as --rapport would list it, without writing anything. complete is false when the
+// folder could not be read in full.
+std::optional<Report> SecondReport(const BatchCommand& command, Operand kind, bool& complete) {
     complete = true;
-    if (!command.ftp && !IsFolder(AbsoluteFolderPath(command.reports[1]))) return ReadReportOrInventory(command.reports[1]);
+    if (kind == Operand::Report || kind == Operand::Inventory) return ReadReportOrInventory(command.reports[1], kind);
     BatchCommand live = command;
     live.folder = command.reports[1];
     auto walk = WalkCommandFolder(live, false);
     if (!walk) return std::nullopt;
-    complete = !ReportMissedItems(walk->state, walk->unreadableFolders);
+    complete = !ReportMissedItems(*walk);
     BuildReport(walk->state, ReportHeaderAt(walk->state, walk->ftpHost, LocalNow()));
     // Only the report's lines are needed now: a large folder's lists are let go before they are read.
     StringList().swap(walk->state.FilePaths);
@@ -285,7 +407,8 @@ std::string AuditSummary(const AuditResult& audit) {
     return std::to_string(audit.newFiles.size()) + " nouveaux, " + std::to_string(audit.goneFiles.size()) + " disparus, " +
            std::to_string(audit.contentChanged.size()) + " au contenu modifié, " +
            std::to_string(audit.dateChanged.size()) + " à la date seule modifiée, " +
-           std::to_string(audit.moved.size()) + " déplacés ou renommés";
+           std::to_string(audit.moved.size()) + " déplacés ou renommés, " + std::to_string(audit.unverified.size()) +
+           " non vérifiés";
 }
 
 // The description of an inventory in the audit's text: its first comment, or its file's name.
@@ -293,61 +416,60 @@ std::string InventoryDescription(const Inventory& inventory, const std::string& 
     return inventory.comments.empty() ? fileName : inventory.comments.front();
 }
 
+const char* const NotWhole = "La comparaison n'est pas sûre : le dossier n'a pas pu être lu en entier.";
+
 // The audit of two inventories, the second one a file or a folder listed now (with digests when
-// the first one has them).
-int RunAudit(const BatchCommand& command, const Inventory& a) {
+// the first one has them). Files that either side could not read make it a failure once written:
+// a nightly script then keeps its reference.
+int RunAudit(const BatchCommand& command, const Inventory& a, Operand second) {
     bool complete = true;
     std::optional<Inventory> b;
-    const bool live = command.ftp || IsFolder(AbsoluteFolderPath(command.reports[1]));
-    if (live) {
+    if (second == Operand::Inventory) {
+        b = ReadInventoryFile(command.reports[1]);
+    } else {
         BatchCommand listing = command;
         listing.folder = command.reports[1];
         listing.options.showDigests = HasDigests(a) && !command.ftp;
         b = ListedInventory(listing, listing.options.showDigests, complete);
         if (!b) return Failure;
-    } else {
-        b = ReadInventoryFile(command.reports[1]);
     }
     const AuditResult audit = AuditInventories(a, *b, LocaleNameKey, command.tolerance);
-    if (command.auditFormat == BatchCommand::AuditFormat::Csv) {
-        const std::string bytes = AuditCsvBytes(audit);
-        if (command.output)
-            WriteFileReplacing(*command.output, bytes);
-        else
-            WriteBytes(STD_OUTPUT_HANDLE, bytes);
-    } else {
+    const StringList warnings = AuditWarnings(a, *b);
+    if (command.auditFormat == BatchCommand::AuditFormat::Csv)
+        WriteResult(command, AuditCsvBytes(audit));
+    else
         Output(command, AuditText(audit, InventoryDescription(a, command.reports[0]),
-                                  InventoryDescription(*b, command.reports[1])));
-    }
+                                  InventoryDescription(*b, command.reports[1]), warnings));
+    for (const auto& warning : warnings) Error("Attention : " + warning);
     Error(AuditSummary(audit));
-    if (!complete) {
-        Error("La comparaison n'est pas sûre : le dossier n'a pas pu être lu en entier.");
-        return Failure;
-    }
+    if (!complete) Error(NotWhole);
+    if (!audit.unverified.empty())
+        Error(std::to_string(audit.unverified.size()) +
+              " fichier(s) non vérifié(s) : l'audit n'est pas complet (voir « Non vérifiés »).");
+    if (!complete || !audit.unverified.empty()) return Failure;
     return audit.None() ? Complete : Differences;
 }
 
 int RunCompare(const BatchCommand& command) {
     try {
-        if (IsInventoryFile(command.reports[0])) {
-            const Inventory a = ReadInventoryFile(command.reports[0]);
-            const bool secondIsReport =
-                !command.ftp && !IsFolder(AbsoluteFolderPath(command.reports[1])) && !IsInventoryFile(command.reports[1]);
-            if (!secondIsReport) return RunAudit(command, a);
-        }
+        RefuseOutputOverInput(command);
+        const Operand first = OperandKind(command.reports[0], false);
+        const Operand second = command.ftp ? Operand::Ftp : OperandKind(command.reports[1], true);
+        if (first == Operand::Inventory && second != Operand::Report)
+            return RunAudit(command, ReadInventoryFile(command.reports[0]), second);
         if (command.auditFormat == BatchCommand::AuditFormat::Csv) {
             Error("L'option --format csv ne s'applique qu'à la comparaison de deux inventaires.");
             return Failure;
         }
-        const Report report1 = ReadReportOrInventory(command.reports[0]);
+        const Report report1 = ReadReportOrInventory(command.reports[0], first);
         bool complete = true;
-        const std::optional<Report> report2 = SecondReport(command, complete);
+        const std::optional<Report> report2 = SecondReport(command, second, complete);
         if (!report2) return Failure;
         const ReportFilesComparison comparison = CompareReportsOfUser(report1, *report2, command.tolerance);
         Output(command, comparison.text);
         Error(DifferencesSummary(comparison));
         if (!complete) {
-            Error("La comparaison n'est pas sûre : le dossier n'a pas pu être lu en entier.");
+            Error(NotWhole);
             return Failure;
         }
         return comparison.differ ? Differences : Complete;

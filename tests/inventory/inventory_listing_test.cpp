@@ -34,6 +34,10 @@ TEST(InventoryOfListing, PathsBelowTheFolderWithFactsAndDigests) {
     EXPECT_EQ(digested.entries[1].md5, "illisible");
     EXPECT_TRUE(HasDigests(digested));
 
+    // The folders the walk could not read, below the listed one too.
+    const Inventory partial = InventoryOfListing(TListingState(state), "", {{"C:\\Data\\privé", "Accès refusé"}});
+    EXPECT_EQ(partial.unreadFolders, (std::vector<UnreadFolder>{{"privé", "Accès refusé"}}));
+
     // At the FTP login folder the paths are already below it.
     state.FolderPath = "";
     state.FilePaths = {"pub\\a.txt", "b.txt"};
@@ -45,6 +49,59 @@ TEST(InventoryComment, NamesFolderMomentOptionsAndFtpDates) {
               "Varnolet — inventaire de « D:\\Archives » le 2010-01-01T01:01:01Z (options : --md5)");
     EXPECT_EQ(InventoryComment("ftp://u@h/pub", Jan1st2010, "", true),
               "Varnolet — inventaire de « ftp://u@h/pub » le 2010-01-01T00:00:00Z ; dates du serveur lues comme UTC");
+}
+
+TEST(ParseInventoryComment, ReadsBackWhatInventoryCommentWrites) {
+    struct Case {
+        std::string folder, options;
+        bool ftp;
+    } cases[] = {
+        {"D:\\Archives", "--md5", false},
+        {"D:\\Archives", "", false},
+        {"ftp://u@h/pub", "", true},
+        {"D:\\« x » le 2010-01-01T00:00:00Z", "--md5 --exclure (a) --reprendre C:\\h.csv", false},
+        {"E:\\", "--exclure *.tmp", true},
+    };
+    for (const auto& c : cases) {
+        const auto origin = ParseInventoryComment(InventoryComment(c.folder, Jan1st2010, c.options, c.ftp));
+        ASSERT_TRUE(origin) << c.folder;
+        EXPECT_EQ(origin->folder, c.folder);
+        EXPECT_EQ(origin->options, c.options);
+        EXPECT_EQ(origin->ftp, c.ftp);
+    }
+    for (const char* other : {"", "Varnolet", "autre programme", "Varnolet — inventaire de « D:\\A » le hier",
+                              "Varnolet — inventaire de « D:\\A » le 2010-01-01T00:00:00Z (options : --md5"})
+        EXPECT_FALSE(ParseInventoryComment(other)) << other;
+}
+
+TEST(FilterOptionsOf, TheFiltersAlone) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"", ""},
+        {"--md5", ""},
+        {"--md5 --reprendre D:\\hier.csv", ""},
+        {"--exclure *.tmp", "--exclure *.tmp"},
+        {"--md5 --exclure *.tmp --inclure docs/** --reprendre D:\\hier.csv", "--exclure *.tmp --inclure docs/**"},
+    };
+    for (const auto& [options, filters] : cases) EXPECT_EQ(FilterOptionsOf(options), filters) << options;
+}
+
+TEST(AuditWarnings, ContentsNotComparedAndOtherFilters) {
+    auto made = [](const std::string& options) {
+        Inventory inventory;
+        inventory.comments = {InventoryComment("D:\\A", Jan1st2010, options, false)};
+        return inventory;
+    };
+    EXPECT_EQ(AuditWarnings(made("--md5"), made("--md5 --reprendre x.csv")), StringList{});
+    EXPECT_EQ(AuditWarnings(made("--md5"), made("")),
+              StringList{"contenus non comparés : l'inventaire 2 n'a pas d'empreintes MD5 (seules les tailles sont comparées)."});
+    EXPECT_EQ(AuditWarnings(made("--exclure *.tmp"), made("--md5")),
+              (StringList{"contenus non comparés : l'inventaire 1 n'a pas d'empreintes MD5 (seules les tailles sont comparées).",
+                          "filtres différents : inventaire 1 « --exclure *.tmp », inventaire 2 aucun (des fichiers peuvent "
+                          "paraître nouveaux ou disparus)."}));
+    // An inventory of another program: its entries tell whether it has digests.
+    Inventory foreign;
+    foreign.entries = {{"a", {1, 0, DatePrecision::Second}, DigestA}};
+    EXPECT_EQ(AuditWarnings(made("--md5"), foreign), StringList{});
 }
 
 TEST(EarlierDigests, OnlyForTheSamePathSizeDateAndPrecision) {

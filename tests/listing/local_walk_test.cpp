@@ -142,6 +142,42 @@ TEST_F(WalkFixture, LinksAreFollowedButNeverBackIntoAFolderBeingWalked) {
     EXPECT_EQ(Walk("C:\\R"), (StringList{"C:\\R\\s\\elsewhere\\e.txt", "C:\\R\\s\\s.txt", "C:\\R\\r.txt"}));
 }
 
+// A link to the listed folder's parent (or higher) would list the parent, then the whole tree again.
+TEST_F(WalkFixture, LinksToAFolderAboveTheListedOneAreNotFollowed) {
+    files.AddFolder("C:\\", {F::Dir("P")}).identity = FolderIdentity{1, 1};
+    files.AddFolder("C:\\P", {F::Dir("R"), F::File("p.txt")}).identity = FolderIdentity{1, 5};
+    files.AddFolder("C:\\P\\R", {F::Link("up"), F::Link("top"), F::Link("out"), F::File("r.txt")}).identity =
+        FolderIdentity{1, 10};
+    files.AddFolder("C:\\P\\R\\up", {F::Dir("R"), F::File("p.txt")}).identity = FolderIdentity{1, 5};
+    files.AddFolder("C:\\P\\R\\top", {F::Dir("P")}).identity = FolderIdentity{1, 1};
+    files.AddFolder("C:\\P\\R\\out", {F::File("o.txt")}).identity = FolderIdentity{2, 7};
+    LocalWalk walk = MakeWalk();
+    walk.ListLocalFolder("C:\\P\\R");
+    EXPECT_EQ(state.FilePaths, (StringList{"C:\\P\\R\\out\\o.txt", "C:\\P\\R\\r.txt"}));
+    EXPECT_EQ(walk.SkippedLinks(), (StringList{"C:\\P\\R\\up", "C:\\P\\R\\top"}));
+}
+
+// What the system says of a folder or a file it could not read goes with its path.
+TEST_F(WalkFixture, TheReasonOfEachFailure) {
+    struct ReasonedFiles : FakeFileSystem {
+        std::optional<std::string> DigestHex(const std::string& path, const std::function<bool()>&) override {
+            return path.ends_with("verrou.db") ? std::optional<std::string>(UnreadableDigest) : "d";
+        }
+        std::string LastFailure() const override { return "Violation de partage"; }
+    } reasoned;
+    reasoned.AddFolder("C:\\D", {F::Dir("privé"), F::File("verrou.db"), F::File("a.txt")});
+    reasoned.AddFolder("C:\\D\\privé", {}).open = LocalFileSystem::OpenResult::Unreadable;
+    state.DigestsOn = true;
+    LocalWalk walk(state, {reasoned, [] {}, FrenchMonthNames(), 0});
+    walk.ListLocalFolder("C:\\D");
+    ASSERT_EQ(walk.UnreadableFoldersWithReasons().size(), 1u);
+    EXPECT_EQ(walk.UnreadableFoldersWithReasons()[0].path, "C:\\D\\privé");
+    EXPECT_EQ(walk.UnreadableFoldersWithReasons()[0].reason, "Violation de partage");
+    ASSERT_EQ(walk.UnreadableFiles().size(), 1u);
+    EXPECT_EQ(walk.UnreadableFiles()[0].path, "C:\\D\\verrou.db");
+    EXPECT_EQ(walk.UnreadableFiles()[0].reason, "Violation de partage");
+}
+
 TEST_F(WalkFixture, AFilterLeavesOutFilesAndNeverOpensExcludedFolders) {
     files.AddFolder("C:\\D", {F::File("a.txt"), F::File("a.tmp"), F::Dir("locked"), F::Dir("Cache"), F::Dir("src"),
                               F::File("Thumbs.db")});

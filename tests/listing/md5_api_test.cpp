@@ -69,3 +69,30 @@ TEST(FileDigest, LargeFilesLetTheCallerBreatheAndStop) {
     EXPECT_EQ(FileDigestHex(SystemPath(file), [&] { return ++breaths < 2; }), std::nullopt);
     EXPECT_EQ(breaths, 2);
 }
+
+// A file that another program appends to while it is read: the bytes read may be of no version of
+// the file, so it gets no digest, and the reason says why.
+TEST(FileDigest, AFileThatChangesWhileItIsReadHasNoDigest) {
+    TempFolder folder;
+    const std::string file = folder.Write("croissant.log", PseudoRandomBytes(std::size_t(40) << 20));
+    HANDLE writer = CreateFileW(SystemPath(file).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    std::string failure;
+    const auto digest = FileDigestHex(SystemPath(file), [&] {
+        DWORD written = 0;
+        WriteFile(writer, "suite", 5, &written, nullptr);
+        return true;
+    }, &failure);
+    CloseHandle(writer);
+    EXPECT_EQ(digest, UnreadableDigest);
+    EXPECT_EQ(failure, "modifié pendant la lecture");
+
+    // Held by a program that lets nobody read it: the system's reason.
+    HANDLE holder = CreateFileW(SystemPath(file).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    failure.clear();
+    EXPECT_EQ(FileDigestHex(SystemPath(file), [] { return true; }, &failure), UnreadableDigest);
+    EXPECT_FALSE(failure.empty());
+    CloseHandle(holder);
+}

@@ -46,12 +46,16 @@ inline std::wstring QuotedCliArgument(const std::string& argument) {
     return quoted + L"\"";
 }
 
-inline CliRun RunCli(const TempFolder& scratch, const std::vector<std::string>& arguments, const std::string& workingFolder = "") {
+// standardOutput: the file that receives standard output instead of a fresh one of scratch (then
+// left unread).
+inline CliRun RunCli(const TempFolder& scratch, const std::vector<std::string>& arguments, const std::string& workingFolder = "",
+                     const std::string& standardOutput = "") {
     std::wstring commandLine = L"\"" + CliPath() + L"\"";
     for (const auto& argument : arguments) commandLine += L" " + QuotedCliArgument(argument);
     // Fresh files for each run: the system may close a finished program's handles a little later.
     static int runs = 0;
-    const std::string outPath = scratch / ("stdout" + std::to_string(++runs));
+    ++runs;
+    const std::string outPath = standardOutput.empty() ? scratch / ("stdout" + std::to_string(runs)) : standardOutput;
     const std::string errPath = scratch / ("stderr" + std::to_string(runs));
     HANDLE out = InheritableFile(outPath), err = InheritableFile(errPath);
     // Nothing to read, as for a scheduled task: no console to ask a password on.
@@ -79,7 +83,7 @@ inline CliRun RunCli(const TempFolder& scratch, const std::vector<std::string>& 
     GetExitCodeProcess(process.hProcess, &run.exitCode);
     CloseHandle(process.hProcess);
     CloseHandle(process.hThread);
-    run.out = ReadAll(outPath);
+    run.out = standardOutput.empty() ? ReadAll(outPath) : std::string();
     run.err = TextFromFileBytes(ReadAll(errPath));
     return run;
 }

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cctype>
 
 #include "inventory/inventory_file.h"
 #include "support/cli_run.h"
@@ -29,6 +30,29 @@ std::string WriteDated(const TempFolder& folder, const std::string& relative, co
     const std::string file = folder.Write(relative, bytes);
     SetModified(file, modified);
     return file;
+}
+
+// A file or folder held open by another program that lets nobody else in, as a backup tool or a
+// database may hold it.
+class HeldWithoutSharing {
+public:
+    explicit HeldWithoutSharing(const std::string& path)
+        : handle_(CreateFileW(SystemPath(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                              nullptr)) {
+        EXPECT_NE(handle_, INVALID_HANDLE_VALUE) << path;
+    }
+    ~HeldWithoutSharing() { CloseHandle(handle_); }
+    HeldWithoutSharing(const HeldWithoutSharing&) = delete;
+    HeldWithoutSharing& operator=(const HeldWithoutSharing&) = delete;
+
+private:
+    HANDLE handle_;
+};
+
+StringList AuditLines(const CliRun& run) { return SplitTextLines(TextFromFileBytes(run.out)); }
+
+bool HasLine(const StringList& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
 void Move(const std::string& from, const std::string& to) {
@@ -71,7 +95,7 @@ TEST_F(Inventories, OneLinePerFileWithSizeUtcDatePrecisionAndDigest) {
     const CliRun plain = RunCli(scratch, {"--inventaire", tree.path(), "--exclure", "sous-dossier"});
     EXPECT_EQ(plain.exitCode, 0u) << plain.err;
     EXPECT_TRUE(Contains(plain.out, "(options : --exclure sous-dossier)\r\n")) << plain.out;
-    EXPECT_TRUE(plain.out.ends_with("\r\na.txt;3;2010-01-01T00:00:00Z;s;\r\n")) << plain.out;
+    EXPECT_TRUE(plain.out.ends_with("\r\na.txt;3;2010-01-01T00:00:00Z;s;\r\n# fin : 1 fichier\r\n")) << plain.out;
 
     EXPECT_EQ(RunCli(scratch, {"--inventaire", tree / "absent"}).exitCode, 2u);
 }
@@ -143,7 +167,7 @@ TEST_F(Inventories, TheAuditTellsNewGoneChangedMovedAndRenamedFiles) {
     const CliRun audit = RunCli(scratch, {"--comparer", scratch / "lundi.csv", scratch / "mardi.csv"});
     EXPECT_EQ(audit.exitCode, 1u) << audit.err;
     EXPECT_TRUE(Contains(audit.err, "2 nouveaux, 2 disparus, 1 au contenu modifié, 1 à la date seule modifiée, "
-                                    "2 déplacés ou renommés")) << audit.err;
+                                    "2 déplacés ou renommés, 0 non vérifiés")) << audit.err;
     // The moves in the order of the first inventory.
     const bool docsFirst = std::find_if(a.entries.begin(), a.entries.end(), [](const InventoryEntry& e) {
                                return e.path == "docs\\déplacé.bin" || e.path == "renommé.txt";
@@ -174,15 +198,17 @@ TEST_F(Inventories, TheAuditTellsNewGoneChangedMovedAndRenamedFiles) {
         "Déplacés ou renommés : 2",
         moveLines[docsFirst ? 0 : 1],
         moveLines[docsFirst ? 1 : 0],
+        "Non vérifiés : 0",
+        "  Néant",
     };
     EXPECT_EQ(SplitTextLines(TextFromFileBytes(audit.out)), expected);
 
     // The same as CSV, one line per difference.
     const CliRun csv = RunCli(scratch, {"--comparer", scratch / "lundi.csv", scratch / "mardi.csv", "--format", "csv"});
     EXPECT_EQ(csv.exitCode, 1u) << csv.err;
-    EXPECT_TRUE(csv.out.starts_with("\xEF\xBB\xBF" "categorie;chemin;ancien_chemin;taille_a;taille_b;modification_a;modification_b\r\n"))
+    EXPECT_TRUE(csv.out.starts_with("\xEF\xBB\xBF" "categorie;chemin;ancien_chemin;taille_a;taille_b;modification_a;modification_b;raison\r\n"))
         << csv.out;
-    EXPECT_TRUE(Contains(csv.out, "\r\ndeplace;nouveau nom.txt;renommé.txt;16;16;2010-01-01T00:00:00Z;2010-01-01T00:00:00Z\r\n"))
+    EXPECT_TRUE(Contains(csv.out, "\r\ndeplace;nouveau nom.txt;renommé.txt;16;16;2010-01-01T00:00:00Z;2010-01-01T00:00:00Z;\r\n"))
         << csv.out;
 
     // Against the folder as it is now: listed with digests, as the first inventory has them.
@@ -215,7 +241,8 @@ TEST_F(Inventories, AReportAndAnInventoryCompareByNameAndDate) {
 }
 
 TEST_F(Inventories, AnInvalidInventoryIsNamedWithItsLine) {
-    scratch.Write("a.csv", "\xEF\xBB\xBF# x\r\nchemin;taille;modification_utc;precision;md5\r\na;1;2010-01-01T00:00:00Z;s;\r\n");
+    scratch.Write("a.csv", "\xEF\xBB\xBF# x\r\nchemin;taille;modification_utc;precision;md5\r\na;1;2010-01-01T00:00:00Z;s;\r\n"
+                           "# fin : 1 fichier\r\n");
     scratch.Write("b.csv", "chemin;taille;modification_utc;precision;md5\r\na;1;2010-01-01T00:00:00Z;heure;\r\n");
     const CliRun run = RunCli(scratch, {"--comparer", scratch / "a.csv", scratch / "b.csv"});
     EXPECT_EQ(run.exitCode, 2u);
@@ -270,4 +297,214 @@ TEST_F(Inventories, AnFtpFolderIsInventoriedAndAuditedAgainstTheLocalOne) {
     const CliRun later = RunCli(scratch, {"--comparer", scratch / "local.csv", vsftpdUrl});
     EXPECT_EQ(later.exitCode, 1u) << later.err;
     EXPECT_TRUE(Contains(later.err, "1 à la date seule modifiée")) << later.err;
+}
+
+// The nightly script of the README, night after night, while another program holds a file and a
+// folder: what could not be read is recorded and the audit says so with its failure code, so the
+// script keeps its reference; once they are free again, the audit is clean.
+TEST_F(Inventories, WhatCouldNotBeReadIsNeverGoneNorUnchanged) {
+    WriteDated(tree, "base.db", "données");
+    WriteDated(tree, "privé\\lettre.txt", "secret");
+    WriteDated(tree, "libre.txt", "libre");
+    Take("hier.csv");
+
+    Inventory tonight;
+    {
+        HeldWithoutSharing file(tree / "base.db"), folder(tree / "privé");
+        const CliRun run = RunCli(scratch, {"--inventaire", tree.path(), "--md5", "--reprendre", scratch / "hier.csv",
+                                            "--sortie", scratch / "nuit.csv"});
+        EXPECT_EQ(run.exitCode, 1u) << run.err;
+        EXPECT_TRUE(Contains(run.err, "Dossier illisible, non listé : " + tree / "privé")) << run.err;
+        tonight = ParseInventory(ReadAll(scratch / "nuit.csv"), "nuit.csv");
+    }
+    // Taken over from last night: its facts did not change, so it is not read.
+    EXPECT_EQ(Entry(tonight, "base.db")->md5.size(), 32u);
+    ASSERT_EQ(tonight.unreadFolders.size(), 1u);
+    EXPECT_EQ(tonight.unreadFolders[0].path, "privé");
+    EXPECT_FALSE(tonight.unreadFolders[0].reason.empty());
+    EXPECT_EQ(Entry(tonight, "privé\\lettre.txt"), nullptr);
+
+    const CliRun audit = RunCli(scratch, {"--comparer", scratch / "hier.csv", scratch / "nuit.csv"});
+    EXPECT_EQ(audit.exitCode, 2u) << audit.err;
+    const StringList lines = AuditLines(audit);
+    EXPECT_TRUE(HasLine(lines, "Disparus : 0")) << audit.out;
+    EXPECT_TRUE(HasLine(lines, "Non vérifiés : 1")) << audit.out;
+    EXPECT_TRUE(Contains(TextFromFileBytes(audit.out), "  privé\\lettre.txt (dossier « privé » illisible dans l'inventaire 2 : "))
+        << audit.out;
+    EXPECT_TRUE(Contains(audit.err, "1 non vérifiés")) << audit.err;
+
+    // A full read without --reprendre while the file is held: "illisible", and not verified either.
+    {
+        HeldWithoutSharing file(tree / "base.db");
+        const CliRun run = RunCli(scratch, {"--inventaire", tree.path(), "--md5", "--sortie", scratch / "complet.csv"});
+        EXPECT_EQ(run.exitCode, 1u) << run.err;
+        EXPECT_TRUE(Contains(run.err, "Fichier illisible, MD5 non calculé : " + tree / "base.db (")) << run.err;
+        const CliRun live = RunCli(scratch, {"--comparer", scratch / "hier.csv", tree.path()});
+        EXPECT_EQ(live.exitCode, 2u) << live.err;
+        EXPECT_TRUE(Contains(TextFromFileBytes(live.out), "  base.db (fichier illisible dans l'inventaire 2)")) << live.out;
+    }
+    const CliRun full = RunCli(scratch, {"--comparer", scratch / "hier.csv", scratch / "complet.csv"});
+    EXPECT_EQ(full.exitCode, 2u) << full.err;
+    EXPECT_TRUE(Contains(TextFromFileBytes(full.out), "  base.db (fichier illisible dans l'inventaire 2)")) << full.out;
+
+    // Free again: nothing changed.
+    const CliRun clean = RunCli(scratch, {"--comparer", scratch / "hier.csv", tree.path()});
+    EXPECT_EQ(clean.exitCode, 0u) << clean.err << clean.out;
+}
+
+TEST_F(Inventories, AFolderThatCannotBeReadAtAllGivesNoInventory) {
+    WriteDated(tree, "a.txt", "a");
+    HeldWithoutSharing root(tree.path());
+    const CliRun run = RunCli(scratch, {"--inventaire", tree.path(), "--sortie", scratch / "vide.csv"});
+    EXPECT_EQ(run.exitCode, 2u) << run.err;
+    EXPECT_TRUE(Contains(run.err, "Le dossier « " + tree.path() + " » ne peut pas être lu")) << run.err;
+    EXPECT_EQ(ReadAll(scratch / "vide.csv"), "<absent>");
+}
+
+// What --comparer reads must be what it takes it for, and its output never replaces an input.
+TEST_F(Inventories, TheAuditsInputsAreCheckedAndKept) {
+    WriteDated(tree, "a.txt", "a");
+    Take("a.csv");
+    Take("b.csv");
+    const std::string reference = ReadAll(scratch / "a.csv");
+    const std::string inventoryBytes = reference;
+    const std::string noEnd = inventoryBytes.substr(0, inventoryBytes.rfind("# fin"));
+    std::string extraColumn = inventoryBytes;
+    extraColumn.replace(extraColumn.find("precision;md5"), 13, "precision;md5;note");
+    scratch.Write("coupé.csv", noEnd);
+    scratch.Write("hasard.csv", std::string("\x8F\x00\xFF\x13" "chemin;\x01\x02", 12));
+    scratch.Write("utf16.csv", std::string("\xFF\xFE" "c\0h\0e\0m\0i\0n\0;\0", 16));
+    scratch.Write("colonnes.csv", extraColumn);
+    scratch.Write("notes.txt", "Photos - 4 août 2007 18h 2mn 10s\r\n");
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string message;
+    } cases[] = {
+        {{scratch / "a.csv", scratch / "b.csv", "--sortie", scratch / "a.csv"},
+         "Le fichier de sortie « " + scratch / "a.csv" + " » est aussi un des fichiers comparés"},
+        {{scratch / "a.csv", scratch / "b.csv", "--sortie", scratch / "B.CSV"}, "est aussi un des fichiers comparés"},
+        {{scratch / "coupé.csv", scratch / "b.csv"}, "L'inventaire « " + scratch / "coupé.csv" + " » est tronqué"},
+        {{scratch / "a.csv", scratch / "coupé.csv"}, "L'inventaire « " + scratch / "coupé.csv" + " » est tronqué"},
+        {{scratch / "hasard.csv", scratch / "b.csv"}, "Le fichier « " + scratch / "hasard.csv" + " » n'est ni un inventaire ni un rapport."},
+        {{scratch / "a.csv", scratch / "utf16.csv"}, "Le fichier « " + scratch / "utf16.csv" + " » n'est ni un inventaire ni un rapport."},
+        {{scratch / "a.csv", scratch / "colonnes.csv"}, "« " + scratch / "colonnes.csv" + " » n'est ni un inventaire ni un rapport."},
+        {{scratch / "notes.txt", scratch / "a.csv"}, "« " + scratch / "notes.txt" + " » n'est ni un inventaire ni un rapport."},
+        {{scratch / "a.csv", tree / "absent"}, "Le dossier « " + tree / "absent" + " » est introuvable."},
+        {{scratch / "absent.csv", scratch / "a.csv"}, "Le fichier « " + scratch / "absent.csv" + " » est introuvable."},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.begin(), "--comparer");
+        const CliRun run = RunCli(scratch, arguments);
+        EXPECT_EQ(run.exitCode, 2u) << c.message;
+        EXPECT_TRUE(Contains(run.err, c.message)) << run.err;
+        EXPECT_EQ(run.out, "") << c.message;
+    }
+    EXPECT_EQ(ReadAll(scratch / "a.csv"), reference);
+    // An earlier inventory replaced by the new one stays allowed: it is read first.
+    const CliRun resumed = RunCli(scratch, {"--inventaire", tree.path(), "--md5", "--reprendre", scratch / "a.csv",
+                                            "--sortie", scratch / "a.csv"});
+    EXPECT_EQ(resumed.exitCode, 0u) << resumed.err;
+}
+
+// Case and Unicode form are part of a name: twins are two files, and one of them going is seen.
+TEST_F(Inventories, PathsAreMatchedExactly) {
+    const std::string twins =
+        "\xEF\xBB\xBF# Varnolet — inventaire de « D:\\Serveur » le 2026-12-16T02:00:04Z (options : --md5)\r\n"
+        "chemin;taille;modification_utc;precision;md5\r\n"
+        "Case.txt;3;2010-01-01T00:00:00Z;s;900150983cd24fb0d6963f7d28e17f72\r\n"
+        "case.txt;3;2010-01-01T00:00:00Z;s;0cc175b9c0f1b6a831c399e269772661\r\n"
+        "caf\xC3\xA9.txt;4;2010-01-01T00:00:00Z;s;92eb5ffee6ae2fec3ad71c777531578f\r\n"
+        "cafe\xCC\x81.txt;4;2010-01-01T00:00:00Z;s;4a8a08f09d37b73795649038408b5f33\r\n"
+        "# fin : 4 fichiers\r\n";
+    scratch.Write("jumeaux.csv", twins);
+    const CliRun self = RunCli(scratch, {"--comparer", scratch / "jumeaux.csv", scratch / "jumeaux.csv"});
+    EXPECT_EQ(self.exitCode, 0u) << self.err << self.out;
+    EXPECT_TRUE(Contains(self.err, "0 nouveaux, 0 disparus, 0 au contenu modifié")) << self.err;
+
+    // NFC and NFD twins are two files on disk too; deleting one is seen as that one gone.
+    WriteDated(tree, "caf\xC3\xA9.txt", "nfc");
+    WriteDated(tree, "cafe\xCC\x81.txt", "nfd!");
+    Take("avant.csv");
+    DeleteFileW(SystemPath(tree / "cafe\xCC\x81.txt").c_str());
+    const CliRun gone = RunCli(scratch, {"--comparer", scratch / "avant.csv", tree.path()});
+    EXPECT_EQ(gone.exitCode, 1u) << gone.err;
+    EXPECT_TRUE(Contains(gone.err, "0 nouveaux, 1 disparus, 0 au contenu modifié")) << gone.err;
+    EXPECT_TRUE(HasLine(AuditLines(gone), "  cafe\xCC\x81.txt")) << gone.out;
+}
+
+TEST_F(Inventories, ResumingNeedsAnInventoryOfTheSameFolderAndFilters) {
+    TempFolder other;
+    WriteDated(tree, "a.txt", "vrai");
+    WriteDated(other, "a.txt", "faux");   // the same path, size and date: another file
+    ASSERT_EQ(RunCli(scratch, {"--inventaire", other.path(), "--md5", "--sortie", scratch / "autre.csv"}).exitCode, 0u);
+    const CliRun wrong = RunCli(scratch, {"--inventaire", tree.path(), "--md5", "--reprendre", scratch / "autre.csv",
+                                          "--sortie", scratch / "nuit.csv"});
+    EXPECT_EQ(wrong.exitCode, 2u);
+    EXPECT_TRUE(Contains(wrong.err, "est celui du dossier « " + other.path() + " », pas de « " + tree.path() + " »"))
+        << wrong.err;
+    EXPECT_EQ(ReadAll(scratch / "nuit.csv"), "<absent>");
+
+    ASSERT_EQ(RunCli(scratch, {"--inventaire", tree.path() + "\\", "--md5", "--exclure", "*.tmp", "--sortie",
+                               scratch / "filtré.csv"}).exitCode, 0u);
+    const CliRun filters = RunCli(scratch, {"--inventaire", tree.path(), "--md5", "--reprendre", scratch / "filtré.csv"});
+    EXPECT_EQ(filters.exitCode, 2u);
+    EXPECT_TRUE(Contains(filters.err, "d'autres filtres (« --exclure *.tmp ») que celui-ci (aucun)")) << filters.err;
+    // The same folder however it is written: letter case, a final "\".
+    std::string upper = tree.path();
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const CliRun same = RunCli(scratch, {"--inventaire", upper, "--md5", "--exclure", "*.tmp", "--reprendre",
+                                         scratch / "filtré.csv"});
+    EXPECT_EQ(same.exitCode, 0u) << same.err;
+}
+
+// A link to the listed folder's parent would list the parent, then the whole tree again.
+TEST_F(Inventories, LinksToTheParentAreNotFollowed) {
+    const std::string root = AbsoluteFolderPath(VARNOLET_SOURCE_DIR "/tests/fixtures/links/s");
+    const DWORD link = GetFileAttributesW(SystemPath(root + "\\retour").c_str());
+    if (link == INVALID_FILE_ATTRIBUTES || !(link & FILE_ATTRIBUTE_REPARSE_POINT))
+        GTEST_SKIP() << "the fixture's symbolic links were not checked out as links";
+    const CliRun run = RunCli(scratch, {"--liste", root, "--chemin", "relatif"});
+    EXPECT_EQ(run.exitCode, 0u) << run.err;
+    EXPECT_EQ(SplitTextLines(TextFromFileBytes(run.out)), (StringList{"lien\\e.txt", "s.txt"})) << run.out;
+    EXPECT_TRUE(Contains(run.err, "non suivi : " + root + "\\retour")) << run.err;
+}
+
+// Names that a spreadsheet would run as formulas: written as text, read back exactly, and audited
+// against the folder as unchanged.
+TEST_F(Inventories, FormulaNamesAreKeptAsText) {
+    const std::string names[] = {"=HYPERLINK(x).txt", "+33.txt", "-moins.txt", "@SUM.txt", "'cité'.txt"};
+    for (const auto& name : names) WriteDated(tree, name, name);
+    const Inventory inventory = Take("formules.csv");
+    for (const auto& name : names) EXPECT_NE(Entry(inventory, name), nullptr) << name;
+    const std::string bytes = ReadAll(scratch / "formules.csv");
+    for (const char* start : {"\n=", "\n+", "\n-", "\n@", "\n\"="}) EXPECT_FALSE(Contains(bytes, start)) << start;
+    EXPECT_TRUE(Contains(bytes, "\r\n'-moins.txt;")) << bytes;
+    const CliRun audit = RunCli(scratch, {"--comparer", scratch / "formules.csv", tree.path()});
+    EXPECT_EQ(audit.exitCode, 0u) << audit.err << audit.out;
+}
+
+// A standard output that cannot take the whole listing (a full disk) is a failure, not a listing.
+TEST_F(Inventories, AFullStandardOutputIsAFailure) {
+    for (int i = 0; i < 50; ++i) WriteDated(tree, "fichier " + std::to_string(i) + ".txt", "x");
+    for (const char* command : {"--liste", "--inventaire"}) {
+        const CliRun run = RunCli(scratch, {command, tree.path()}, "", "Z:\\dev\\full");
+        EXPECT_EQ(run.exitCode, 2u) << command << run.err;
+        EXPECT_TRUE(Contains(run.err, "La sortie standard n'a pas pu être écrite en entier")) << run.err;
+    }
+}
+
+// One inventory with digests and one without, or other filters: the audit says what it could not compare.
+TEST_F(Inventories, TheAuditWarnsOfWhatItCannotCompare) {
+    WriteDated(tree, "a.txt", "a");
+    Take("md5.csv");
+    Take("simple.csv", {"--exclure", "*.tmp"});
+    const CliRun run = RunCli(scratch, {"--comparer", scratch / "md5.csv", scratch / "simple.csv"});
+    EXPECT_EQ(run.exitCode, 0u) << run.err;
+    const std::string digests = "Attention : contenus non comparés : l'inventaire 2 n'a pas d'empreintes MD5";
+    const std::string filters = "Attention : filtres différents : inventaire 1 aucun, inventaire 2 « --exclure *.tmp »";
+    EXPECT_TRUE(Contains(TextFromFileBytes(run.out), digests)) << run.out;
+    EXPECT_TRUE(Contains(TextFromFileBytes(run.out), filters)) << run.out;
+    EXPECT_TRUE(Contains(run.err, digests)) << run.err;
+    EXPECT_TRUE(Contains(run.err, filters)) << run.err;
 }

@@ -156,7 +156,7 @@ TEST_F(Cli, AReportOfAFolderAndAComparisonOfTwo) {
 
     CliRun invalid = RunCli(scratch, {"--comparer", scratch / "lundi.rap", scratch / "absent.rap"});
     EXPECT_EQ(invalid.exitCode, 2u);
-    EXPECT_TRUE(Contains(invalid.err, "L'un des 2 rapports est invalide !")) << invalid.err;
+    EXPECT_TRUE(Contains(invalid.err, "Le fichier « " + scratch / "absent.rap" + " » est introuvable.")) << invalid.err;
     EXPECT_EQ(invalid.out, "");
 }
 
