@@ -51,20 +51,21 @@ Outcome DigestContent(HANDLE file, MD5Core& md5, const std::function<bool()>& ke
     }
 }
 
-// What tells that a file changed: its size and last-write time.
+// What tells that a file changed: its size and last-write time. (GetFileInformationByHandle would
+// tell both, but costs milliseconds under Wine: it also asks for the volume.)
 struct Version {
-    DWORD sizeLow = 0, sizeHigh = 0;
+    LARGE_INTEGER size{};
     FILETIME written{};
     bool operator==(const Version& v) const {
-        return sizeLow == v.sizeLow && sizeHigh == v.sizeHigh && written.dwLowDateTime == v.written.dwLowDateTime &&
+        return size.QuadPart == v.size.QuadPart && written.dwLowDateTime == v.written.dwLowDateTime &&
                written.dwHighDateTime == v.written.dwHighDateTime;
     }
 };
 
 std::optional<Version> VersionOf(HANDLE file) {
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(file, &info)) return std::nullopt;
-    return Version{info.nFileSizeLow, info.nFileSizeHigh, info.ftLastWriteTime};
+    Version version;
+    if (!GetFileSizeEx(file, &version.size) || !GetFileTime(file, nullptr, nullptr, &version.written)) return std::nullopt;
+    return version;
 }
 
 std::string Unreadable(std::string* failure, const std::string& why) {
