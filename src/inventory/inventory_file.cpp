@@ -95,13 +95,6 @@ void AppendCsvPathField(std::string& line, std::string_view path) {
     AppendCsvField(line, marked);
 }
 
-// A structured comment is one line: a line end in its texts would end it early.
-std::string OnOneLine(std::string_view text) {
-    std::string line(text);
-    std::replace_if(line.begin(), line.end(), IsLineEnd, ' ');
-    return line;
-}
-
 std::string ClosingComment(std::size_t files) {
     return std::string(ClosingCommentStart) + std::to_string(files) + (files > 1 ? " fichiers" : " fichier");
 }
@@ -391,8 +384,12 @@ std::string InventoryFileBytes(const Inventory& inventory) {
         std::size_t from = 0;
         for (;;) {
             const std::size_t end = comment.find_first_of("\r\n", from);
-            bytes += "# ";
-            bytes += std::string_view(comment).substr(from, end == std::string::npos ? std::string::npos : end - from);
+            const std::string_view line =
+                std::string_view(comment).substr(from, end == std::string::npos ? std::string::npos : end - from);
+            // A free comment that reads like a structured one is written without the space.
+            const bool structured = line.starts_with(UnreadFolderComment.substr(2)) || line.starts_with(ClosingCommentStart.substr(2));
+            bytes += structured ? "#" : "# ";
+            bytes += line;
             bytes += "\r\n";
             if (end == std::string::npos) break;
             from = end + (comment.compare(end, 2, "\r\n") == 0 ? 2 : 1);
@@ -414,9 +411,10 @@ std::string InventoryFileBytes(const Inventory& inventory) {
     }
     for (const auto& folder : inventory.unreadFolders) {
         bytes += UnreadFolderComment;
-        AppendCsvField(bytes, OnOneLine(folder.path));
+        // Quoted as a record's fields are: a line end in them is kept, as in a path.
+        AppendCsvField(bytes, folder.path);
         bytes += ';';
-        AppendCsvField(bytes, OnOneLine(folder.reason));
+        AppendCsvField(bytes, folder.reason);
         bytes += "\r\n";
     }
     bytes += ClosingComment(inventory.entries.size());

@@ -113,7 +113,7 @@ TEST(InventoryFileBytes, WritesTheSpreadsheetForm) {
                   "\"'=HYPERLINK(\"\"x\"\")\";1;1970-01-01T00:00:00Z;s;\r\n"
                   "''cité;1;1970-01-01T00:00:00Z;s;\r\n"
                   "# dossier illisible;privé;Accès refusé\r\n"
-                  "# dossier illisible;\"a;b\";deux  lignes\r\n"
+                  "# dossier illisible;\"a;b\";\"deux\r\nlignes\"\r\n"
                   "# fin : 5 fichiers\r\n");
     EXPECT_TRUE(InventoryFileBytes(Inventory{}).ends_with("\r\n# fin : 0 fichier\r\n"));
 }
@@ -123,7 +123,7 @@ TEST(ParseInventory, ReadsBackHostileNames) {
     const std::string longPath = std::string(40, 'd') + "\\" + std::string(120, 'e') + "\\" + std::string(150, 'f');
     Inventory inventory;
     inventory.comments = {"Varnolet — inventaire de « D:\\Données » le 2026-12-16T06:10:08Z (options : --md5)",
-                          "", " deux espaces", "#dièse"};
+                          "", " deux espaces", "#dièse", "dossier illisible;x;y", "fin : 3 fichiers"};
     for (const std::string& path :
          {std::string("simple.txt"), std::string("a;b;c.txt"), std::string("dit \"oui\".doc"), std::string("\""),
           std::string("\"\""), std::string("ligne\rretour"), std::string("ligne\nsuite"), std::string("ligne\r\nfin"),
@@ -141,7 +141,7 @@ TEST(ParseInventory, ReadsBackHostileNames) {
     inventory.entries.push_back(Entry("vide.txt", 0, "", DatePrecision::Minute, 0));
     inventory.entries.push_back(Entry("illisible.txt", 12, "illisible", DatePrecision::Day, -11644473600));
     inventory.entries.push_back(Entry("gros.iso", INT64_MAX, Md5, DatePrecision::Second, 253402300799));
-    inventory.unreadFolders = {{"dit \"non\";x", "Accès refusé"}, {"=1+1", ""}, {"", "coupé"}};
+    inventory.unreadFolders = {{"dit \"non\";x", "Accès refusé"}, {"=1+1", ""}, {"", "coupé"}, {"a\nb\r", "c\r\nd"}};
 
     const std::string bytes = InventoryFileBytes(inventory);
     EXPECT_EQ(ParseInventory(bytes, "nuit.csv"), inventory);
