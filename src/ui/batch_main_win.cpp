@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "ftp/ftp_client_win.h"
+#include "ftp/ftp_certificates.h"
 #include "ftp/ftp_client_walk_win.h"
+#include "ftp/ftp_trust_file_win.h"
 #include "inventory/audit.h"
 #include "inventory/inventory_listing.h"
 #include "listing/file_system_win.h"
@@ -97,11 +99,18 @@ FtpTls FtpTlsOf(const BatchCommand& command) {
     return FtpTls::Try;
 }
 
-// A certificate that the system does not trust goes on only with the fingerprint of --empreinte;
-// otherwise the run ends, naming the fingerprint to pass once the user has checked it.
-bool TrustGivenFingerprint(const FtpServerCertificate& certificate, const std::optional<std::string>& given) {
+// A certificate that the system does not trust goes on only with the fingerprint of --empreinte,
+// or the one that the user trusted in the window ("FTP Certificats.txt"); otherwise the run ends,
+// naming the fingerprint to pass once the user has checked it.
+bool TrustGivenFingerprint(const FtpServerCertificate& certificate, const std::optional<std::string>& given,
+                           const StringList& trustFile) {
     const std::string where = certificate.host + " port " + std::to_string(certificate.port);
     if (given && *given == certificate.fingerprint) return true;
+    const std::optional<std::string> remembered = RememberedFingerprint(trustFile, certificate.host, certificate.port);
+    if (!given && remembered) {
+        if (*remembered == certificate.fingerprint) return true;
+        throw FtpError(ChangedCertificateText(certificate.host, certificate.port, *remembered, certificate.fingerprint));
+    }
     if (given)
         throw FtpError("Le certificat du serveur " + where + " n'a pas l'empreinte donnée par --empreinte : la connexion est "
                        "abandonnée.\nEmpreinte SHA-256 attendue : " + *given + "\nEmpreinte SHA-256 présentée : " + certificate.fingerprint);
@@ -115,20 +124,43 @@ bool TrustGivenFingerprint(const FtpServerCertificate& certificate, const std::o
 // Lists an FTP folder as the chooser's pick of it would: same walk, same paths and dates; with
 // MLSD where the server offers it when --mlsd asked for it, and always for an inventory (its dates
 // are then UTC to the second).
-void WalkFtpFolder(const BatchCommand& command, TListingState& state, std::string& host) {
+// Entries that cannot be listed are left out and told on standard error; their folders make the
+// listing incomplete, as folders that cannot be read do. A server that spoke TLS before (in "FTP
+// Certificats.txt", which the run keeps up to date) and refuses it now ends the run.
+void WalkFtpFolder(const BatchCommand& command, TListingState& state, std::string& host, StringList& unreadableFolders) {
     const FtpFolderUrl& target = *command.ftp;
+    const std::string trustFilePath = FtpCertificatesFilePath();
+    const StringList trustFile = ReadFtpCertificatesFile(trustFilePath);
     FtpClient client;
     client.settings = {target.host, target.port, target.user, FtpPassword(), !command.activeMode, FtpTlsOf(command)};
     client.settings.mlsd = command.mlsd || state.FactsOn;
+    client.settings.tlsSpokenBefore = command.tls != BatchTls::Off && RememberedTls(trustFile, target.host, target.port);
     client.onPlainFtp = [](const std::string& warning) { Error(warning); };
-    client.trustCertificate = [&command](const FtpServerCertificate& certificate) {
-        return TrustGivenFingerprint(certificate, command.trustedFingerprint);
+    client.trustCertificate = [&command, &trustFile](const FtpServerCertificate& certificate) {
+        return TrustGivenFingerprint(certificate, command.trustedFingerprint, trustFile);
+    };
+    client.onTlsEstablished = [&] {
+        if (RememberedTls(trustFile, target.host, target.port)) return;
+        try {
+            WriteFileReplacing(trustFilePath, TextFileBytes(RememberTls(trustFile, target.host, target.port)));
+        } catch (const std::exception& e) {
+            Error(std::string("Avertissement : ce serveur chiffre, mais le programme ne pourra pas s'en souvenir. ") + e.what());
+        }
     };
     host = target.host;
-    client.Connect();
+    try {
+        client.Connect();
+    } catch (const FtpDowngradeError& e) {
+        throw FtpDowngradeError(std::string(e.what()) + "\r\nPour lister ce serveur sans chiffrement malgré tout : --sans-tls.");
+    }
     state.IsFtp = true;
     state.FolderPath = target.folder;
-    WalkFtpClientFolder(client, state, target.folder, LocalNow(), [] {}, &command.filter);
+    const auto leftOut = [&](const std::string& folder, const std::string& line, const std::string& why) {
+        const std::string shown = folder.empty() ? "(dossier de connexion)" : folder;
+        Error("Entrée laissée de côté dans le dossier « " + shown + " » : " + why + ". Ligne : « " + line + " »");
+        if (unreadableFolders.empty() || unreadableFolders.back() != shown) unreadableFolders.push_back(shown);
+    };
+    WalkFtpClientFolder(client, state, target.folder, LocalNow(), [] {}, &command.filter, leftOut);
     client.Disconnect();
 }
 
@@ -173,7 +205,7 @@ std::optional<WalkResult> WalkCommandFolder(const BatchCommand& command, bool di
     result.state.FactsOn = facts;
     result.state.DateTextsOn = !facts;
     if (command.ftp)
-        WalkFtpFolder(command, result.state, result.ftpHost);
+        WalkFtpFolder(command, result.state, result.ftpHost, result.unreadableFolders);
     else if (!WalkFolder(command.folder, digests, result.state, result.unreadableFolders, &command.filter,
                          std::move(knownDigest)))
         return std::nullopt;
