@@ -95,7 +95,7 @@ bool FtpWalk::Vetted(const std::string& folder, const std::string& line, FtpList
     if (why.empty()) return true;
     const std::string text = session_.DecodeName(line);
     if (!onUnreadable_) throw FtpListLineError(UnreadableEntryText(folder, text, why));
-    onUnreadable_(folder, text, why);
+    onUnreadable_(folder, ShownLine(text), why);
     return false;
 }
 

@@ -53,7 +53,7 @@ public:
 
     // An entry that cannot be listed: a listing line that no layout reads, or an entry whose name
     // cannot be a file's name (see WhyNoFileName). folder is the listed folder's path ("\" between
-    // names, empty for the login folder), line the listing line as text, why the reason.
+    // names, empty for the login folder), line the listing line as text (a NUL written "\0"), why the reason.
     using UnreadableEntry = std::function<void(const std::string& folder, const std::string& line, const std::string& why)>;
     // With a handler, such an entry is left out, handed to it, and the walk goes on with the rest of
     // the folder and of the tree. Without one, the walk fails with a message that names the folder,

@@ -124,7 +124,7 @@ TEST_F(FtpWalkTest, HostileEntriesAreLeftOutAndReportedWhileTheWalkGoesOn) {
     EXPECT_EQ(reported[0], "|" + Folder("a/b") + "|le nom contient « / », « \\ », un saut de ligne ou un caractère nul");
     EXPECT_EQ(reported[2], "|" + File("..") + "|un fichier ne peut pas s'appeler « .. »");
     EXPECT_TRUE(reported[4].starts_with("|nom.txt|")) << reported[4];   // the rest of a name cut by a CR
-    EXPECT_EQ(reported[5].find(std::string("avant\0après.txt", 16)), 1 + File("").size()) << "the NUL stays in the line";
+    EXPECT_EQ(reported[5].find("avant\\0après.txt"), 1 + File("").size()) << "the NUL is shown in the line";
     EXPECT_TRUE(reported[7].starts_with("sous|" + File("x/y"))) << reported[7];
 }
 
