@@ -17,6 +17,10 @@ namespace {
 
 bool Holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// Under Wine a process reads the root store once, at its first certificate check, and the other
+// tests of this program need the test authority there: each test here that checks a certificate
+// trusts it first (see ftp_tls_test.cpp).
+
 // A client of the server over TLS (any certificate trusted) with short bounds: 1.5 s for a reply
 // or for data, 4 s of preliminary replies, at least 1 KiB in each 3 s of a listing.
 void Prepare(FtpClient& client, const TestFtpServer& server, FtpTls tls = FtpTls::Require) {
@@ -32,6 +36,7 @@ void Prepare(FtpClient& client, const TestFtpServer& server, FtpTls tls = FtpTls
 // 226 says the transfer went well.
 TEST(FtpHostileServers, ATlsListingWithoutCloseNotifyIsRefused) {
     TestFtpServer server(WithTls(ScriptedFtpServer("tls-cut"), "self-signed"));
+    TrustedTestAuthority authority;
     FtpClient client;
     Prepare(client, server);
     client.Connect();
@@ -53,6 +58,7 @@ TEST(FtpHostileServers, ARelayThatDropsTheCloseNotifyOfAnHonestServerIsCaught) {
     TestFtpServerSetup setup = WithTls(PyftpdlibServer(files.path()), "localhost");
     setup.arguments.insert(setup.arguments.end(), {"--address", "127.0.0.2", "--passive-ports", passivePorts});
     TestFtpServer server(setup);
+    TrustedTestAuthority authority;
     for (const bool cut : {false, true}) {
         SCOPED_TRACE(cut ? "cut" : "relayed whole");
         std::vector<std::string> arguments{"--ports", std::to_string(server.port()) + "," + passivePorts, "--record",
@@ -77,6 +83,7 @@ TEST(FtpHostileServers, ARelayThatDropsTheCloseNotifyOfAnHonestServerIsCaught) {
 // strips TLS would. A client that knows the server spoke TLS sends nothing more.
 TEST(FtpHostileServers, AServerThatSpokeTlsAndRefusesItNowGetsNothingInClear) {
     TestFtpServer server(WithTls(ScriptedFtpServer("tls-once"), "self-signed"));
+    TrustedTestAuthority authority;
     FtpClient first;
     Prepare(first, server, FtpTls::Try);
     int established = 0;
@@ -128,6 +135,7 @@ class FtpEndlessWaits : public testing::TestWithParam<EndlessWait> {};
 TEST_P(FtpEndlessWaits, EndWithinTheirBound) {
     const EndlessWait& c = GetParam();
     TestFtpServer server(c.tls ? WithTls(ScriptedFtpServer(c.scenario), "self-signed") : ScriptedFtpServer(c.scenario));
+    TrustedTestAuthority authority;
     FtpClient client;
     Prepare(client, server, c.tls ? FtpTls::Require : FtpTls::Off);
     if (!c.atConnect) client.Connect();
@@ -167,6 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A server that speaks nothing newer than TLS 1.1: the message says so in words, the code after.
 TEST(FtpHostileServers, ATls11ServerIsRefusedInWords) {
     TestFtpServer server(WithTls(ScriptedFtpServer("tls-1.1"), "self-signed"));
+    TrustedTestAuthority authority;
     FtpClient client;
     Prepare(client, server);
     const std::string message = FtpErrorOf([&] { client.Connect(); });
