@@ -19,10 +19,12 @@ std::string LowerAscii(std::string text) {
     return text;
 }
 
+constexpr const char* TlsMark = "TLS";
+
 struct RememberedLine {
     std::string host;
     int port = 0;
-    std::string fingerprint;
+    std::string fingerprint;   // empty on a line "HOST PORT TLS"
 };
 
 std::optional<RememberedLine> ReadLine(const std::string& line) {
@@ -32,9 +34,10 @@ std::optional<RememberedLine> ReadLine(const std::string& line) {
     if (!(fields >> read.host >> port >> fingerprint) || (fields >> more)) return std::nullopt;
     if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
     read.port = std::stoi(port);
+    read.host = LowerAscii(read.host);
+    if (fingerprint == TlsMark) return read;
     const std::optional<std::string> normalised = ReadFingerprint(fingerprint);
     if (!normalised) return std::nullopt;
-    read.host = LowerAscii(read.host);
     read.fingerprint = *normalised;
     return read;
 }
@@ -81,9 +84,30 @@ std::optional<std::string> RememberedFingerprint(const StringList& lines, const 
     const std::string wanted = LowerAscii(host);
     for (const std::string& line : lines) {
         const std::optional<RememberedLine> read = ReadLine(line);
-        if (read && read->host == wanted && read->port == port) return read->fingerprint;
+        if (read && read->host == wanted && read->port == port && !read->fingerprint.empty()) return read->fingerprint;
     }
     return std::nullopt;
+}
+
+bool RememberedTls(const StringList& lines, const std::string& host, int port) {
+    const std::string wanted = LowerAscii(host);
+    for (const std::string& line : lines) {
+        const std::optional<RememberedLine> read = ReadLine(line);
+        if (read && read->host == wanted && read->port == port) return true;
+    }
+    return false;
+}
+
+StringList RememberTls(StringList lines, const std::string& host, int port) {
+    if (!RememberedTls(lines, host, port)) lines.push_back(LineOf(host, port, TlsMark));
+    return lines;
+}
+
+std::string DowngradeText(const std::string& host, int port, const std::string& serverText) {
+    return "Le serveur " + host + " port " + std::to_string(port) +
+           " a déjà accepté le chiffrement et le refuse maintenant : quelqu'un intercepte peut-être la connexion, "
+           "qui est abandonnée sans que rien n'ait été envoyé en clair.\r\nRéponse du serveur : " + serverText +
+           "\r\nSi le serveur a vraiment cessé de chiffrer, retirez sa ligne du fichier « FTP Certificats.txt ».";
 }
 
 StringList RememberFingerprint(StringList lines, const std::string& host, int port, const std::string& fingerprint) {

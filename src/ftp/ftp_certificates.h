@@ -1,8 +1,11 @@
-// What the program remembers of FTP servers' certificates that the system does not trust but the
-// user does: "FTP Certificats.txt" beside the program, one line per server,
-//     HOST PORT FINGERPRINT
-// (the host in lower case, the SHA-256 fingerprint as "AB:CD:…"), and how a certificate presented
-// now is judged against it.
+// What the program remembers of FTP servers' TLS: "FTP Certificats.txt" beside the program, one
+// line per server,
+//     HOST PORT FINGERPRINT    a certificate that the system does not trust but the user does
+//     HOST PORT TLS            a server that completed TLS (its certificate trusted by the system)
+// (the host in lower case, the SHA-256 fingerprint as "AB:CD:…"), how a certificate presented now
+// is judged against it, and the refusal of a server that spoke TLS and no longer does. A NUL or
+// any other byte is an ordinary character of its line; lines of another form are passed over and
+// kept as they are when the file is written again.
 #pragma once
 
 #include <optional>
@@ -23,9 +26,20 @@ std::optional<std::string> ReadFingerprint(std::string_view text);
 // not of the file's form are passed over.
 std::optional<std::string> RememberedFingerprint(const StringList& lines, const std::string& host, int port);
 
-// The lines with the fingerprint remembered for the host and port: the server's line replaced
-// when there is one, otherwise added at the end; every other line kept as it is.
+// The lines with the fingerprint remembered for the host and port: the server's line (fingerprint
+// or TLS) replaced when there is one, otherwise added at the end; every other line kept as it is.
 StringList RememberFingerprint(StringList lines, const std::string& host, int port, const std::string& fingerprint);
+
+// Whether the lines remember the host (any letter case) and port as a server that spoke TLS: a
+// line of either form names it.
+bool RememberedTls(const StringList& lines, const std::string& host, int port);
+// The lines with the host and port remembered as speaking TLS: as they are when they already name
+// the server, otherwise with "HOST PORT TLS" added at the end.
+StringList RememberTls(StringList lines, const std::string& host, int port);
+
+// The refusal of a server that completed TLS before and now refuses AUTH TLS; serverText is its
+// reply.
+std::string DowngradeText(const std::string& host, int port, const std::string& serverText);
 
 enum class CertificateVerdict {
     Trusted,   // the system trusts it, or the user trusted this very certificate before

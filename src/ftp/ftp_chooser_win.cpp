@@ -6,6 +6,7 @@
 
 #include "ftp/certificate_dialog_win.h"
 #include "ftp/ftp_certificates.h"
+#include "ftp/ftp_trust_file_win.h"
 #include "ftp/ftp_walk.h"
 #include "text/integers.h"
 #include "text/strings.h"
@@ -119,6 +120,7 @@ TForm7::TForm7(Prompts& prompts, std::string paramsPath)
     IdFTP1.onStatus = [this](const std::string& text) { LogLine(text); };
     IdFTP1.onPlainFtp = [this](const std::string& warning) { WarnPlainFtp(warning); };
     IdFTP1.trustCertificate = [this](const FtpServerCertificate& certificate) { return TrustCertificate(certificate); };
+    IdFTP1.onTlsEstablished = [this] { RememberTlsServer(); };
 }
 
 TForm7::~TForm7() {
@@ -145,15 +147,22 @@ void TForm7::FormShow() {
     connectUsed_ = false;
     ChosenFolder.clear();
     chooserPath_.clear();
-    ReadSettingsFile();
+    try {
+        ReadSettingsFile();
+    } catch (const std::exception& e) {
+        LogLine(e.what());
+    }
 }
 
 // Lines 1 to 5 in order, as far as they go; the password is never in the file. A file of four
-// lines, written before the fifth existed, asks for no encryption.
+// lines, written before the fifth existed, asks for no encryption. Lines after the fifth are kept
+// for the next writing of the file.
 void TForm7::ReadSettingsFile() {
-    const auto bytes = ReadFileBytes(paramsPath_);
-    if (!bytes) return;
-    const StringList lines = SplitTextLines(TextFromFileBytes(*bytes));
+    settingsLinesAfterOurs_.clear();
+    const std::optional<StringList> read = ReadOwnTextFileLines(paramsPath_);
+    if (!read) return;
+    const StringList& lines = *read;
+    if (lines.size() > 5) settingsLinesAfterOurs_.assign(lines.begin() + 5, lines.end());
     if (lines.size() < 1) return;
     Edit1.SetText(lines[0]);
     if (lines.size() < 2) return;
@@ -198,6 +207,7 @@ void TForm7::Button1Click() {
 
 void TForm7::ApplySettings() {
     FtpSettings& settings = IdFTP1.settings;
+    const StringList trusted = ReadFtpCertificatesFile(certificatesPath_);
     settings.passive = CheckBox1.Checked();
     settings.tls = CheckBox2.Checked() ? FtpTls::Require : FtpTls::Try;
     settings.username = Edit1.Text();
@@ -206,11 +216,30 @@ void TForm7::ApplySettings() {
     const auto port = ReadStrictInteger(Edit4.Text(), INT32_MIN, INT32_MAX);
     settings.port = port.value_or(21);
     if (!port) Edit4.SetText("21");
+    settings.tlsSpokenBefore = RememberedTls(trusted, settings.host, settings.port) ||
+                               RememberedTls(trustedThisSession_, settings.host, settings.port);
 }
 
 void TForm7::WriteSettingsFile() {
-    WriteFileReplacing(paramsPath_, TextFileBytes({Edit1.Text(), CheckBox1.Checked() ? "PASSIVE" : "NOT PASSIVE",
-                                                   Edit3.Text(), Edit4.Text(), CheckBox2.Checked() ? "TLS" : "NO TLS"}));
+    StringList lines{Edit1.Text(), CheckBox1.Checked() ? "PASSIVE" : "NOT PASSIVE", Edit3.Text(), Edit4.Text(),
+                     CheckBox2.Checked() ? "TLS" : "NO TLS"};
+    lines.insert(lines.end(), settingsLinesAfterOurs_.begin(), settingsLinesAfterOurs_.end());
+    WriteFileReplacing(paramsPath_, TextFileBytes(lines));
+}
+
+// The server completed TLS: from now on a refusal of AUTH TLS by it is a downgrade, for this
+// program's life and, through "FTP Certificats.txt", for later runs and the batch front end.
+void TForm7::RememberTlsServer() {
+    FtpSettings& settings = IdFTP1.settings;
+    settings.tlsSpokenBefore = true;
+    trustedThisSession_ = RememberTls(trustedThisSession_, settings.host, settings.port);
+    try {
+        const StringList lines = ReadFtpCertificatesFile(certificatesPath_);
+        if (!RememberedTls(lines, settings.host, settings.port))
+            WriteFileReplacing(certificatesPath_, TextFileBytes(RememberTls(lines, settings.host, settings.port)));
+    } catch (const std::exception& e) {
+        LogLine(e.what());   // remembered for this program's life all the same
+    }
 }
 
 // The client logs the warning; it stays in red under the log while this connection lasts.
@@ -219,8 +248,7 @@ void TForm7::WarnPlainFtp(const std::string& warning) { Label8.SetText(warning);
 // A certificate the system does not trust: the one the user trusted before for this server goes
 // on, another one is refused as a possible interception, an unknown one is shown to the user.
 bool TForm7::TrustCertificate(const FtpServerCertificate& certificate) {
-    const auto bytes = ReadFileBytes(certificatesPath_);
-    const StringList lines = bytes ? SplitTextLines(TextFromFileBytes(*bytes)) : StringList{};
+    const StringList lines = ReadFtpCertificatesFile(certificatesPath_);
     // A certificate trusted since the program started stays trusted even where the file could not be written.
     std::optional<std::string> remembered = RememberedFingerprint(lines, certificate.host, certificate.port);
     if (!remembered) remembered = RememberedFingerprint(trustedThisSession_, certificate.host, certificate.port);
@@ -266,6 +294,12 @@ void TForm7::FillFolderList(const StringList& lines) {
         const FtpListEntry entry = parser_.Parse(line, today);
         FtpDosStyle = parser_.DosStyle();
         if (entry.IsDirectory && entry.Name == ".") continue;
+        if (!(entry.IsDirectory && entry.Name == "..")) {
+            if (const std::optional<std::string> why = WhyNoFileName(entry)) {
+                LogLine(UnreadableEntryText(chooserPath_, IdFTP1.DecodeName(line), *why));
+                continue;
+            }
+        }
         FtpName name{entry.Name, IdFTP1.DecodeName(entry.Name)};
         ListView1.Add(name.text, entry.IsDirectory ? FolderIcon : DocumentIcon);
         chooserNames_.push_back(std::move(name));

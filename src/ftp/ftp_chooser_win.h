@@ -67,6 +67,7 @@ private:
     void ApplySettings();
     void WriteSettingsFile();
     bool TrustCertificate(const FtpServerCertificate& certificate);
+    void RememberTlsServer();
     void WarnPlainFtp(const std::string& warning);
     void FetchAndFillFolderList();
     void ShowSelection();
@@ -75,7 +76,8 @@ private:
     Prompts& prompts_;
     std::string paramsPath_;
     std::string certificatesPath_;
-    StringList trustedThisSession_;   // lines of "FTP Certificats.txt" trusted since the program started
+    StringList trustedThisSession_;   // lines of "FTP Certificats.txt" trusted or learnt since the program started
+    StringList settingsLinesAfterOurs_;   // lines of "FTP Params.txt" after the fifth, written back as they were
     std::string chooserPath_;   // the server's current folder below the login folder
     std::vector<FtpName> chooserNames_;
     StringList chooserKinds_;   // "1" folder, "0" file

@@ -6,10 +6,11 @@
 #include "win/locale_info.h"
 
 void WalkFtpClientFolder(FtpClient& client, TListingState& state, const std::string& folder, const LocalDateTime& today,
-                         std::function<void()> pump, const PathFilter* filter) {
+                         std::function<void()> pump, const PathFilter* filter, FtpWalk::UnreadableEntry onUnreadable) {
     FtpListParser parser(SystemSuggestsDosLayout(client.SystemDescription()));
     FtpWalk walk(state, client, parser, {today.year, today.month, today.day}, UserMonthNames(), std::move(pump));
     walk.SetFilter(filter);
+    walk.SetUnreadableEntryHandler(std::move(onUnreadable));
     walk.ListWithMlsdWhenOffered(CurrentUtcToLocalTicks());   // only a client told to ask FEAT knows MLSD
     walk.ListFromLoginFolder(folder);
 }

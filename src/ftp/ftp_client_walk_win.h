@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ftp/ftp_client_win.h"
+#include "ftp/ftp_walk.h"
 #include "listing/listing_state.h"
 #include "listing/path_filter.h"
 #include "text/calendar.h"
@@ -14,6 +15,8 @@
 // layout that the server's system description suggests, Unix lines without a year dated from
 // today (the local date), dates written with the user's month names. A client whose settings
 // asked for MLSD lists with it where the server offers it (FtpWalk::ListWithMlsdWhenOffered). pump runs as FtpWalk says.
-// filter, when given, leaves files and folders out as FtpWalk::SetFilter says.
+// filter, when given, leaves files and folders out as FtpWalk::SetFilter says; onUnreadable, when
+// given, hears of the entries left out as FtpWalk::SetUnreadableEntryHandler says.
 void WalkFtpClientFolder(FtpClient& client, TListingState& state, const std::string& folder, const LocalDateTime& today,
-                         std::function<void()> pump, const PathFilter* filter = nullptr);
+                         std::function<void()> pump, const PathFilter* filter = nullptr,
+                         FtpWalk::UnreadableEntry onUnreadable = {});

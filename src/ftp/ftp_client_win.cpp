@@ -1,6 +1,7 @@
 #include "ftp/ftp_client_win.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -21,6 +22,7 @@ constexpr std::size_t MaxReplyBytesAtOnce = 64 * 1024;
 constexpr int QuitReplyWaitMs = 1000;
 
 const char* const TimeOutText = "Le serveur ne répond plus (délai dépassé).";
+const char* const NotTlsAfterAuthText = "Le serveur ne répond pas en TLS après AUTH TLS.";
 const char* const ClosedByServerText = "La connexion a été fermée par le serveur.";
 const char* const DataCutText = "La connexion de données a été coupée avant la fin de la liste.";
 const char* const OtherDataCertificateText =
@@ -39,6 +41,33 @@ std::string TextOfServerBytes(std::string_view bytes) {
 std::string LoginBytes(const std::string& text) {
     std::string ansi;
     return Utf8ToAnsi(text, ansi) ? ansi : text;
+}
+
+// A duration as a message says it: "2 minutes", "60 s", "1,5 s".
+std::string DurationText(int milliseconds) {
+    if (milliseconds % 60000 == 0) return std::to_string(milliseconds / 60000) + (milliseconds == 60000 ? " minute" : " minutes");
+    if (milliseconds % 1000 == 0) return std::to_string(milliseconds / 1000) + " s";
+    return std::to_string(milliseconds / 1000) + "," + std::to_string(milliseconds % 1000 / 100) + " s";
+}
+
+// What a wait for a final reply says when it runs out: no reply within the time-out, or
+// preliminary replies (1xx) beyond their limit.
+struct ReplyWait {
+    std::string noReply;
+    std::string tooLong;
+};
+
+ReplyWait CommandWait(std::string_view verb, int preliminaryLimitMs) {
+    const std::string command(verb);
+    return {"Le serveur ne répond pas à la commande " + command + " (délai dépassé).",
+            "Le serveur fait attendre sa réponse à la commande " + command + " depuis plus de " +
+                DurationText(preliminaryLimitMs) + " (réponses d'attente 1xx) : la connexion est abandonnée."};
+}
+
+ReplyWait GreetingWait(int preliminaryLimitMs) {
+    return {"Le serveur n'envoie pas son message d'accueil (délai dépassé).",
+            "Le serveur fait attendre son message d'accueil depuis plus de " + DurationText(preliminaryLimitMs) +
+                " (réponses d'attente 1xx) : la connexion est abandonnée."};
 }
 
 // A name as a message can show it: line breaks and NUL written out.
@@ -92,6 +121,7 @@ public:
 
 private:
     int TimeoutMs() const { return std::max(client_.timeoutMs, 1); }
+    int PreliminaryLimitMs() const { return std::max(client_.preliminaryLimitMs, TimeoutMs()); }
     void Status(const std::string& text) const {
         if (client_.onStatus) client_.onStatus(text);
     }
@@ -123,10 +153,10 @@ private:
     std::unique_ptr<TlsChannel> SecureData(const Socket& data);
 
     void Send(const std::string& text);
-    void ReceiveControl(const Deadline& deadline);
+    void ReceiveControl(const Deadline& deadline, const std::string& timeOutText);
     bool ReadControlOnce();
-    FtpReply ReadReply(int timeoutMs);
-    FtpReply ReadFinalReply();
+    FtpReply ReadReply(const Deadline& deadline, const std::string& timeOutText);
+    FtpReply ReadFinalReply(const ReplyWait& wait);
     FtpReply Command(std::string_view verb, std::string_view argument = {});
     [[noreturn]] void ServerClosing(const FtpReply& reply);
     std::string ServerText(const FtpReply& reply) const;
@@ -148,6 +178,8 @@ private:
     bool mlsdOffered_ = false;
     bool asciiType_ = false;   // TYPE A was accepted on this connection: it holds until changed
     bool controlEventTaken_ = false;   // a wait took the control connection's event, for another reason
+    bool authReplyAwaited_ = false;    // the reply to AUTH TLS is read: the bytes after it are kept apart
+    std::string bytesAfterAuthReply_;
     bool busy_ = false;
     bool abandoned_ = false;   // Disconnect was asked while an operation waited
 };
@@ -188,7 +220,7 @@ void FtpClient::Connection::Connect() {
     mlsdOffered_ = false;
     ConnectControl(settings.host, settings.port);
     try {
-        FtpReply greeting = ReadFinalReply();   // "120 ready in n minutes" comes first on some servers
+        FtpReply greeting = ReadFinalReply(GreetingWait(PreliminaryLimitMs()));   // "120 ready in n minutes" comes first on some servers
         if (greeting.code != 220) CloseAndThrow(ServerText(greeting));
         const bool secured = SecureControl();
         Login();
@@ -255,8 +287,22 @@ void FtpClient::Connection::ConnectControl(const std::string& host, int port) {
 bool FtpClient::Connection::SecureControl() {
     const FtpSettings& settings = client_.settings;
     if (settings.tls == FtpTls::Off) return false;
-    const FtpReply reply = Command("AUTH", "TLS");
+    authReplyAwaited_ = true;
+    bytesAfterAuthReply_.clear();
+    FtpReply reply;
+    try {
+        reply = Command("AUTH", "TLS");
+    } catch (...) {
+        authReplyAwaited_ = false;
+        throw;
+    }
+    authReplyAwaited_ = false;
+    if (reply.code == 234 && !bytesAfterAuthReply_.empty()) CloseAndThrow(NotTlsAfterAuthText);
     if (reply.code != 234) {
+        if (settings.tlsSpokenBefore) {
+            Close();
+            throw FtpDowngradeError(DowngradeText(settings.host, settings.port, ServerText(reply)));
+        }
         if (settings.tls == FtpTls::Require)
             CloseAndThrow("Ce serveur refuse le chiffrement (AUTH TLS) : la connexion est abandonnée, rien n'a été envoyé en clair. "
                           "Réponse du serveur : " + ServerText(reply));
@@ -270,6 +316,8 @@ bool FtpClient::Connection::SecureControl() {
         if (!tlsCredentials_) tlsCredentials_ = std::make_unique<TlsCredentials>();
         channel = std::make_unique<TlsChannel>(*tlsCredentials_, settings.host);
         channel->Handshake(control_, Deadline(TimeoutMs()), BetweenWaitSlices());
+    } catch (const NotTlsError&) {
+        CloseAndThrow(NotTlsAfterAuthText);
     } catch (const TlsError& e) {
         CloseAndThrow(e.what());
     }
@@ -278,6 +326,7 @@ bool FtpClient::Connection::SecureControl() {
     controlSha256_ = CertificateSha256(channel->ServerCertificate());
     controlTls_ = std::move(channel);
     Status("Connexion chiffrée (" + controlTls_->ProtocolName() + ").");
+    if (client_.onTlsEstablished) client_.onTlsEstablished();
     return true;
 }
 
@@ -308,6 +357,8 @@ std::unique_ptr<TlsChannel> FtpClient::Connection::SecureData(const Socket& data
     auto channel = std::make_unique<TlsChannel>(*tlsCredentials_, client_.settings.host);
     try {
         channel->Handshake(data, Deadline(TimeoutMs()), BetweenWaitSlices());
+    } catch (const NotTlsError&) {
+        CloseAndThrow("Connexion de données : le serveur ne répond pas en TLS.");
     } catch (const TlsError& e) {
         CloseAndThrow(std::string("Connexion de données : ") + e.what());
     }
@@ -370,7 +421,14 @@ bool FtpClient::Connection::ReadControlOnce() {
         case Received::Bytes: break;
     }
     try {
-        reader_.Feed(bytes);
+        if (authReplyAwaited_) {
+            // A TLS server speaks only once it has the client's hello: what came with the reply to
+            // AUTH TLS is no TLS.
+            const std::size_t taken = reader_.FeedUntilFinalReply(bytes);
+            bytesAfterAuthReply_ += bytes.substr(taken);
+        } else {
+            reader_.Feed(bytes);
+        }
     } catch (const FtpError&) {
         Close();
         throw;
@@ -380,36 +438,44 @@ bool FtpClient::Connection::ReadControlOnce() {
 
 // Replies are read when the connection's event says that something came: asking before that
 // would cost a call to the system in vain, most of the time.
-void FtpClient::Connection::ReceiveControl(const Deadline& deadline) {
+void FtpClient::Connection::ReceiveControl(const Deadline& deadline, const std::string& timeOutText) {
     if (controlEventTaken_ && ReadControlOnce()) return;
     for (;;) {
         const bool woken = Wait({control_.Event()}, deadline.Within(ProbeIntervalMs)).has_value();
         if (ReadControlOnce()) return;
-        if (!woken && deadline.Remaining() == 0) CloseAndThrow(TimeOutText);
+        if (!woken && deadline.Remaining() == 0) CloseAndThrow(timeOutText);
     }
 }
 
-FtpReply FtpClient::Connection::ReadReply(int timeoutMs) {
-    const Deadline deadline(timeoutMs);
+FtpReply FtpClient::Connection::ReadReply(const Deadline& deadline, const std::string& timeOutText) {
     for (;;) {
         if (std::optional<FtpReply> reply = reader_.Next()) {
             if (reply->code == 421) ServerClosing(*reply);
             return std::move(*reply);
         }
-        ReceiveControl(deadline);
+        ReceiveControl(deadline, timeOutText);
     }
 }
 
-FtpReply FtpClient::Connection::ReadFinalReply() {
+// The final reply within the time-out; each preliminary reply gives the time-out again, never
+// beyond the limit of preliminary replies, so that a server cannot keep the client waiting for
+// ever with them.
+FtpReply FtpClient::Connection::ReadFinalReply(const ReplyWait& wait) {
+    const Deadline limit(PreliminaryLimitMs());
+    Deadline deadline(TimeoutMs());
+    const std::string* timeOutText = &wait.noReply;
     for (;;) {
-        FtpReply reply = ReadReply(TimeoutMs());
+        FtpReply reply = ReadReply(deadline, *timeOutText);
         if (!reply.IsPreliminary()) return reply;
+        if (limit.Remaining() == 0) CloseAndThrow(wait.tooLong);
+        if (limit.Remaining() < static_cast<DWORD>(TimeoutMs())) timeOutText = &wait.tooLong;
+        deadline = limit.Within(TimeoutMs());
     }
 }
 
 FtpReply FtpClient::Connection::Command(std::string_view verb, std::string_view argument) {
     Send(FtpCommandLine(verb, argument));
-    return ReadFinalReply();
+    return ReadFinalReply(CommandWait(verb, PreliminaryLimitMs()));
 }
 
 void FtpClient::Connection::ServerClosing(const FtpReply& reply) { CloseAndThrow(ServerText(reply)); }
@@ -453,11 +519,8 @@ StringList FtpClient::Connection::FetchListing(std::string_view verb) {
         throw;
     }
     Status("Transfert terminé.");
-    // Listing lines never hold NUL: a listing that does is no text, and reading it up to the NUL
-    // would drop the rest of the folder without a word.
-    if (bytes.find('\0') != std::string::npos)
-        throw FtpError("La liste du dossier envoyée par le serveur contient un caractère nul : elle ne peut pas être lue.");
-    return SplitTextLines(bytes);
+    // A NUL stays in its line, whose name the walk then refuses: the lines after it are not lost.
+    return SplitAllTextLines(bytes);
 }
 
 // Passive mode: the server names a port; the data connection goes to that port of the control
@@ -502,7 +565,10 @@ std::optional<Socket> FtpClient::Connection::AcceptFromServer(const Socket& list
 }
 
 // Reads the listing and the replies to LIST together: the final reply may come before the last
-// data, the preliminary one may be missing. Succeeds on 226 or 250 after a clean end of data.
+// data, the preliminary one may be missing. Succeeds on 226 or 250 after a clean end of data (over
+// TLS, the server's close_notify). Only the data connection's progress gives the time-out again:
+// replies do not, so that preliminary replies cannot hold the client for ever, and a data
+// connection that brings less than slowDataMinBytes in a slowDataWindowMs is abandoned.
 std::string FtpClient::Connection::ReceiveListing(Socket data, Socket listener) {
     std::string bytes;
     bool dataEnded = false, dataCut = false, finished = false;
@@ -512,6 +578,8 @@ std::string FtpClient::Connection::ReceiveListing(Socket data, Socket listener) 
     std::unique_ptr<TlsChannel> dataTls;
     bool replied = false, readDataNow = false;
     Deadline deadline(TimeoutMs());
+    std::optional<std::uint64_t> windowStart;   // the current window of the speed limit, once data flows
+    std::size_t windowBytes = 0;
     for (;;) {
         while (std::optional<FtpReply> reply = reader_.Next()) {
             if (reply->code == 421) ServerClosing(*reply);
@@ -523,6 +591,7 @@ std::string FtpClient::Connection::ReceiveListing(Socket data, Socket listener) 
         if (secure && data.IsOpen() && !dataTls && replied) {
             dataTls = SecureData(data);
             readDataNow = true;   // the handshake may have brought the first records along
+            deadline = Deadline(TimeoutMs());
         }
         if (finished && dataCut) throw FtpError(DataCutText);
         if (finished && dataEnded) return bytes;
@@ -532,6 +601,14 @@ std::string FtpClient::Connection::ReceiveListing(Socket data, Socket listener) 
         // then come in one read once the data has ended (the final reply follows it closely), and
         // a reply that ends the transfer without data is met by the next probe.
         const bool dataReadable = data.IsOpen() && (!secure || dataTls);
+        if (dataReadable && !windowStart) windowStart = GetTickCount64();
+        if (windowStart && data.IsOpen() && GetTickCount64() - *windowStart >= static_cast<std::uint64_t>(std::max(client_.slowDataWindowMs, 1))) {
+            if (windowBytes < client_.slowDataMinBytes)
+                CloseAndThrow("La connexion de données apporte moins de " + std::to_string(client_.slowDataMinBytes) + " octets en " +
+                              DurationText(std::max(client_.slowDataWindowMs, 1)) + " : la liste est abandonnée.");
+            windowStart = GetTickCount64();
+            windowBytes = 0;
+        }
         std::vector<HANDLE> events;
         if (listener.IsOpen()) events.push_back(listener.Event());
         if (dataReadable) events.push_back(data.Event());
@@ -539,14 +616,19 @@ std::string FtpClient::Connection::ReceiveListing(Socket data, Socket listener) 
         const std::optional<std::size_t> seen =
             readDataNow ? std::optional<std::size_t>(events.size()) : Wait(events, deadline.Within(ProbeIntervalMs));
         readDataNow = false;
-        if (!seen && deadline.Remaining() == 0) CloseAndThrow(dataCut ? DataCutText : TimeOutText);
+        if (!seen && deadline.Remaining() == 0) {
+            if (dataCut) CloseAndThrow(DataCutText);
+            if (listener.IsOpen()) CloseAndThrow("Le serveur n'ouvre pas la connexion de données (délai dépassé).");
+            if (dataEnded) CloseAndThrow("Le serveur ne confirme pas la fin du transfert (délai dépassé).");
+            CloseAndThrow("Le serveur n'envoie plus rien sur la connexion de données (délai dépassé).");
+        }
         // After a wait that saw nothing, every connection is read once more.
         const auto readNow = [&](const Socket& socket) {
             return socket.IsOpen() && (!seen || *seen == events.size() || events[*seen] == socket.Event());
         };
 
         bool progress = false;
-        if (readNow(control_) && ReadControlOnce()) progress = true;
+        if (readNow(control_)) ReadControlOnce();
         if (readNow(listener)) {
             if (std::optional<Socket> accepted = AcceptFromServer(listener)) {
                 data = std::move(*accepted);
@@ -555,9 +637,15 @@ std::string FtpClient::Connection::ReceiveListing(Socket data, Socket listener) 
             }
         }
         if (dataReadable && readNow(data)) {
+            const std::size_t before = bytes.size();
             const Received received = ReceiveAvailableData(data, dataTls.get(), bytes);
+            windowBytes += bytes.size() - before;
             if (received == Received::Bytes) progress = true;
-            if (received == Received::End) dataEnded = true;
+            if (received == Received::End && dataTls && !dataTls->CloseNotifyReceived()) {
+                Close();
+                throw FtpListingCutError(ListingCutText(nullptr));
+            }
+            if (received == Received::End) dataEnded = progress = true;
             if (received == Received::Failure) dataCut = true;
             if (received == Received::End && dataTls) dataTls->SendCloseNotify(data);
             if (received == Received::End || received == Received::Failure) data.Close();
@@ -593,7 +681,7 @@ void FtpClient::Connection::Disconnect() noexcept {
         Status("Déconnexion…");
         Run([&] {
             Send(FtpCommandLine("QUIT"));
-            ReadReply(std::min(TimeoutMs(), QuitReplyWaitMs));
+            ReadReply(Deadline(std::min(TimeoutMs(), QuitReplyWaitMs)), TimeOutText);
         });
     } catch (...) {
         // The server may already be gone: closing is all that is left to do.

@@ -3,6 +3,7 @@
 // both (RFC 4217) with Windows' own SChannel. Every wait keeps the window alive through the pump.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -36,6 +37,16 @@ struct FtpSettings {
     FtpTls tls = FtpTls::Off;
     // After login, ask FEAT once; list with MLSD when the server offers it (see OffersMlsd).
     bool mlsd = false;
+    // This host and port completed TLS before ("FTP Certificats.txt"): unless tls is Off, a refusal
+    // of AUTH TLS is taken as a downgrade and the connection ends with FtpDowngradeError, nothing
+    // sent in clear.
+    bool tlsSpokenBefore = false;
+};
+
+// A server that completed TLS before and now refuses AUTH TLS.
+class FtpDowngradeError : public FtpError {
+public:
+    using FtpError::FtpError;
 };
 
 // The warning given when a server refuses AUTH TLS and the connection goes on in plain FTP.
@@ -63,8 +74,19 @@ public:
     // Asked when the system does not trust the server's certificate: true goes on with it. Without
     // it, or on false, the connection ends with an FtpError; what it throws ends it too.
     std::function<bool(const FtpServerCertificate& certificate)> trustCertificate;
-    // Time-out of connecting and of each wait for a reply or for data, in milliseconds.
+    // Runs once the control connection's TLS is established and its certificate accepted, before
+    // the user name is sent: the host and port are to be remembered as speaking TLS.
+    std::function<void()> onTlsEstablished;
+    // The bounds of every wait, in milliseconds (tests shorten them):
+    // - connecting, the TLS handshake as a whole, and each reply after its command: timeoutMs;
+    // - preliminary replies (1xx) extend the wait for the final one, each by timeoutMs, up to
+    //   preliminaryLimitMs after the command (or the connection, for the greeting) in all;
+    // - a listing's data connection: timeoutMs without a byte, or less than slowDataMinBytes in
+    //   any slowDataWindowMs, and the listing is abandoned.
     int timeoutMs = 30000;
+    int preliminaryLimitMs = 120000;
+    int slowDataWindowMs = 60000;
+    std::size_t slowDataMinBytes = 1024;
 
     // Connects, secures the connection as settings.tls says (AUTH TLS, the handshake, the
     // certificate's check; after the login PBSZ 0 and PROT P, so that every data connection is
@@ -80,7 +102,8 @@ public:
     // Sends the bytes as they are. Names holding CR, LF or NUL are refused with an FtpError naming
     // them, never sent.
     void ChangeFolder(const std::string& nameBytes) override;
-    // The lines as the server's bytes. A listing holding a NUL byte fails as a whole.
+    // The lines as the server's bytes (a NUL byte is kept as a character of its line). Over TLS, a
+    // data connection that ends without the server's close_notify fails with FtpListingCutError.
     StringList FetchListing() override;
     // Whether the FEAT reply of this connection named MLST or MLSD; false when settings.mlsd was
     // not set (FEAT is then never sent).

@@ -87,6 +87,20 @@ void FtpReplyReader::Feed(std::string_view bytes) {
     }
 }
 
+std::size_t FtpReplyReader::FeedUntilFinalReply(std::string_view bytes) {
+    const auto holdsFinal = [this] {
+        return std::any_of(complete_.begin(), complete_.end(), [](const FtpReply& reply) { return !reply.IsPreliminary(); });
+    };
+    std::size_t taken = 0;
+    while (taken < bytes.size() && !holdsFinal()) {
+        const std::size_t lineEnd = bytes.find('\n', taken);
+        const std::size_t end = lineEnd == std::string_view::npos ? bytes.size() : lineEnd + 1;
+        Feed(bytes.substr(taken, end - taken));
+        taken = end;
+    }
+    return taken;
+}
+
 std::optional<FtpReply> FtpReplyReader::Next() {
     if (complete_.empty()) return std::nullopt;
     FtpReply reply = std::move(complete_.front());
@@ -220,4 +234,9 @@ std::string MlstFactsToTurnOn(const FtpReply& reply) {
         return someOff ? wanted : std::string();
     }
     return {};
+}
+
+std::string ListingCutText(const std::string* folder) {
+    const std::string which = !folder ? "" : folder->empty() ? " de connexion" : " « " + *folder + " »";
+    return "La liste du dossier" + which + " a été coupée avant la fin de la connexion chiffrée.";
 }

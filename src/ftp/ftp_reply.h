@@ -19,6 +19,17 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A listing over TLS whose data connection ended without the server's close_notify: anyone on the
+// way may have cut it, so none of it is taken.
+class FtpListingCutError : public FtpError {
+public:
+    using FtpError::FtpError;
+};
+
+// The message of such a listing: "La liste du dossier « folder » a été coupée avant la fin de la
+// connexion chiffrée." (the login folder for an empty path; no folder named for nullptr).
+std::string ListingCutText(const std::string* folder);
+
 struct FtpReply {
     int code = 0;
     std::vector<std::string> lines;   // as received, without their line ends
@@ -43,6 +54,9 @@ public:
     // be a reply (no code, NUL byte, line or reply beyond the bounds); the reader is then of no
     // further use, as the connection has lost its framing.
     void Feed(std::string_view bytes);
+    // The same, stopping after the line that completes a final (not 1xx) reply: the count of bytes
+    // taken. What follows such a reply (after AUTH TLS, the TLS handshake) is not the reader's.
+    std::size_t FeedUntilFinalReply(std::string_view bytes);
     // The oldest complete reply not yet taken.
     std::optional<FtpReply> Next();
 

@@ -1,6 +1,7 @@
 #include "ftp/ftp_walk.h"
 
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -38,6 +39,13 @@ std::string ShortenedPath(const std::string& path) {
                              "le listage sans fin.");
 }
 
+// A listing line as a message shows it: NUL written out.
+std::string ShownLine(const std::string& line) {
+    std::string shown;
+    for (const char c : line) shown += c == '\0' ? std::string("\\0") : std::string(1, c);
+    return shown;
+}
+
 // File times count 100-nanosecond ticks since 1601; MLSD times are read in seconds since 1970.
 constexpr std::int64_t SecondsFrom1601To1970 = 11'644'473'600;
 
@@ -48,7 +56,48 @@ void FtpWalk::ListWithMlsdWhenOffered(std::int64_t utcToLocalTicks) {
     utcToLocalTicks_ = utcToLocalTicks;
 }
 
-StringList FtpWalk::FetchListing() { return mlsd_ ? session_.FetchMlsdListing() : session_.FetchListing(); }
+// folder: the current folder's path, named by the message of a listing cut short.
+StringList FtpWalk::FetchListing(const std::string* folder) {
+    try {
+        return mlsd_ ? session_.FetchMlsdListing() : session_.FetchListing();
+    } catch (const FtpListingCutError&) {
+        if (!folder) throw;
+        throw FtpListingCutError(ListingCutText(folder));
+    }
+}
+
+std::optional<std::string> WhyNoFileName(const FtpListEntry& entry) {
+    const std::string& name = entry.Name;
+    if (name.empty()) return "nom vide";
+    if (name.find_first_of(std::string_view("/\\\r\n\0", 5)) != std::string::npos)
+        return "le nom contient « / », « \\ », un saut de ligne ou un caractère nul";
+    if (!entry.IsDirectory && (name == "." || name == "..")) return "un fichier ne peut pas s'appeler « " + name + " »";
+    return std::nullopt;
+}
+
+std::string UnreadableEntryText(const std::string& folder, const std::string& line, const std::string& why) {
+    const std::string where = folder.empty() ? "le dossier de connexion" : "le dossier « " + folder + " »";
+    const std::string end = why.ends_with('.') ? "" : ".";
+    return "Entrée illisible dans " + where + " : " + why + end + "\r\nLigne : « " + ShownLine(line) + " »";
+}
+
+// Whether the entry of the line can be listed: the line read, the name a file's name. Otherwise the
+// handler hears of it (false), or the walk stops.
+bool FtpWalk::Vetted(const std::string& folder, const std::string& line, FtpListEntry& entry) {
+    std::string why;
+    try {
+        entry = ParseLine(line);
+        if (entry.IsDirectory && (entry.Name == "." || entry.Name == "..")) return true;
+        why = WhyNoFileName(entry).value_or("");
+    } catch (const FtpListLineError& e) {
+        why = e.what();
+    }
+    if (why.empty()) return true;
+    const std::string text = session_.DecodeName(line);
+    if (!onUnreadable_) throw FtpListLineError(UnreadableEntryText(folder, text, why));
+    onUnreadable_(folder, ShownLine(text), why);
+    return false;
+}
 
 FtpListEntry FtpWalk::ParseLine(const std::string& line) { return mlsd_ ? ParseMlsdLine(line) : parser_.Parse(line, today_); }
 
@@ -102,6 +151,7 @@ std::string FtpWalk::FolderBytes(const std::string& name) {
         } catch (const FtpListLineError&) {
             continue;   // a line that cannot be read names no folder
         }
+        if (WhyNoFileName(entry)) continue;
         if ((entry.IsDirectory || entry.IsLink) && session_.DecodeName(entry.Name) == name) return entry.Name;
     }
     return name;
@@ -112,7 +162,8 @@ void FtpWalk::ListFtpFolder(const std::string& folder) {
     std::vector<Level> levels;
     const auto enter = [&](std::string path, const std::string& bytes) {
         if (!path.empty()) session_.ChangeFolder(bytes);
-        levels.push_back({std::move(path), FetchListing()});
+        StringList lines = FetchListing(&path);
+        levels.push_back({std::move(path), std::move(lines)});
     };
     enter(folder, folder.empty() ? std::string() : FolderBytes(FtpPathLastComponent(folder)));
     while (!levels.empty()) {
@@ -127,7 +178,8 @@ void FtpWalk::ListFtpFolder(const std::string& folder) {
         pump_();
         // A summary line ("total 24") or a blank line is no entry.
         if (IsListingNoise(line)) continue;
-        const FtpListEntry entry = ParseLine(line);
+        FtpListEntry entry;
+        if (!Vetted(level.path, line, entry)) continue;
         if (entry.IsDirectory && (entry.Name == "." || entry.Name == "..")) continue;
         std::string path = FtpChildPath(level.path, session_.DecodeName(entry.Name));
         if (filter_) {

@@ -12,9 +12,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "ftp/ftp_list_parsers.h"
+#include "ftp/ftp_reply.h"
 #include "ftp/ftp_session.h"
 #include "listing/listing_date.h"
 #include "listing/listing_state.h"
@@ -49,10 +51,20 @@ public:
     // in force when the walk began) as the local walk shifts the times of local files.
     void ListWithMlsdWhenOffered(std::int64_t utcToLocalTicks);
 
+    // An entry that cannot be listed: a listing line that no layout reads, or an entry whose name
+    // cannot be a file's name (see WhyNoFileName). folder is the listed folder's path ("\" between
+    // names, empty for the login folder), line the listing line as text (a NUL written "\0"), why the reason.
+    using UnreadableEntry = std::function<void(const std::string& folder, const std::string& line, const std::string& why)>;
+    // With a handler, such an entry is left out, handed to it, and the walk goes on with the rest of
+    // the folder and of the tree. Without one, the walk fails with a message that names the folder,
+    // the line and the reason.
+    void SetUnreadableEntryHandler(UnreadableEntry handler) { onUnreadable_ = std::move(handler); }
+
 private:
     std::string FolderBytes(const std::string& name);
-    StringList FetchListing();
+    StringList FetchListing(const std::string* folder = nullptr);
     FtpListEntry ParseLine(const std::string& line);
+    bool Vetted(const std::string& folder, const std::string& line, FtpListEntry& entry);
     void AppendFile(std::string path, const FtpListEntry& entry);
 
     TListingState& state_;
@@ -64,7 +76,15 @@ private:
     const PathFilter* filter_ = nullptr;
     bool mlsd_ = false;
     std::int64_t utcToLocalTicks_ = 0;
+    UnreadableEntry onUnreadable_;
 };
+
+// Why an entry's name cannot be the name of a file, or nothing when it can: it is empty, holds
+// "/", "\", CR, LF or NUL, or is "." or ".." for anything but the folder's own entries (folders).
+std::optional<std::string> WhyNoFileName(const FtpListEntry& entry);
+
+// The message of an unreadable entry when the walk stops at it.
+std::string UnreadableEntryText(const std::string& folder, const std::string& line, const std::string& why);
 
 // A folder path's last component (the whole path without "\") and its parent (empty without "\").
 std::string FtpPathLastComponent(const std::string& path);

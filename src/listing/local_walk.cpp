@@ -54,7 +54,7 @@ void LocalWalk::ListLocalFolder(const std::string& folder) {
     relativePathStart_ = folder.size() + 1;
     root_ = folder;
     identitiesAboveRoot_.reset();
-    Enter(folder, levels);
+    rootUnreadable_ = !Enter(folder, levels) && !unreadableFolders_.empty();
     DirectoryEntry entry;
     while (!levels.empty()) {
         Level& level = levels.back();

@@ -87,6 +87,8 @@ public:
     // Links to a folder being walked or above the listed one: not entered, which would list a tree
     // again (or for ever).
     const StringList& SkippedLinks() const { return skippedLinks_; }
+    // Whether the listed folder itself exists but could not be opened (then first of UnreadableFolders).
+    bool RootUnreadable() const { return rootUnreadable_; }
 
     // Files that filter does not keep are left out, and folders that it excludes are not opened at
     // all (so they cannot be unreadable); paths are matched below the listed folder. The filter
@@ -114,6 +116,7 @@ private:
     std::vector<UnreadableFile> unreadableFiles_;
     StringList skippedLinks_;
     std::string root_;
+    bool rootUnreadable_ = false;
     std::optional<std::vector<FolderIdentity>> identitiesAboveRoot_;   // found at the first link
     const PathFilter* filter_ = nullptr;
     KnownDigest knownDigest_;

@@ -1,7 +1,8 @@
 #include "text/strings.h"
 
-StringList SplitTextLines(std::string_view text) {
-    text = text.substr(0, text.find('\0'));
+StringList SplitTextLines(std::string_view text) { return SplitAllTextLines(text.substr(0, text.find('\0'))); }
+
+StringList SplitAllTextLines(std::string_view text) {
     StringList lines;
     std::size_t start = 0;
     while (start < text.size()) {

@@ -12,6 +12,9 @@ using StringList = std::vector<std::string>;
 // The lines of a text as a string list reads them: split at CR LF, a lone CR or a lone LF; a final
 // line end adds no empty line; the text ends at a NUL byte.
 StringList SplitTextLines(std::string_view text);
+// The same, where a NUL byte is an ordinary character of its line: for the program's own files and
+// for listings, whose lines after a NUL must not vanish without a word.
+StringList SplitAllTextLines(std::string_view text);
 
 // The text after the last of the given separator bytes (the whole text when it holds none).
 std::string TextAfterLast(const std::string& text, const char* separators);

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "ftp/ftp_client_win.h"
+#include "ftp/ftp_certificates.h"
 #include "ftp/ftp_client_walk_win.h"
+#include "ftp/ftp_trust_file_win.h"
 #include "inventory/audit.h"
 #include "inventory/inventory_listing.h"
 #include "listing/file_system_win.h"
@@ -110,11 +112,18 @@ FtpTls FtpTlsOf(const BatchCommand& command) {
     return FtpTls::Try;
 }
 
-// A certificate that the system does not trust goes on only with the fingerprint of --empreinte;
-// otherwise the run ends, naming the fingerprint to pass once the user has checked it.
-bool TrustGivenFingerprint(const FtpServerCertificate& certificate, const std::optional<std::string>& given) {
+// A certificate that the system does not trust goes on only with the fingerprint of --empreinte,
+// or the one that the user trusted in the window ("FTP Certificats.txt"); otherwise the run ends,
+// naming the fingerprint to pass once the user has checked it.
+bool TrustGivenFingerprint(const FtpServerCertificate& certificate, const std::optional<std::string>& given,
+                           const StringList& trustFile) {
     const std::string where = certificate.host + " port " + std::to_string(certificate.port);
     if (given && *given == certificate.fingerprint) return true;
+    const std::optional<std::string> remembered = RememberedFingerprint(trustFile, certificate.host, certificate.port);
+    if (!given && remembered) {
+        if (*remembered == certificate.fingerprint) return true;
+        throw FtpError(ChangedCertificateText(certificate.host, certificate.port, *remembered, certificate.fingerprint));
+    }
     if (given)
         throw FtpError("Le certificat du serveur " + where + " n'a pas l'empreinte donnée par --empreinte : la connexion est "
                        "abandonnée.\nEmpreinte SHA-256 attendue : " + *given + "\nEmpreinte SHA-256 présentée : " + certificate.fingerprint);
@@ -128,20 +137,45 @@ bool TrustGivenFingerprint(const FtpServerCertificate& certificate, const std::o
 // Lists an FTP folder as the chooser's pick of it would: same walk, same paths and dates; with
 // MLSD where the server offers it when --mlsd asked for it, and always for an inventory (its dates
 // are then UTC to the second).
-void WalkFtpFolder(const BatchCommand& command, TListingState& state, std::string& host) {
+// Entries that cannot be listed are left out and told on standard error; their folders make the
+// listing incomplete, as folders that cannot be read do. A server that spoke TLS before (in "FTP
+// Certificats.txt", which the run keeps up to date) and refuses it now ends the run.
+void WalkFtpFolder(const BatchCommand& command, TListingState& state, std::string& host,
+                   std::vector<UnreadableFolder>& unreadableFolders) {
     const FtpFolderUrl& target = *command.ftp;
+    const std::string trustFilePath = FtpCertificatesFilePath();
+    const StringList trustFile = ReadFtpCertificatesFile(trustFilePath);
     FtpClient client;
     client.settings = {target.host, target.port, target.user, FtpPassword(), !command.activeMode, FtpTlsOf(command)};
     client.settings.mlsd = command.mlsd || state.FactsOn;
+    client.settings.tlsSpokenBefore = command.tls != BatchTls::Off && RememberedTls(trustFile, target.host, target.port);
     client.onPlainFtp = [](const std::string& warning) { Error(warning); };
-    client.trustCertificate = [&command](const FtpServerCertificate& certificate) {
-        return TrustGivenFingerprint(certificate, command.trustedFingerprint);
+    client.trustCertificate = [&command, &trustFile](const FtpServerCertificate& certificate) {
+        return TrustGivenFingerprint(certificate, command.trustedFingerprint, trustFile);
+    };
+    client.onTlsEstablished = [&] {
+        if (RememberedTls(trustFile, target.host, target.port)) return;
+        try {
+            WriteFileReplacing(trustFilePath, TextFileBytes(RememberTls(trustFile, target.host, target.port)));
+        } catch (const std::exception& e) {
+            Error(std::string("Avertissement : ce serveur chiffre, mais le programme ne pourra pas s'en souvenir. ") + e.what());
+        }
     };
     host = target.host;
-    client.Connect();
+    try {
+        client.Connect();
+    } catch (const FtpDowngradeError& e) {
+        throw FtpDowngradeError(std::string(e.what()) + "\r\nPour lister ce serveur sans chiffrement malgré tout : --sans-tls.");
+    }
     state.IsFtp = true;
     state.FolderPath = target.folder;
-    WalkFtpClientFolder(client, state, target.folder, LocalNow(), [] {}, &command.filter);
+    const auto leftOut = [&](const std::string& folder, const std::string& line, const std::string& why) {
+        const std::string shown = folder.empty() ? "(dossier de connexion)" : folder;
+        Error("Entrée laissée de côté dans le dossier « " + shown + " » : " + why + ". Ligne : « " + line + " »");
+        if (unreadableFolders.empty() || unreadableFolders.back().path != folder)
+            unreadableFolders.push_back({folder, "lu en partie : une entrée laissée de côté (" + why + ")"});
+    };
+    WalkFtpClientFolder(client, state, target.folder, LocalNow(), [] {}, &command.filter, leftOut);
     client.Disconnect();
 }
 
@@ -152,13 +186,15 @@ struct WalkResult {
     std::vector<UnreadableFile> unreadableFiles;
     StringList skippedLinks;
     std::string ftpHost;
+    bool rootUnreadable = false;   // the listed folder itself could not be opened
 };
 
 // Tells on standard error what the listing could not cover; true when something was missed.
 bool ReportMissedItems(const WalkResult& walk) {
     for (const auto& link : walk.skippedLinks) Error("Lien vers un dossier déjà parcouru ou parent, non suivi : " + link);
     for (const auto& folder : walk.unreadableFolders)
-        Error(WithReason("Dossier illisible, non listé : " + folder.path, folder.reason));
+        Error(WithReason("Dossier illisible, non listé : " + (folder.path.empty() ? "(dossier de connexion)" : folder.path),
+                         folder.reason));
     for (const auto& file : walk.unreadableFiles)
         Error(WithReason("Fichier illisible, MD5 non calculé : " + file.path, file.reason));
     if (walk.unreadableFolders.empty() && walk.unreadableFiles.empty()) return false;
@@ -169,9 +205,9 @@ bool ReportMissedItems(const WalkResult& walk) {
 
 // An inventory of a folder that could not be read at all would say that every file is gone.
 void RefuseUnreadableRoot(const WalkResult& walk, const std::string& folder) {
-    for (const auto& unreadable : walk.unreadableFolders)
-        if (unreadable.path == walk.state.FolderPath)
-            throw std::runtime_error(WithReason("Le dossier « " + folder + " » ne peut pas être lu", unreadable.reason) + ".");
+    if (walk.rootUnreadable)
+        throw std::runtime_error(WithReason("Le dossier « " + folder + " » ne peut pas être lu",
+                                            walk.unreadableFolders.front().reason) + ".");
 }
 
 // Walks the folder named on the command line; false when it is no folder. filter, when given,
@@ -193,6 +229,7 @@ bool WalkFolder(const std::string& folder, bool digests, WalkResult& result, con
     result.unreadableFolders = walk.UnreadableFoldersWithReasons();
     result.unreadableFiles = walk.UnreadableFiles();
     result.skippedLinks = walk.SkippedLinks();
+    result.rootUnreadable = walk.RootUnreadable();
     return true;
 }
 
@@ -205,7 +242,7 @@ std::optional<WalkResult> WalkCommandFolder(const BatchCommand& command, bool di
     result.state.FactsOn = facts;
     result.state.DateTextsOn = !facts;
     if (command.ftp)
-        WalkFtpFolder(command, result.state, result.ftpHost);
+        WalkFtpFolder(command, result.state, result.ftpHost, result.unreadableFolders);
     else if (!WalkFolder(command.folder, digests, result, &command.filter, std::move(knownDigest)))
         return std::nullopt;
     return result;

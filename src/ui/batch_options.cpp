@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 #include <utility>
 
 #include "ftp/ftp_certificates.h"
@@ -35,7 +36,11 @@ std::string PercentDecoded(const std::string& text, const std::string& url) {
         const int high = i + 2 < text.size() ? HexValue(text[i + 1]) : -1;
         const int low = i + 2 < text.size() ? HexValue(text[i + 2]) : -1;
         if (high < 0 || low < 0) throw BatchUsageError("Adresse FTP incorrecte : « " + url + " » (% mal formé).");
-        decoded += static_cast<char>(high * 16 + low);
+        const char byte = static_cast<char>(high * 16 + low);
+        // They would end a command line early and let the rest pass as a command of its own.
+        if (byte == '\0' || byte == '\r' || byte == '\n')
+            throw BatchUsageError("Adresse FTP incorrecte : « " + url + " » (%00, %0D et %0A ne peuvent pas être envoyés au serveur).");
+        decoded += byte;
         i += 2;
     }
     return decoded;
@@ -115,7 +120,17 @@ void AddPattern(PathFilter& filter, const std::string& option, const std::string
 
 }  // namespace
 
-bool IsFtpUrl(const std::string& text) { return text.rfind("ftp://", 0) == 0; }
+// The scheme in any letter case, as URL schemes are read (RFC 3986).
+bool IsFtpUrl(const std::string& text) {
+    static constexpr std::string_view Scheme = "ftp://";
+    if (text.size() < Scheme.size()) return false;
+    for (std::size_t i = 0; i < Scheme.size(); ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != Scheme[i]) return false;
+    }
+    return true;
+}
 
 FtpFolderUrl ParseFtpFolderUrl(const std::string& url) {
     auto wrong = [&](const std::string& why) {
@@ -147,7 +162,7 @@ FtpFolderUrl ParseFtpFolderUrl(const std::string& url) {
         std::size_t cut = path.find('/', start);
         if (cut == std::string::npos) cut = path.size();
         const std::string name = PercentDecoded(path.substr(start, cut - start), url);
-        if (name.find('\\') != std::string::npos) throw wrong("un nom de dossier ne peut pas contenir « \\ »");
+        if (name.find_first_of("\\/") != std::string::npos) throw wrong("un nom de dossier ne peut pas contenir « / » ni « \\ »");
         if (!name.empty()) target.folder += (target.folder.empty() ? "" : "\\") + name;
         start = cut + 1;
     }

@@ -120,10 +120,18 @@ void TForm1::ShowStartupReport(const std::string& file) {
     dialogs_.report.ShowReport(nullptr);
 }
 
+// Lines after the settings' own are kept for the next writing of the file.
 void TForm1::RestoreSettings() {
-    const auto bytes = ReadFileBytes(settingsPath_);
-    if (!bytes) return;
-    ApplySettings(::RestoreSettings(SplitTextLines(TextFromFileBytes(*bytes)), CurrentSettings()));
+    std::optional<StringList> lines;
+    try {
+        lines = ReadOwnTextFileLines(settingsPath_);
+    } catch (const std::exception& e) {
+        prompts_.ShowError(std::string(e.what()) + "\nLes réglages d'affichage par défaut sont pris.");
+    }
+    if (!lines) return;
+    const std::size_t ours = SettingsFileLines(CurrentSettings()).size();
+    if (lines->size() > ours) settingsLinesAfterOurs_.assign(lines->begin() + static_cast<std::ptrdiff_t>(ours), lines->end());
+    ApplySettings(::RestoreSettings(*lines, CurrentSettings()));
 }
 
 DisplaySettings TForm1::CurrentSettings() const {
@@ -166,7 +174,9 @@ void TForm1::OnCloseRequest() {
 void TForm1::FormClose() {
     state_.CancelRequested = true;
     try {
-        WriteFileReplacing(settingsPath_, TextFileBytes(SettingsFileLines(CurrentSettings())));
+        StringList lines = SettingsFileLines(CurrentSettings());
+        lines.insert(lines.end(), settingsLinesAfterOurs_.begin(), settingsLinesAfterOurs_.end());
+        WriteFileReplacing(settingsPath_, TextFileBytes(lines));
     } catch (const std::exception& e) {
         prompts_.ShowError(std::string(e.what()) + "\nLes réglages d'affichage ne sont pas enregistrés.");
     }

@@ -105,6 +105,7 @@ private:
     Dialogs dialogs_;
     FtpClient ftpClient_;   // the FTP listing's own connection
     std::string settingsPath_;
+    StringList settingsLinesAfterOurs_;   // lines of params.conf after the settings, written back as they were
     int busy_ = 0;
     bool renderAgain_ = false;
     bool closeWhenIdle_ = false;

@@ -3,8 +3,10 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 
+#include "text/strings.h"
 #include "win/system_error.h"
 #include "win/system_paths.h"
 #include "win/text_encoding.h"
@@ -67,6 +69,17 @@ void WriteFileReplacing(const std::string& path, std::string_view bytes) {
     ReplacingFileWriter file(path);
     file.Write(bytes);
     file.Commit();
+}
+
+std::optional<std::vector<std::string>> ReadOwnTextFileLines(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA facts{};
+    if (GetFileAttributesExW(SystemPath(path).c_str(), GetFileExInfoStandard, &facts) &&
+        ((std::uint64_t(facts.nFileSizeHigh) << 32) | facts.nFileSizeLow) > MaxOwnTextFileBytes)
+        throw std::runtime_error("Le fichier « " + path + " » dépasse 1 Mio : ce n'est pas un fichier de ce programme, il n'est pas lu.");
+    const std::optional<std::string> bytes = ReadFileBytes(path);
+    if (!bytes) return std::nullopt;
+    // A file that grew past the bound since its size was read is cut there.
+    return SplitAllTextLines(TextFromFileBytes(std::string_view(*bytes).substr(0, MaxOwnTextFileBytes)));
 }
 
 std::optional<std::string> ReadFileBytes(const std::string& path) {

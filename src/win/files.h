@@ -1,12 +1,21 @@
 // Reading and writing whole files.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The bytes of a file, or nothing when it cannot be read.
 std::optional<std::string> ReadFileBytes(const std::string& path);
+
+// The lines of one of the program's own small text files (settings, trusted certificates), read
+// as TextFromFileBytes and SplitAllTextLines read them (a NUL is a character of its line): nothing
+// when the file is absent or cannot be read. Throws std::runtime_error with a French message naming
+// the file when it is larger than MaxOwnTextFileBytes, without reading it.
+inline constexpr std::size_t MaxOwnTextFileBytes = 1024 * 1024;
+std::optional<std::vector<std::string>> ReadOwnTextFileLines(const std::string& path);
 
 // The folder of the running program, without a trailing "\".
 std::string ProgramFolder();

@@ -26,6 +26,46 @@ std::string StatusText(SECURITY_STATUS status) {
     return text.empty() ? code : text + " (" + code + ")";
 }
 
+// The failures of a handshake that a user can meet, in words; other codes in the system's words.
+std::string HandshakeFailureText(SECURITY_STATUS status) {
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(status));
+    std::string words;
+    switch (status) {
+        case SEC_E_UNSUPPORTED_FUNCTION:
+            words = "le serveur et ce programme n'ont aucune version de TLS en commun (ce programme exige TLS 1.2 ou plus récent)";
+            break;
+        case SEC_E_ALGORITHM_MISMATCH:
+            words = "le serveur et ce programme n'ont aucun algorithme de chiffrement en commun";
+            break;
+        case SEC_E_ILLEGAL_MESSAGE:
+            words = "le serveur a mis fin à la négociation (version de TLS, algorithmes de chiffrement ou certificat qu'il refuse)";
+            break;
+        case SEC_E_INTERNAL_ERROR:
+            // What Wine reports for every refusal: most often a server that speaks only TLS 1.0 or 1.1.
+            words = "le serveur ne parle sans doute qu'une version de TLS trop ancienne (antérieure à 1.2), ou n'a aucun "
+                    "algorithme de chiffrement en commun avec ce programme";
+            break;
+        case SEC_E_INVALID_TOKEN:
+            words = "le serveur a envoyé un message de négociation incorrect";
+            break;
+        default:
+            return "La négociation TLS avec le serveur a échoué : " + StatusText(status);
+    }
+    return "La négociation TLS avec le serveur a échoué : " + words + " (" + code + ").";
+}
+
+// Whether the bytes can begin a TLS record: a known record type (change_cipher_spec, alert,
+// handshake, application data), then the major version 3 and a length within the bound of TLS.
+bool CouldStartTlsRecord(std::string_view bytes) {
+    if (bytes.empty()) return true;
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    if (byte(0) < 20 || byte(0) > 23) return false;
+    if (bytes.size() >= 2 && byte(1) != 3) return false;
+    constexpr unsigned MaxRecordBody = (1u << 14) + 2048;
+    return bytes.size() < RecordHeaderBytes || (byte(3) << 8 | byte(4)) <= MaxRecordBody;
+}
+
 const char* const RenegotiationText =
     "Le serveur demande une renégociation TLS, que ce programme refuse : la connexion est abandonnée.";
 
@@ -126,6 +166,7 @@ void TlsChannel::Handshake(const Socket& socket, const Deadline& deadline, const
     bool withoutClientCertificate = false;
     for (;;) {
         if (encrypted_.empty()) ReadMore(socket, deadline, betweenSlices);
+        if (!CouldStartTlsRecord(encrypted_)) throw NotTlsError("Le serveur ne répond pas en TLS.");
         // Wine marks the buffers it did not fill: the array is made again for every call.
         SecBuffer in[2] = {{static_cast<unsigned long>(encrypted_.size()), SECBUFFER_TOKEN, encrypted_.data()},
                            {0, SECBUFFER_EMPTY, nullptr}};
@@ -136,6 +177,7 @@ void TlsChannel::Handshake(const Socket& socket, const Deadline& deadline, const
         if (status == SEC_E_INCOMPLETE_MESSAGE) {
             FreedToken freed{out};
             ReadMore(socket, deadline, betweenSlices);
+            if (!CouldStartTlsRecord(encrypted_)) throw NotTlsError("Le serveur ne répond pas en TLS.");
             continue;
         }
         if (status == SEC_I_INCOMPLETE_CREDENTIALS && !withoutClientCertificate) {
@@ -146,7 +188,7 @@ void TlsChannel::Handshake(const Socket& socket, const Deadline& deadline, const
         }
         if (status != SEC_E_OK && status != SEC_I_CONTINUE_NEEDED) {
             FreedToken freed{out};
-            throw TlsError("La négociation TLS avec le serveur a échoué : " + StatusText(status));
+            throw TlsError(HandshakeFailureText(status));
         }
         SendToken(socket, out, deadline, betweenSlices);
         KeepExtra(in[1]);

@@ -21,6 +21,12 @@ public:
     using SocketError::SocketError;
 };
 
+// The peer answered the handshake with bytes that are no TLS record (an HTTP reply, a text, garbage).
+class NotTlsError : public TlsError {
+public:
+    using TlsError::TlsError;
+};
+
 // The client's SChannel credentials: TLS 1.3 where the system offers it, else 1.2 alone (Wine 8
 // refuses credentials that name 1.3), the certificate left to the caller. One set serves every
 // connection to a server: acquiring them costs, and the system keeps its TLS sessions per set, so
@@ -47,20 +53,25 @@ public:
     TlsChannel(const TlsChannel&) = delete;
     TlsChannel& operator=(const TlsChannel&) = delete;
 
-    // Runs the client's handshake on the connected socket, waiting as WaitForEvents does. Asks
-    // for TLS 1.2 and 1.3 where the system offers 1.3, and refuses anything older than 1.2.
-    // Throws TlsError (refusal, time-out, connection closed) and what betweenSlices throws. The
-    // socket's event may have been taken by the wait: read the socket once afterwards.
+    // Runs the client's handshake on the connected socket, waiting as WaitForEvents does; the
+    // whole handshake ends by the deadline. Asks for TLS 1.2 and 1.3 where the system offers 1.3,
+    // and refuses anything older than 1.2. Throws TlsError (refusal, time-out, connection closed),
+    // NotTlsError at once when the first bytes received are no TLS record, and what betweenSlices
+    // throws. The socket's event may have been taken by the wait: read the socket once afterwards.
     void Handshake(const Socket& socket, const Deadline& deadline, const std::function<void()>& betweenSlices);
 
     // The records that carry these bytes, ready to send.
     std::string Encrypt(std::string_view plain);
 
     // One non-blocking read of the socket, then every complete record decrypted into `into`:
-    // Bytes, Nothing, End when the server sent close_notify (or closed the connection between two
-    // records), Failure when the connection broke or ended inside a record. Throws TlsError when
-    // the server asks for a renegotiation or sends a record that does not decrypt.
+    // Bytes, Nothing, End when the server sent close_notify or closed the connection between two
+    // records (CloseNotifyReceived tells which), Failure when the connection broke or ended
+    // inside a record. Throws TlsError when the server asks for a renegotiation or sends a record
+    // that does not decrypt.
     Received Receive(const Socket& socket, std::string& into);
+    // Whether the server ended its side with close_notify: without it, an end of the connection
+    // may be anyone's cut of the stream.
+    bool CloseNotifyReceived() const { return closed_; }
 
     // Sends close_notify as far as the socket takes it at once; never throws.
     void SendCloseNotify(const Socket& socket) noexcept;

@@ -49,6 +49,38 @@ TEST(FtpCertificates, TheFileRemembersOneFingerprintPerHostAndPort) {
     EXPECT_EQ(RememberFingerprint({}, "h", 21, other), StringList{"h 21 " + other});
 }
 
+// A server that spoke TLS is remembered by a line of either form; the file's other lines stay.
+TEST(FtpCertificates, TheFileRemembersTheServersThatSpokeTls) {
+    const std::string other = FingerprintText(std::string(32, '\x11'));
+    StringList lines = {"# note", "ftp.exemple.fr 21 " + Expected(), "tls.exemple.fr 990 TLS", "tls.exemple.fr 21 TLS de trop"};
+    EXPECT_TRUE(RememberedTls(lines, "FTP.exemple.fr", 21));
+    EXPECT_TRUE(RememberedTls(lines, "tls.exemple.fr", 990));
+    EXPECT_FALSE(RememberedTls(lines, "tls.exemple.fr", 21));
+    EXPECT_EQ(RememberedFingerprint(lines, "tls.exemple.fr", 990), std::nullopt);
+
+    EXPECT_EQ(RememberTls(lines, "Tls.Exemple.fr", 990), lines);
+    const StringList added = RememberTls(lines, "Nouveau.fr", 21);
+    EXPECT_EQ(added, (StringList{lines[0], lines[1], lines[2], lines[3], "nouveau.fr 21 TLS"}));
+    // Trusting a certificate later takes the server's TLS line.
+    EXPECT_EQ(RememberFingerprint(added, "nouveau.fr", 21, other).back(), "nouveau.fr 21 " + other);
+    EXPECT_EQ(RememberFingerprint(added, "nouveau.fr", 21, other).size(), added.size());
+
+    const std::string refusal = DowngradeText("ftp.exemple.fr", 21, "500 Commande inconnue.");
+    EXPECT_TRUE(refusal.starts_with("Le serveur ftp.exemple.fr port 21 a déjà accepté le chiffrement et le refuse maintenant : ")) << refusal;
+    EXPECT_NE(refusal.find("500 Commande inconnue."), std::string::npos);
+    EXPECT_NE(refusal.find("FTP Certificats.txt"), std::string::npos);
+}
+
+// A NUL byte is a character of its line: the lines after it count, and it stays when written again.
+TEST(FtpCertificates, ANulByteHidesNoLineAfterIt) {
+    const std::string other = FingerprintText(std::string(32, '\x11'));
+    const StringList lines = SplitAllTextLines(std::string("abîmée \0 ici", 14) + "\r\nftp.exemple.fr 21 " + Expected() + "\r\n");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(RememberedFingerprint(lines, "ftp.exemple.fr", 21), Expected());
+    EXPECT_EQ(JudgeCertificate(false, RememberedFingerprint(lines, "ftp.exemple.fr", 21), other), CertificateVerdict::Changed);
+    EXPECT_EQ(RememberTls(lines, "autre.fr", 21).front(), std::string("abîmée \0 ici", 14));
+}
+
 TEST(FtpCertificates, Verdicts) {
     const std::string other = FingerprintText(std::string(32, '\x11'));
     EXPECT_EQ(JudgeCertificate(true, std::nullopt, Expected()), CertificateVerdict::Trusted);

@@ -122,4 +122,27 @@ TEST_F(FtpChooserTls, AnUnknownCertificateIsShownTrustedOnceAndAChangedOneRefuse
     EXPECT_FALSE(Holds(Log(), TestFtpPassword));
 }
 
+// The window remembers a server that completed TLS; when it refuses AUTH TLS later, the log says
+// why and what to do, nothing goes in clear, even with the box not ticked. Unknown lines of
+// "FTP Params.txt" stay through its writing.
+TEST_F(FtpChooserTls, AServerThatSpokeTlsIsNotDowngradedInTheWindow) {
+    TestFtpServer server(WithTls(ScriptedFtpServer("tls-once"), "self-signed"));
+    config.Write("FTP Params.txt", std::string("marie\r\nPASSIVE\r\nh\r\n21\r\nNO TLS\r\n\xE0 garder \0 ici\r\n", 47));
+    chooser.FormShow();
+    prompts.dialogAnswers.push_back([](Window& dialog) { dynamic_cast<CertificateDialog&>(dialog).Button1.Click(); });
+    Connect(server, false);
+    EXPECT_EQ(chooser.IdFTP1.Encryption().substr(0, 4), "TLS ");
+    EXPECT_TRUE(Params().ends_with(std::string("NO TLS\r\n\xE0 garder \0 ici\r\n", 24))) << Params();
+
+    const std::size_t before = server.Commands().size();
+    Connect(server, false);
+    EXPECT_FALSE(chooser.IdFTP1.IsConnected());
+    EXPECT_TRUE(Holds(Log(), "a déjà accepté le chiffrement et le refuse maintenant")) << Log();
+    EXPECT_TRUE(Holds(Log(), "retirez sa ligne du fichier « FTP Certificats.txt »")) << Log();
+    EXPECT_EQ(chooser.Label8.Text(), "");
+    std::vector<std::string> commands = server.Commands();
+    EXPECT_EQ(std::vector<std::string>(commands.begin() + static_cast<std::ptrdiff_t>(before), commands.end()),
+              (std::vector<std::string>{"QUIT", "AUTH TLS"}));
+}
+
 }  // namespace

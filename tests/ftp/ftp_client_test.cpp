@@ -262,8 +262,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Wine reports a reset data connection as a clean end (Windows as WSAECONNRESET), so the
         // server's 426 is what tells the client here.
         FaultCase{"reset", FaultCase::AtListing, "Connexion réinitialisée ; transfert interrompu.", true},
-        FaultCase{"silent-data", FaultCase::AtListing, "Le serveur ne répond plus (délai dépassé).", false},
-        FaultCase{"silent-greeting", FaultCase::AtConnect, "Le serveur ne répond plus (délai dépassé).", false},
+        FaultCase{"silent-data", FaultCase::AtListing, "Le serveur n'envoie plus rien sur la connexion de données (délai dépassé).", false},
+        FaultCase{"silent-greeting", FaultCase::AtConnect, "Le serveur n'envoie pas son message d'accueil (délai dépassé).", false},
         FaultCase{"hangup", FaultCase::AtConnect, "La connexion a été fermée par le serveur.", false}),
     [](const auto& info) {
         std::string name;
@@ -363,12 +363,15 @@ TEST(FtpClientScripted, NamesGoBackAsTheirBytesAndEachReplyIsReadOnItsOwn) {
     EXPECT_EQ(changes, (std::vector<std::string>{"CWD No\xEBl", "CWD ..", "CWD \xC3\x89t\xC3\xA9", "CWD absent"}));
 }
 
-TEST(FtpClientScripted, AListingHoldingANulByteFailsAsAWhole) {
+// The NUL stays in its line (the walk refuses that name): the lines after it are there.
+TEST(FtpClientScripted, ANulByteStaysInItsLineAndHidesNoLineAfterIt) {
     TestFtpServer server(ScriptedFtpServer("nul-listing"));
     RecordingClient session(server.Settings());
     session.client.Connect();
-    EXPECT_EQ(FtpErrorOf([&] { session.client.FetchListing(); }),
-              "La liste du dossier envoyée par le serveur contient un caractère nul : elle ne peut pas être lue.");
+    const StringList lines = session.client.FetchListing();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_TRUE(lines[2].ends_with(std::string("avant\0apr\xC3\xA8s.txt", 16))) << lines[2];
+    EXPECT_TRUE(lines[3].ends_with(" dernier.txt")) << lines[3];
     EXPECT_TRUE(session.client.IsConnected());
 }
 
@@ -413,7 +416,7 @@ TEST(FtpClientScripted, WindowMessagesRunWhileTheClientWaits) {
     };
     // Messages keep coming faster than the pump's time slice: the time-out still holds.
     const UINT_PTR timer = SetTimer(nullptr, 0, 10, nullptr);
-    EXPECT_EQ(FtpErrorOf([&] { session.client.Connect(); }), "Le serveur ne répond plus (délai dépassé).");
+    EXPECT_EQ(FtpErrorOf([&] { session.client.Connect(); }), "Le serveur n'envoie pas son message d'accueil (délai dépassé).");
     KillTimer(nullptr, timer);
     // The window lived all through the wait: the pump ran every slice, not once at the end.
     EXPECT_GE(pumps, 10);

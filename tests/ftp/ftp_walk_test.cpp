@@ -98,11 +98,47 @@ TEST_F(FtpWalkTest, ADeeperFolderIsReachedFromTheLoginFolderAndLeftOnce) {
     EXPECT_EQ(server.current, "a");
 }
 
-TEST_F(FtpWalkTest, DotFoldersSummaryAndBlankLinesAreSkippedButNotFilesSoNamed) {
-    server.listings = {{"", {"total 24", Folder("."), Folder(".."), "", File(".."), Folder("vide")}}, {"vide", {}}};
+TEST_F(FtpWalkTest, DotFoldersSummaryAndBlankLinesAreSkipped) {
+    server.listings = {{"", {"total 24", Folder("."), Folder(".."), "", File("un"), Folder("vide")}}, {"vide", {}}};
     walk.ListFromLoginFolder("");
-    EXPECT_EQ(state.FilePaths, (StringList{".."}));
+    EXPECT_EQ(state.FilePaths, (StringList{"un"}));
     EXPECT_EQ(server.commands, (std::vector<std::string>{"LIST", "CWD vide", "LIST", "CWD .."}));
+}
+
+// Names that cannot be names of files: reported with their folder and line, left out, and the walk
+// goes on from the right folder; never a CWD with a separator.
+TEST_F(FtpWalkTest, HostileEntriesAreLeftOutAndReportedWhileTheWalkGoesOn) {
+    server.listings = {{"", {Folder("a/b"), File("..\\..\\Windows\\evil.txt"), File(".."), File("."), File("mauvais"),
+                             "nom.txt", File(std::string("avant\0après.txt", 16)), Folder("a\\b"), Folder("sous"),
+                             File("dernier.txt")}},
+                       {"sous", {Folder(".."), File("x/y"), File("dans-sous.txt")}},
+                       {"a", {File("jamais.txt")}}};
+    std::vector<std::string> reported;
+    walk.SetUnreadableEntryHandler([&](const std::string& folder, const std::string& line, const std::string& why) {
+        reported.push_back(folder + "|" + line + "|" + why);
+    });
+    walk.ListFromLoginFolder("");
+    EXPECT_EQ(state.FilePaths, (StringList{"mauvais", "sous\\dans-sous.txt", "dernier.txt"}));
+    EXPECT_EQ(server.commands, (std::vector<std::string>{"LIST", "CWD sous", "LIST", "CWD .."}));
+    ASSERT_EQ(reported.size(), 8u);
+    EXPECT_EQ(reported[0], "|" + Folder("a/b") + "|le nom contient « / », « \\ », un saut de ligne ou un caractère nul");
+    EXPECT_EQ(reported[2], "|" + File("..") + "|un fichier ne peut pas s'appeler « .. »");
+    EXPECT_TRUE(reported[4].starts_with("|nom.txt|")) << reported[4];   // the rest of a name cut by a CR
+    EXPECT_EQ(reported[5].find("avant\\0après.txt"), 1 + File("").size()) << "the NUL is shown in the line";
+    EXPECT_TRUE(reported[7].starts_with("sous|" + File("x/y"))) << reported[7];
+}
+
+// Without a handler (the window), the first such entry stops the walk with the folder and the line.
+TEST_F(FtpWalkTest, WithoutAHandlerAHostileEntryStopsTheWalkNamingTheFolderAndTheLine) {
+    server.listings = {{"", {Folder("sous")}}, {"sous", {File("bon.txt"), File("..\\evil.txt")}}};
+    try {
+        walk.ListFromLoginFolder("");
+        FAIL() << "the walk went on";
+    } catch (const FtpListLineError& e) {
+        EXPECT_EQ(std::string(e.what()), "Entrée illisible dans le dossier « sous » : le nom contient « / », « \\ », un saut de "
+                                         "ligne ou un caractère nul.\r\nLigne : « " + File("..\\evil.txt") + " »");
+    }
+    EXPECT_EQ(state.FilePaths, (StringList{"sous\\bon.txt"}));
 }
 
 TEST_F(FtpWalkTest, ALineThatDoesNotParseEndsEveryLevelAndKeepsWhatCameBefore) {
@@ -358,7 +394,8 @@ TEST_F(FtpWalkTest, AnMlsdLineThatCannotBeReadEndsTheWalkWithItsMessage) {
         walk.ListFromLoginFolder("");
         FAIL() << "the walk went on";
     } catch (const FtpListLineError& e) {
-        EXPECT_STREQ(e.what(), "Ligne MLSD incorrecte : « type=file;size=1; sans date » (date de modification absente ou incorrecte).");
+        EXPECT_STREQ(e.what(), "Entrée illisible dans le dossier de connexion : Ligne MLSD incorrecte : « type=file;size=1; sans date » "
+                               "(date de modification absente ou incorrecte).\r\nLigne : « type=file;size=1; sans date »");
     }
     EXPECT_EQ(state.FilePaths, (StringList{"bon.txt"}));
 }

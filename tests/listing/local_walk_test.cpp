@@ -126,6 +126,17 @@ TEST_F(WalkFixture, TheRootFolder) {
     files.AddFolder("C:\\Locked", {}).open = LocalFileSystem::OpenResult::Unreadable;
     EXPECT_EQ(Walk("C:\\Locked"), StringList{});
     EXPECT_EQ(unreadable, StringList{"C:\\Locked"});
+    LocalWalk locked = MakeWalk();
+    locked.ListLocalFolder("C:\\Locked");
+    EXPECT_TRUE(locked.RootUnreadable());
+    // A listed folder whose enumeration broke off was opened: what it gave is listed.
+    files.AddFolder("C:\\Broken", {F::File("a.txt")}).failsAfterEntries = true;
+    LocalWalk broken = MakeWalk();
+    broken.ListLocalFolder("C:\\Broken");
+    EXPECT_FALSE(broken.RootUnreadable());
+    EXPECT_EQ(broken.UnreadableFolders(), StringList{"C:\\Broken"});
+    EXPECT_EQ(state.FilePaths, StringList{"C:\\Broken\\a.txt"});
+    state = TListingState{};
 
     files.AddFolder("C:\\Dots", {});
     EXPECT_EQ(Walk("C:\\Dots"), StringList{});

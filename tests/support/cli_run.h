@@ -17,12 +17,23 @@ struct CliRun {
 
 inline std::string ReadAll(const std::string& path) { return ReadFileBytes(path).value_or("<absent>"); }
 
-inline std::wstring CliPath() {
-    wchar_t self[MAX_PATH];
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring path = self;
-    return path.substr(0, path.find_last_of(L'\\') + 1) + L"varnolet-cli.exe";
+// The folder of the batch front end that the tests run: a copy of the built program, made once per
+// test program in a folder of its own, so that the files it keeps beside itself ("FTP
+// Certificats.txt") belong to this test program alone and never to the build.
+inline const TempFolder& CliFolder() {
+    static const TempFolder folder;
+    static const bool copied = [] {
+        wchar_t self[MAX_PATH];
+        GetModuleFileNameW(nullptr, self, MAX_PATH);
+        std::wstring built = self;
+        built = built.substr(0, built.find_last_of(L'\\') + 1) + L"varnolet-cli.exe";
+        return CopyFileW(built.c_str(), SystemPath(folder / "varnolet-cli.exe").c_str(), FALSE) != 0;
+    }();
+    (void)copied;
+    return folder;
 }
+
+inline std::wstring CliPath() { return Utf8ToWide(CliFolder() / "varnolet-cli.exe"); }
 
 inline HANDLE InheritableFile(const std::string& path) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};

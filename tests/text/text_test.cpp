@@ -113,4 +113,10 @@ TEST(Strings, TrimmedDropsSpacesAndControlCharacters) {
     EXPECT_EQ(Trimmed("a b"), "a b");
 }
 
+TEST(Strings, StringListsEndAtANulOurOwnFilesDoNot) {
+    const std::string text("un\r\nde\0ux\rtrois\ndernier\r\n", 25);
+    EXPECT_EQ(SplitTextLines(text), (StringList{"un", "de"}));
+    EXPECT_EQ(SplitAllTextLines(text), (StringList{"un", std::string("de\0ux", 5), "trois", "dernier"}));
+}
+
 }  // namespace

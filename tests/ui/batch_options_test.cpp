@@ -96,6 +96,9 @@ TEST(BatchOptions, FtpFolders) {
         {"ftp://jean.dupont%40maison@hote/Mes%20photos/%C3%A9t%C3%A9", "jean.dupont@maison", "hote", 21,
          "Mes photos\\été"},
         {"ftp://a@[::1]:21/x", "a", "::1", 21, "x"},
+        // The scheme in any letter case.
+        {"FTP://a@h/X", "a", "h", 21, "X"},
+        {"Ftp://a@h/", "a", "h", 21, ""},
     };
     for (const auto& c : cases) {
         const FtpFolderUrl target = ParseFtpFolderUrl(c.url);
@@ -111,6 +114,8 @@ TEST(BatchOptions, FtpFolders) {
     EXPECT_FALSE(command.mlsd);
     EXPECT_TRUE(ParseBatchArguments({"--liste", "ftp://a@h/pub", "--mlsd"}).mlsd);
     EXPECT_TRUE(ParseBatchArguments({"--mlsd", "--comparer", "a.rap", "ftp://a@h/"}).mlsd);
+    EXPECT_TRUE(ParseBatchArguments({"--liste", "fTp://a@h/pub"}).ftp.has_value());
+    EXPECT_TRUE(ParseBatchArguments({"--comparer", "a.rap", "FTP://a@h/"}).ftp.has_value());
 }
 
 TEST(BatchOptions, WrongFtpAddressesAreNamed) {
@@ -122,6 +127,11 @@ TEST(BatchOptions, WrongFtpAddressesAreNamed) {
         {{"--liste", "ftp://a@h:2x/"}, "port incorrect"},
         {{"--liste", "ftp://a@h/%zz"}, "% mal formé"},
         {{"--liste", "ftp://a@h/a%5Cb"}, "« \\ »"},
+        {{"--liste", "ftp://a@h/a%2Fb"}, "« / »"},
+        // Bytes that would end a command line early, in a name or in the user.
+        {{"--liste", "ftp://a@h/x%0D%0ADELE%20y"}, "%00, %0D et %0A ne peuvent pas être envoyés au serveur"},
+        {{"--liste", "ftp://a@h/x%0Ay"}, "%0A"},
+        {{"--liste", "ftp://a%00b@h/"}, "%00"},
         {{"--liste", "C:\\dossier", "--actif"}, "--actif"},
         {{"--liste", "C:\\dossier", "--mlsd"}, "L'option --mlsd ne s'applique qu'à un dossier FTP."},
         {{"--comparer", "a.rap", "b.rap", "--mlsd"}, "--mlsd ne s'applique"},

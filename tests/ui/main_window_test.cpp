@@ -23,6 +23,9 @@ TEST_F(MainWindow, SettingsFileRestoredAndWrittenBack) {
          "-1\r\nNo Dates\r\nExtensions\r\nwindows\r\n"},
         {"2\r\nDates\r\n", 2, true, false, false, "2\r\nDates\r\nExtensions\r\nwindows\r\n"},
         {"n'importe\nDates\nExtensions\nunix", 0, true, false, true, "0\r\nDates\r\nExtensions\r\nunix\r\n"},
+        // Lines after the settings stay through the writing.
+        {"1\r\nDates\r\nExtensions\r\nwindows\r\n\xE0 garder\r\n", 1, true, false, false,
+         "1\r\nDates\r\nExtensions\r\nwindows\r\n\xE0 garder\r\n"},
     };
     for (const auto& c : cases) {
         DeleteFileW(SystemPath(config / "params.conf").c_str());
@@ -42,6 +45,28 @@ TEST_F(MainWindow, SettingsFileRestoredAndWrittenBack) {
         closed = false;
     }
     EXPECT_TRUE(prompts.messages.empty());
+}
+
+// A NUL is a character of its line (the lines after it are read); a file of more than 1 MiB is
+// refused with a message, not read.
+TEST_F(MainWindow, ASettingsFileWithANulOrTooLarge) {
+    config.Write("params.conf", std::string("2\0\r\nDates\r\nNo Extensions\r\nunix\r\n", 32));
+    MakeForm();
+    form->FormShow({});
+    EXPECT_EQ(form->RadioGroup1.ItemIndex(), 0);
+    EXPECT_TRUE(form->CheckBox1.Checked() && form->CheckBox3.Checked() && form->CheckBox4.Checked());
+    EXPECT_TRUE(prompts.messages.empty());
+    Close();
+    closed = false;
+
+    config.Write("params.conf", "3\r\nDates\r\n" + std::string(1024 * 1024, 'x'));
+    MakeForm();
+    form->FormShow({});
+    EXPECT_EQ(form->RadioGroup1.ItemIndex(), 0);
+    EXPECT_FALSE(form->CheckBox1.Checked());
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_NE(prompts.messages[0].find("dépasse 1 Mio"), std::string::npos) << prompts.messages[0];
+    Close();
 }
 
 TEST_F(MainWindow, ASettingsFileThatCannotBeWrittenDoesNotKeepTheProgramOpen) {
