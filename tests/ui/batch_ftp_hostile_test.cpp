@@ -46,6 +46,17 @@ TEST_F(CliFtp, HostileEntriesAreReportedAndTheWalkGoesOn) {
         EXPECT_EQ(command.find('/'), std::string::npos) << command;
         EXPECT_EQ(command.find('\\'), std::string::npos) << command;
     }
+
+    // The inventory records the folders read only in part; audited against itself, their files
+    // are not verified, and the audit fails once written.
+    const CliRun inventory = RunCli(scratch, {"--inventaire", Url(server), "--sans-tls", "--sortie", scratch / "hostile.csv"});
+    EXPECT_EQ(inventory.exitCode, 1u) << inventory.err;
+    const std::string bytes = ReadAll(scratch / "hostile.csv");
+    EXPECT_TRUE(Contains(bytes, "\r\n# dossier illisible;;lu en partie : une entrée laissée de côté (")) << bytes;
+    const CliRun audit = RunCli(scratch, {"--comparer", scratch / "hostile.csv", scratch / "hostile.csv"});
+    EXPECT_EQ(audit.exitCode, 2u) << audit.err;
+    EXPECT_TRUE(Contains(audit.err, "0 nouveaux, 0 disparus")) << audit.err;
+    EXPECT_TRUE(Contains(TextFromFileBytes(audit.out), "(dossier listé illisible dans l'inventaire 1 : lu en partie")) << audit.out;
 }
 
 // The first run completes TLS and remembers it in "FTP Certificats.txt"; when the server (or a
