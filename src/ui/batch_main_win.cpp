@@ -157,7 +157,8 @@ void WalkFtpFolder(const BatchCommand& command, TListingState& state, std::strin
     state.FolderPath = target.folder;
     const auto leftOut = [&](const std::string& folder, const std::string& line, const std::string& why) {
         const std::string shown = folder.empty() ? "(dossier de connexion)" : folder;
-        Error("Entrée laissée de côté dans le dossier « " + shown + " » : " + why + ". Ligne : « " + line + " »");
+        Error("Entrée laissée de côté dans le dossier « " + shown + " » : " + why + (why.ends_with('.') ? "" : ".") +
+              " Ligne : « " + line + " »");
         if (unreadableFolders.empty() || unreadableFolders.back() != shown) unreadableFolders.push_back(shown);
     };
     WalkFtpClientFolder(client, state, target.folder, LocalNow(), [] {}, &command.filter, leftOut);
