@@ -298,6 +298,15 @@ bool FtpClient::Connection::SecureControl() {
     }
     authReplyAwaited_ = false;
     if (reply.code == 234 && !bytesAfterAuthReply_.empty()) CloseAndThrow(NotTlsAfterAuthText);
+    if (reply.code != 234 && !bytesAfterAuthReply_.empty()) {
+        // Still plain FTP: what followed the refusal is the start of the next replies.
+        try {
+            reader_.Feed(bytesAfterAuthReply_);
+        } catch (const FtpError&) {
+            Close();
+            throw;
+        }
+    }
     if (reply.code != 234) {
         if (settings.tlsSpokenBefore) {
             Close();

@@ -171,9 +171,11 @@ void WalkFtpFolder(const BatchCommand& command, TListingState& state, std::strin
     state.FolderPath = target.folder;
     const auto leftOut = [&](const std::string& folder, const std::string& line, const std::string& why) {
         const std::string shown = folder.empty() ? "(dossier de connexion)" : folder;
-        Error("Entrée laissée de côté dans le dossier « " + shown + " » : " + why + ". Ligne : « " + line + " »");
+        Error("Entrée laissée de côté dans le dossier « " + shown + " » : " + why + (why.ends_with('.') ? "" : ".") +
+              " Ligne : « " + line + " »");
+        const std::string reason = why.ends_with('.') ? why.substr(0, why.size() - 1) : why;
         if (unreadableFolders.empty() || unreadableFolders.back().path != folder)
-            unreadableFolders.push_back({folder, "lu en partie : une entrée laissée de côté (" + why + ")"});
+            unreadableFolders.push_back({folder, "lu en partie : une entrée laissée de côté (" + reason + ")"});
     };
     WalkFtpClientFolder(client, state, target.folder, LocalNow(), [] {}, &command.filter, leftOut);
     client.Disconnect();

@@ -137,6 +137,8 @@ FtpFolderUrl ParseFtpFolderUrl(const std::string& url) {
         return BatchUsageError("Adresse FTP incorrecte : « " + url + " » (" + why + ").");
     };
     if (!IsFtpUrl(url)) throw wrong("elle doit commencer par ftp://");
+    if (url.find_first_of(std::string_view("\0\r\n", 3)) != std::string::npos)
+        throw wrong("un saut de ligne ou un caractère nul ne peut pas être envoyé au serveur");
     const std::string rest = url.substr(6);
     const std::size_t slash = rest.find('/');
     const std::string authority = rest.substr(0, slash);

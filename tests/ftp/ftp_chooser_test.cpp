@@ -119,4 +119,16 @@ TEST_F(FtpChooser, DotFoldersAndTheWayUp) {
     EXPECT_THROW(chooser.FillFolderList({"total 8 blocs"}), FtpListLineError);
 }
 
+// A name that cannot be a file's name is not offered (it could only be opened by a CWD holding a
+// separator); the log names it.
+TEST_F(FtpChooser, NamesThatCannotBeNamesAreNotOffered) {
+    chooser.FormShow();
+    chooser.FillFolderList({"drwxr-xr-x   2 ftp  ftp  4096 Mar  7  2006 a/b", "drwxr-xr-x   2 ftp  ftp  4096 Mar  7  2006 ..\\x",
+                            "-rw-r--r--   1 ftp  ftp    12 Mar  7  2006 ..", "drwxr-xr-x   2 ftp  ftp  4096 Mar  7  2006 bon"});
+    ASSERT_EQ(chooser.ListView1.Count(), 1);
+    EXPECT_EQ(chooser.ListView1.ItemText(0), "bon");
+    EXPECT_NE(chooser.Memo1.Text().find("Entrée illisible dans le dossier de connexion"), std::string::npos) << chooser.Memo1.Text();
+    EXPECT_NE(chooser.Memo1.Text().find(" a/b »"), std::string::npos) << chooser.Memo1.Text();
+}
+
 }  // namespace

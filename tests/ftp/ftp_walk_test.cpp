@@ -43,8 +43,11 @@ public:
         current = target;
     }
 
+    std::string cutFolder = "<none>";   // its listing ends without close_notify, as the client says
+
     StringList FetchListing() override {
         commands.push_back("LIST");
+        if (current == cutFolder) throw FtpListingCutError(ListingCutText(nullptr));
         return listings.at(current);
     }
 
@@ -126,6 +129,23 @@ TEST_F(FtpWalkTest, HostileEntriesAreLeftOutAndReportedWhileTheWalkGoesOn) {
     EXPECT_TRUE(reported[4].starts_with("|nom.txt|")) << reported[4];   // the rest of a name cut by a CR
     EXPECT_EQ(reported[5].find("avant\\0après.txt"), 1 + File("").size()) << "the NUL is shown in the line";
     EXPECT_TRUE(reported[7].starts_with("sous|" + File("x/y"))) << reported[7];
+}
+
+// A TLS listing cut short fails the walk, whatever the handler of entries; the message names the folder.
+TEST_F(FtpWalkTest, AListingCutShortNamesItsFolder) {
+    server.listings = {{"", {Folder("pub")}}, {"pub", {Folder("img")}}, {"pub\\img", {}}};
+    walk.SetUnreadableEntryHandler([](const std::string&, const std::string&, const std::string&) {});
+    for (const auto& [cut, message] : {std::pair<std::string, std::string>{"pub\\img", "La liste du dossier « pub\\img » a été coupée"},
+                                       {"", "La liste du dossier de connexion a été coupée"}}) {
+        server.cutFolder = cut;
+        server.current.clear();
+        try {
+            walk.ListFromLoginFolder("");
+            ADD_FAILURE() << "the walk went on";
+        } catch (const FtpListingCutError& e) {
+            EXPECT_TRUE(std::string(e.what()).starts_with(message)) << e.what();
+        }
+    }
 }
 
 // Without a handler (the window), the first such entry stops the walk with the folder and the line.

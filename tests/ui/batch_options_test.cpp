@@ -132,6 +132,7 @@ TEST(BatchOptions, WrongFtpAddressesAreNamed) {
         {{"--liste", "ftp://a@h/x%0D%0ADELE%20y"}, "%00, %0D et %0A ne peuvent pas être envoyés au serveur"},
         {{"--liste", "ftp://a@h/x%0Ay"}, "%0A"},
         {{"--liste", "ftp://a%00b@h/"}, "%00"},
+        {{"--liste", "ftp://a@h/x\ry"}, "un saut de ligne ou un caractère nul ne peut pas être envoyé au serveur"},
         {{"--liste", "C:\\dossier", "--actif"}, "--actif"},
         {{"--liste", "C:\\dossier", "--mlsd"}, "L'option --mlsd ne s'applique qu'à un dossier FTP."},
         {{"--comparer", "a.rap", "b.rap", "--mlsd"}, "--mlsd ne s'applique"},
