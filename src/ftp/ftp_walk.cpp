@@ -1,5 +1,6 @@
 #include "ftp/ftp_walk.h"
 
+#include <optional>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -31,17 +32,27 @@ std::string ShortenedPath(const std::string& path) {
     return path.substr(0, headEnd) + "\\…" + path.substr(tailStart);
 }
 
-[[noreturn]] void FailTooDeep(const std::string& path) {
-    throw std::runtime_error("Listage arrêté au dossier « " + ShortenedPath(path) +
-                             " » : il est à plus de 1 000 niveaux sous le dossier choisi. Le serveur présente sans "
-                             "doute comme un dossier un lien vers l'un de ses dossiers parents, ce qui ferait tourner "
-                             "le listage sans fin.");
-}
-
 // File times count 100-nanosecond ticks since 1601; MLSD times are read in seconds since 1970.
 constexpr std::int64_t SecondsFrom1601To1970 = 11'644'473'600;
 
 }  // namespace
+
+std::string FtpTooDeepMessage(const std::string& path) {
+    return "Listage arrêté au dossier « " + ShortenedPath(path) +
+           " » : il est à plus de 1 000 niveaux sous le dossier choisi. Le serveur présente sans "
+           "doute comme un dossier un lien vers l'un de ses dossiers parents, ce qui ferait tourner "
+           "le listage sans fin.";
+}
+
+void AppendFtpFile(TListingState& state, std::string path, const FtpListEntry& entry, const MonthNames& months,
+                   std::optional<std::int64_t> mlsdUtcToLocalTicks) {
+    const std::int64_t seconds = SecondsSince1970(entry.Modified);
+    state.FileDates.push_back(mlsdUtcToLocalTicks
+                                  ? FileDateText((seconds + SecondsFrom1601To1970) * TicksPerSecond, *mlsdUtcToLocalTicks, months)
+                                  : ListingDateFormat(entry.Modified, months));
+    if (state.FactsOn) state.FileFactsList.push_back({entry.Size, seconds, entry.Precision});
+    state.FilePaths.push_back(std::move(path));
+}
 
 void FtpWalk::ListWithMlsdWhenOffered(std::int64_t utcToLocalTicks) {
     mlsd_ = session_.OffersMlsd();
@@ -53,11 +64,7 @@ StringList FtpWalk::FetchListing() { return mlsd_ ? session_.FetchMlsdListing() 
 FtpListEntry FtpWalk::ParseLine(const std::string& line) { return mlsd_ ? ParseMlsdLine(line) : parser_.Parse(line, today_); }
 
 void FtpWalk::AppendFile(std::string path, const FtpListEntry& entry) {
-    const std::int64_t seconds = SecondsSince1970(entry.Modified);
-    state_.FileDates.push_back(mlsd_ ? FileDateText((seconds + SecondsFrom1601To1970) * TicksPerSecond, utcToLocalTicks_, months_)
-                                     : ListingDateFormat(entry.Modified, months_));
-    if (state_.FactsOn) state_.FileFactsList.push_back({entry.Size, seconds, entry.Precision});
-    state_.FilePaths.push_back(std::move(path));
+    AppendFtpFile(state_, std::move(path), entry, months_, mlsd_ ? std::optional<std::int64_t>(utcToLocalTicks_) : std::nullopt);
 }
 
 std::string FtpPathLastComponent(const std::string& path) { return TextAfterLast(path, "\\"); }
@@ -135,7 +142,7 @@ void FtpWalk::ListFtpFolder(const std::string& folder) {
             if (entry.IsDirectory ? filter_->ExcludesFolder(below) : !filter_->KeepsFile(below)) continue;
         }
         if (entry.IsDirectory) {
-            if (levels.size() > MaxFtpWalkDepth) FailTooDeep(path);
+            if (levels.size() > MaxFtpWalkDepth) throw std::runtime_error(FtpTooDeepMessage(path));
             enter(std::move(path), entry.Name);   // `level` is no longer valid from here
             continue;
         }

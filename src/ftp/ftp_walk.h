@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "ftp/ftp_list_parsers.h"
@@ -65,6 +66,13 @@ private:
     bool mlsd_ = false;
     std::int64_t utcToLocalTicks_ = 0;
 };
+
+// The message that stops a walk at a folder deeper than MaxFtpWalkDepth below the walked folder.
+std::string FtpTooDeepMessage(const std::string& path);
+// Appends a file of a listing to the state: its path, its date text (a LIST date as written; an
+// MLSD date, UTC, shifted to local time by mlsdUtcToLocalTicks), its facts while FactsOn is set.
+void AppendFtpFile(TListingState& state, std::string path, const FtpListEntry& entry, const MonthNames& months,
+                   std::optional<std::int64_t> mlsdUtcToLocalTicks);
 
 // A folder path's last component (the whole path without "\") and its parent (empty without "\").
 std::string FtpPathLastComponent(const std::string& path);

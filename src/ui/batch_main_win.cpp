@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ftp/ftp_client_win.h"
-#include "ftp/ftp_client_walk_win.h"
+#include "ftp/ftp_parallel_walk_win.h"
 #include "inventory/audit.h"
 #include "inventory/inventory_listing.h"
 #include "listing/file_system_win.h"
@@ -112,10 +112,36 @@ bool TrustGivenFingerprint(const FtpServerCertificate& certificate, const std::o
                    "\nSi c'est bien le certificat de ce serveur, relancez avec --empreinte " + certificate.fingerprint);
 }
 
-// Lists an FTP folder as the chooser's pick of it would: same walk, same paths and dates; with
-// MLSD where the server offers it when --mlsd asked for it, and always for an inventory (its dates
-// are then UTC to the second).
-void WalkFtpFolder(const BatchCommand& command, TListingState& state, std::string& host) {
+// The progress of a long FTP listing on standard error, once a second at most, when it is a
+// console (never in a redirection): folders listed and files found, on one line rewritten.
+class ConsoleProgress {
+public:
+    ConsoleProgress() {
+        DWORD mode;
+        shown_ = GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+        last_ = GetTickCount64();
+    }
+    ~ConsoleProgress() {
+        if (written_) WriteMessage(STD_ERROR_HANDLE, "\n");
+    }
+    void Show(std::size_t folders, std::size_t files) {
+        if (!shown_ || GetTickCount64() - last_ < 1000) return;
+        last_ = GetTickCount64();
+        written_ = true;
+        WriteMessage(STD_ERROR_HANDLE, "\r" + std::to_string(folders) + " dossier(s) listé(s), " + std::to_string(files) +
+                                           " fichier(s) trouvé(s)");
+    }
+
+private:
+    bool shown_ = false, written_ = false;
+    ULONGLONG last_ = 0;
+};
+
+// Lists an FTP folder as the chooser's pick of it would: same paths and dates, in the same order;
+// with MLSD where the server offers it when --mlsd asked for it, and always for an inventory (its
+// dates are then UTC to the second). The folders are reached by their paths, --connexions at a
+// time; a folder whose name no path can carry is left out and told as unreadable.
+void WalkFtpFolder(const BatchCommand& command, TListingState& state, std::string& host, StringList& unreadableFolders) {
     const FtpFolderUrl& target = *command.ftp;
     FtpClient client;
     client.settings = {target.host, target.port, target.user, FtpPassword(), !command.activeMode, FtpTlsOf(command)};
@@ -125,11 +151,16 @@ void WalkFtpFolder(const BatchCommand& command, TListingState& state, std::strin
         return TrustGivenFingerprint(certificate, command.trustedFingerprint);
     };
     host = target.host;
-    client.Connect();
     state.IsFtp = true;
     state.FolderPath = target.folder;
-    WalkFtpClientFolder(client, state, target.folder, LocalNow(), [] {}, &command.filter);
-    client.Disconnect();
+    ConsoleProgress progress;
+    FtpParallelRun run;
+    run.connections = command.connections;
+    run.filter = &command.filter;
+    run.onNote = [](const std::string& note) { Error(note); };
+    run.onProgress = [&progress](std::size_t folders, std::size_t files) { progress.Show(folders, files); };
+    WalkFtpFolderInParallel(client, state, target.folder, LocalNow(), [] {}, run);
+    unreadableFolders = std::move(run.unreachableFolders);
 }
 
 // Walks the folder named on the command line into state; nothing when it is no folder. filter,
@@ -173,7 +204,7 @@ std::optional<WalkResult> WalkCommandFolder(const BatchCommand& command, bool di
     result.state.FactsOn = facts;
     result.state.DateTextsOn = !facts;
     if (command.ftp)
-        WalkFtpFolder(command, result.state, result.ftpHost);
+        WalkFtpFolder(command, result.state, result.ftpHost, result.unreadableFolders);
     else if (!WalkFolder(command.folder, digests, result.state, result.unreadableFolders, &command.filter,
                          std::move(knownDigest)))
         return std::nullopt;
