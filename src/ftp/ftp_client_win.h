@@ -12,6 +12,8 @@
 #include "listing/listing_state.h"
 #include "win/tls_certificate.h"
 
+class TlsCredentials;
+
 // Whether the connection is encrypted.
 enum class FtpTls {
     Off,       // plain FTP, AUTH TLS never sent
