@@ -432,26 +432,32 @@ void FtpParallelWalk::Walk(const std::string& folder, FtpWalkConnections connect
         pool.Schedule(top->key, 0, top->bytes);
         folders_.push_back(std::move(top));
         std::size_t foldersDone = 0;
+        // Listings that came: their subfolders go to the connections at once. What it returns:
+        // why no connection is left, if none is.
+        const auto takeNews = [&](std::chrono::milliseconds wait) {
+            Pool::News news = pool.Collect(wait);
+            for (std::string& note : news.notes)
+                if (onNote) onNote(note);
+            for (Pool::Listing& listing : news.listings) {
+                Folder& listed = *folders_[listing.folder];
+                if (listing.ok) {
+                    TakeListing(listed, listing.lines, pool);
+                } else {
+                    listed.failed = true;
+                    listed.error = std::move(listing.error);
+                    pool.NeedNothingAfter(listed.key);
+                }
+            }
+            return news.allLost;
+        };
         // The walk's levels: a folder and the next of its entries to put in the listing.
         std::vector<std::pair<std::size_t, std::size_t>> levels{{0, 0}};
         while (!levels.empty() && !state_.CancelRequested) {
             auto& [index, next] = levels.back();
             Folder& current = *folders_[index];
             if (!current.listed && !current.failed) {
-                Pool::News news = pool.Collect(PumpInterval);
-                for (std::string& note : news.notes)
-                    if (onNote) onNote(note);
-                for (Pool::Listing& listing : news.listings) {
-                    Folder& listed = *folders_[listing.folder];
-                    if (listing.ok) {
-                        TakeListing(listed, listing.lines, pool);
-                    } else {
-                        listed.failed = true;
-                        listed.error = std::move(listing.error);
-                        pool.NeedNothingAfter(listed.key);
-                    }
-                }
-                if (news.allLost && !current.listed && !current.failed) throw FtpError(*news.allLost);
+                const std::optional<std::string> allLost = takeNews(PumpInterval);
+                if (allLost && !current.listed && !current.failed) throw FtpError(*allLost);
                 pump_();
                 continue;
             }
@@ -461,6 +467,7 @@ void FtpParallelWalk::Walk(const std::string& folder, FtpWalkConnections connect
                 levels.pop_back();
                 ++foldersDone;
                 if (onProgress) onProgress(foldersDone, state_.FilePaths.size());
+                takeNews(std::chrono::milliseconds(0));   // keeps the connections busy
                 if (!levels.empty()) pump_();   // the parent's entry of this folder is done
                 continue;
             }
