@@ -223,6 +223,7 @@ TEST(FtpParallelTls, FourConnectionsOverTlsListAsOne) {
     TempFolder files;
     WriteTree(files);
     TestFtpServer server(WithTls(PyftpdlibServer(files.path()), "self-signed"));
+    TrustedTestAuthority authority;   // trusted before this process's first check, as the other TLS tests need
     const std::string fingerprint = ReadFileBytes(TestCertificatesFolder() / "self-signed.sha256").value_or("?");
     int asked = 0;
     FtpClient model;
