@@ -301,7 +301,7 @@ const char* BatchUsageText() {
            "  --actif             connexions de données FTP en mode actif (passif par défaut)\n"
            "  --mlsd              listes FTP par MLSD quand le serveur le propose : dates exactes à la\n"
            "                      seconde, converties en heure locale (LIST sinon, comme par défaut)\n"
-           "  --connexions N      liste les dossiers FTP sur N connexions à la fois (1 à 16, 6 par\n"
+           "  --connexions N      liste les dossiers FTP sur N connexions à la fois (1 à 16, 8 par\n"
            "                      défaut) ; le résultat est le même quel que soit N\n"
            "  --tls               exige une connexion FTP chiffrée (TLS) : rien n'est envoyé en clair\n"
            "                      si le serveur la refuse\n"

@@ -36,7 +36,7 @@ enum class BatchTls {
 };
 
 // Connections of an FTP listing when --connexions is not given.
-constexpr int DefaultBatchFtpConnections = 6;
+constexpr int DefaultBatchFtpConnections = 8;
 
 struct BatchCommand {
     enum Kind { Help, List, Report, Compare, Inventory };

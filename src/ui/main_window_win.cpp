@@ -238,6 +238,12 @@ void TForm1::ListFtpRoot(const std::string& folder) {
             run.connections = ftpConnections_;
             run.onConnected = [this] { state_.ClearFiles(); };
             WalkFtpFolderInParallel(client, state_, folder, LocalNow(), pump, run);
+            if (!run.unreachableFolders.empty()) {
+                std::string names;
+                for (const std::string& name : run.unreachableFolders) names += "\n" + name;
+                prompts_.ShowError("Ces dossiers n'ont pas été listés : leur nom contient « / » ou un caractère de contrôle, "
+                                   "qu'aucun chemin ne peut porter." + names);
+            }
         } else {
             client.Connect();
             state_.ClearFiles();   // only now: a failed connection leaves the previous listing
