@@ -15,7 +15,6 @@
 #include "ftp/ftp_server_paths.h"
 #include "ftp/ftp_walk.h"
 #include "text/integers.h"
-#include "text/strings.h"
 
 namespace {
 
@@ -306,8 +305,6 @@ private:
     int running_ = 0;
     std::string firstRefusal_, lastLoss_;
     bool stopping_ = false, allLostTold_ = false;
-
-    friend class FtpParallelWalk;
 };
 
 // ---- The walk

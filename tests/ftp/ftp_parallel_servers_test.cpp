@@ -163,6 +163,18 @@ TEST(FtpParallelFaults, AConnectionDroppedMidWalkIsReplaced) {
     }
 }
 
+// A server that does not know EPSV is asked once; PASV from then on, on each connection.
+TEST(FtpParallelFaults, AServerWithoutEpsvGetsPasv) {
+    TestFtpServer server(ScriptedFtpServer("no-epsv"));
+    const Listed listed = InParallel(server, false, 1, nullptr);
+    EXPECT_EQ(listed.error, "");
+    EXPECT_EQ(listed.paths.size(), 6u);
+    const std::vector<std::string> commands = server.Commands();
+    EXPECT_EQ(CountOf(commands, "EPSV"), 1u);
+    EXPECT_EQ(CountOf(commands, "PASV"), 6u);
+    EXPECT_EQ(CountOf(commands, "LIST"), 6u);
+}
+
 // A folder refused on one connection while the others list: the batch fails with the server's
 // words, whatever the number of connections, and writes nothing.
 TEST(FtpParallelFaults, AFolderRefusedOnOneConnectionFailsTheListingAndNothingIsWritten) {
