@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "ftp/ftp_certificates.h"
+#include "ftp/ftp_parallel_walk.h"
 #include "text/integers.h"
 
 namespace {
@@ -212,10 +213,9 @@ BatchCommand ParseBatchArguments(const std::vector<std::string>& arguments) {
             command.mlsd = true;
         } else if (option == "--connexions") {
             const std::string typed = value();
-            const auto count = ReadDigits(typed, 16);
-            if (!count || *count < 1)
-                throw BatchUsageError("L'option --connexions attend un nombre de connexions de 1 à 16, pas « " + typed + " ».");
-            command.connections = static_cast<int>(*count);
+            const std::optional<int> count = FtpConnectionsOf(typed);
+            if (!count) throw BatchUsageError("L'option --connexions attend un nombre de connexions de 1 à 16, pas « " + typed + " ».");
+            command.connections = *count;
             command.connectionsGiven = true;
         } else if (option == "--tls" || option == "--sans-tls") {
             const BatchTls tls = option == "--tls" ? BatchTls::Require : BatchTls::Off;
