@@ -1,11 +1,13 @@
 #include "ftp/ftp_chooser_win.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <utility>
 
 #include "ftp/certificate_dialog_win.h"
 #include "ftp/ftp_certificates.h"
+#include "ftp/ftp_parallel_walk.h"
 #include "ftp/ftp_trust_file_win.h"
 #include "ftp/ftp_walk.h"
 #include "text/integers.h"
@@ -96,9 +98,11 @@ TForm7::TForm7(Prompts& prompts, std::string paramsPath)
         {&Edit4, ControlKind::Edit, "21", 16, 164, 65, 21},
         {&CheckBox1, ControlKind::CheckBox, "Mode passif", 104, 166, 120, 17},
         {&CheckBox2, ControlKind::CheckBox, "Exiger une connexion chiffrée (TLS)", 16, 192, 233, 17},
-        {&Button1, ControlKind::Button, "Connecter", 16, 220, 233, 25, &DefaultFont, colours::None,
+        {&Label9, ControlKind::Label, "Connexions simultanées", 16, 219, 0, 0},
+        {&Edit5, ControlKind::Edit, "1", 184, 216, 65, 21},
+        {&Button1, ControlKind::Button, "Connecter", 16, 244, 233, 25, &DefaultFont, colours::None,
          [this] { Button1Click(); }},
-        {&Memo1, ControlKind::Memo, "", 16, 256, 233, 148, &BoldSansSerif11, Lime, {}, {}, Black},
+        {&Memo1, ControlKind::Memo, "", 16, 276, 233, 128, &BoldSansSerif11, Lime, {}, {}, Black},
         {&Label8, ControlKind::Label, "", 16, 406, 233, 28, &DefaultFont, colours::Red},
         {&Label6, ControlKind::Label, "Dossier sélectionné :", 272, 16, 0, 0},
         {&Label5, ControlKind::Label, "", 384, 16, 264, 13},
@@ -111,6 +115,7 @@ TForm7::TForm7(Prompts& prompts, std::string paramsPath)
     });
     Memo1.SetReadOnly(true);
     Edit4.KeepDigitsOnly();
+    Edit5.KeepDigitsOnly();
     CheckBox1.SetChecked(true);
     icons_ = MakeFolderListIcons();
     ListView1.SetImages(icons_);
@@ -154,15 +159,15 @@ void TForm7::FormShow() {
     }
 }
 
-// Lines 1 to 5 in order, as far as they go; the password is never in the file. A file of four
-// lines, written before the fifth existed, asks for no encryption. Lines after the fifth are kept
-// for the next writing of the file.
+// Lines 1 to 6 in order, as far as they go; the password is never in the file. A file of four
+// lines, written before the fifth existed, asks for no encryption; one without the sixth, for one
+// connection. Lines after the sixth are kept for the next writing of the file.
 void TForm7::ReadSettingsFile() {
     settingsLinesAfterOurs_.clear();
     const std::optional<StringList> read = ReadOwnTextFileLines(paramsPath_);
     if (!read) return;
     const StringList& lines = *read;
-    if (lines.size() > 5) settingsLinesAfterOurs_.assign(lines.begin() + 5, lines.end());
+    if (lines.size() > 6) settingsLinesAfterOurs_.assign(lines.begin() + 6, lines.end());
     if (lines.size() < 1) return;
     Edit1.SetText(lines[0]);
     if (lines.size() < 2) return;
@@ -172,6 +177,7 @@ void TForm7::ReadSettingsFile() {
     if (lines.size() < 4) return;
     Edit4.SetText(lines[3]);
     CheckBox2.SetChecked(lines.size() >= 5 && Trimmed(lines[4]) == "TLS");
+    Edit5.SetText(lines.size() >= 6 ? lines[5] : "1");
 }
 
 void TForm7::FormClose() { IdFTP1.Disconnect(); }
@@ -218,11 +224,15 @@ void TForm7::ApplySettings() {
     if (!port) Edit4.SetText("21");
     settings.tlsSpokenBefore = RememberedTls(trusted, settings.host, settings.port) ||
                                RememberedTls(trustedThisSession_, settings.host, settings.port);
+    // Beyond the bounds, the nearest bound; an empty field, one connection.
+    const auto connections = ReadStrictInteger(Edit5.Text(), INT32_MIN, INT32_MAX);
+    Connections = connections ? static_cast<int>(std::clamp<std::int64_t>(*connections, 1, MaxFtpConnections)) : 1;
+    if (!connections || std::to_string(Connections) != Edit5.Text()) Edit5.SetText(std::to_string(Connections));
 }
 
 void TForm7::WriteSettingsFile() {
     StringList lines{Edit1.Text(), CheckBox1.Checked() ? "PASSIVE" : "NOT PASSIVE", Edit3.Text(), Edit4.Text(),
-                     CheckBox2.Checked() ? "TLS" : "NO TLS"};
+                     CheckBox2.Checked() ? "TLS" : "NO TLS", Edit5.Text()};
     lines.insert(lines.end(), settingsLinesAfterOurs_.begin(), settingsLinesAfterOurs_.end());
     WriteFileReplacing(paramsPath_, TextFileBytes(lines));
 }

@@ -26,6 +26,8 @@ public:
     DigitsOnlyEdit Edit4;     // port
     CheckBox CheckBox1;       // "Mode passif"
     CheckBox CheckBox2;       // "Exiger une connexion chiffrée (TLS)"
+    Control Label9;           // "Connexions simultanées"
+    DigitsOnlyEdit Edit5;     // how many connections list the folder at once (1 to 16)
     Control Button1;          // "Connecter"
     Memo Memo1;               // the log
     Control Label8;           // in red under the log: the password went in clear
@@ -43,6 +45,8 @@ public:
     std::string ChosenFolder;
     // Which layout this server's listing lines are read with (the last successful connection's).
     bool FtpDosStyle = false;
+    // How many connections list the chosen folder at once, as "Connecter" last applied it.
+    int Connections = 1;
 
     // FormShow, the modal showing, then FormClose (the connection is closed).
     ModalResult ShowChooser(HWND owner);

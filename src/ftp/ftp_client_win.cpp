@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ftp/ftp_certificates.h"
+#include "ftp/ftp_server_paths.h"
 #include "text/utf8.h"
 #include "win/socket.h"
 #include "win/system_error.h"
@@ -116,7 +117,8 @@ public:
 
     void Connect();
     void ChangeFolder(const std::string& nameBytes);
-    StringList FetchListing(std::string_view verb);
+    StringList FetchListing(std::string_view verb, std::string_view argument = {});
+    StringList FetchListingAt(const std::string& pathBytes);
     void Disconnect() noexcept;
 
 private:
@@ -162,6 +164,7 @@ private:
     std::string ServerText(const FtpReply& reply) const;
 
     Socket OpenPassiveData();
+    const std::string& LoginFolder();
     Socket ListenForData();
     std::optional<Socket> AcceptFromServer(const Socket& listener) const;
     std::string ReceiveListing(Socket data, Socket listener);
@@ -169,7 +172,7 @@ private:
 
     FtpClient& client_;
     Socket control_;
-    std::unique_ptr<TlsCredentials> tlsCredentials_;   // of the control connection and its data connections
+    std::shared_ptr<TlsCredentials> tlsCredentials_;   // of the control connection and its data connections
     std::unique_ptr<TlsChannel> controlTls_;
     std::string controlSha256_;   // the digest of the control connection's certificate
     Address peer_, local_;
@@ -177,6 +180,9 @@ private:
     std::string system_;
     bool mlsdOffered_ = false;
     bool asciiType_ = false;   // TYPE A was accepted on this connection: it holds until changed
+    bool byPath_ = false;      // the listing under way reaches its folder by path (EPSV first)
+    bool epsvRefused_ = false;   // the server answered EPSV with a refusal: PASV from then on
+    std::optional<std::string> loginFolder_;   // the login folder's full path, from PWD
     bool controlEventTaken_ = false;   // a wait took the control connection's event, for another reason
     bool authReplyAwaited_ = false;    // the reply to AUTH TLS is read: the bytes after it are kept apart
     std::string bytesAfterAuthReply_;
@@ -216,6 +222,8 @@ void FtpClient::Connection::Connect() {
         throw FtpError("Le mot de passe contient un saut de ligne ou un caractère nul : il ne peut pas être envoyé au serveur.");
     StartWinsockOnce();
     asciiType_ = false;
+    epsvRefused_ = false;
+    loginFolder_.reset();
     system_.clear();
     mlsdOffered_ = false;
     ConnectControl(settings.host, settings.port);
@@ -322,7 +330,8 @@ bool FtpClient::Connection::SecureControl() {
     reader_ = FtpReplyReader();   // nothing said in clear before the handshake counts after it
     std::unique_ptr<TlsChannel> channel;
     try {
-        if (!tlsCredentials_) tlsCredentials_ = std::make_unique<TlsCredentials>();
+        if (!client_.tlsCredentials) client_.tlsCredentials = std::make_shared<TlsCredentials>();
+        tlsCredentials_ = client_.tlsCredentials;
         channel = std::make_unique<TlsChannel>(*tlsCredentials_, settings.host);
         channel->Handshake(control_, Deadline(TimeoutMs()), BetweenWaitSlices());
     } catch (const NotTlsError&) {
@@ -505,8 +514,37 @@ void FtpClient::Connection::ChangeFolder(const std::string& nameBytes) {
     if (reply.code != 200 && reply.code != 250) throw FtpError(ServerText(reply));
 }
 
-// verb: "LIST" or "MLSD".
-StringList FtpClient::Connection::FetchListing(std::string_view verb) {
+// The login folder's full path, asked once per connection.
+const std::string& FtpClient::Connection::LoginFolder() {
+    if (!loginFolder_) {
+        const FtpReply reply = Command("PWD");
+        if (!reply.IsPositive()) throw FtpError(ServerText(reply));
+        const std::optional<std::string> folder = WorkingFolderOfReply(reply);
+        if (!folder) throw FtpError("Réponse du serveur incorrecte à la demande du dossier courant (PWD) : " + ServerText(reply));
+        loginFolder_ = *folder;
+    }
+    return *loginFolder_;
+}
+
+StringList FtpClient::Connection::FetchListingAt(const std::string& pathBytes) {
+    RequireOpen();
+    if (HoldsLineBreakOrNul(pathBytes))
+        throw FtpError("Le chemin « " + Shown(TextOfServerBytes(pathBytes)) +
+                       " » contient un saut de ligne ou un caractère nul : il ne peut pas être envoyé au serveur.");
+    byPath_ = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{byPath_};
+    // MLSD takes a path relative to the current folder, which stays the login folder.
+    if (mlsdOffered_) return FetchListing("MLSD", pathBytes);
+    const FtpReply reply = Command("CWD", ServerPathBelow(LoginFolder(), pathBytes));
+    if (reply.code != 200 && reply.code != 250) throw FtpError(ServerText(reply));
+    return FetchListing("LIST");
+}
+
+// verb: "LIST" or "MLSD"; argument: the folder, or nothing for the current one.
+StringList FtpClient::Connection::FetchListing(std::string_view verb, std::string_view argument) {
     RequireOpen();
     if (!asciiType_) {
         const FtpReply type = Command("TYPE", "A");
@@ -518,7 +556,7 @@ StringList FtpClient::Connection::FetchListing(std::string_view verb) {
         data = OpenPassiveData();
     else
         listener = ListenForData();
-    Send(FtpCommandLine(verb));
+    Send(FtpCommandLine(verb, argument));
     Status("Début du transfert.");
     std::string bytes;
     try {
@@ -535,9 +573,17 @@ StringList FtpClient::Connection::FetchListing(std::string_view verb) {
 // Passive mode: the server names a port; the data connection goes to that port of the control
 // connection's own peer, whatever address the reply names.
 Socket FtpClient::Connection::OpenPassiveData() {
-    const FtpReply reply = peer_.IsIpv6() ? Command("EPSV") : Command("PASV");
+    // EPSV (RFC 2428) over IPv6, and for listings by path wherever the server takes it; a server
+    // that refuses it gets PASV from then on.
+    bool extended = peer_.IsIpv6() || (byPath_ && !epsvRefused_);
+    FtpReply reply = Command(extended ? "EPSV" : "PASV");
+    if (extended && !peer_.IsIpv6() && reply.code / 100 == 5) {
+        epsvRefused_ = true;
+        extended = false;
+        reply = Command("PASV");
+    }
     if (!reply.IsPositive()) throw FtpError(ServerText(reply));
-    const std::optional<int> port = peer_.IsIpv6() ? ExtendedPassiveReplyPort(reply) : PassiveReplyPort(reply);
+    const std::optional<int> port = extended ? ExtendedPassiveReplyPort(reply) : PassiveReplyPort(reply);
     if (!port) throw FtpError("Réponse du serveur incorrecte au passage en mode passif : " + ServerText(reply));
     const Address address = peer_.WithPort(*port);
     int error = 0;
@@ -730,6 +776,10 @@ bool FtpClient::OffersMlsd() const { return connection_->MlsdOffered(); }
 StringList FtpClient::FetchMlsdListing() {
     if (!connection_->MlsdOffered()) throw FtpError("Le serveur ne propose pas la commande MLSD.");
     return connection_->Run([&] { return connection_->FetchListing("MLSD"); });
+}
+
+StringList FtpClient::FetchListingAt(const std::string& pathBytes) {
+    return connection_->Run([&] { return connection_->FetchListingAt(pathBytes); });
 }
 
 std::string FtpClient::DecodeName(std::string_view bytes) const { return TextOfServerBytes(bytes); }

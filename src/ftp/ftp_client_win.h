@@ -13,6 +13,8 @@
 #include "listing/listing_state.h"
 #include "win/tls_certificate.h"
 
+class TlsCredentials;
+
 // Whether the connection is encrypted.
 enum class FtpTls {
     Off,       // plain FTP, AUTH TLS never sent
@@ -87,6 +89,10 @@ public:
     int preliminaryLimitMs = 120000;
     int slowDataWindowMs = 60000;
     std::size_t slowDataMinBytes = 1024;
+    // The SChannel credentials of the TLS connections; clients of one server may share one set
+    // (set it before Connect), so that the system can resume their sessions. Made at the first TLS
+    // connection when not set.
+    std::shared_ptr<TlsCredentials> tlsCredentials;
 
     // Connects, secures the connection as settings.tls says (AUTH TLS, the handshake, the
     // certificate's check; after the login PBSZ 0 and PROT P, so that every data connection is
@@ -110,6 +116,12 @@ public:
     bool OffersMlsd() const override;
     // As FetchListing, with "MLSD"; throws FtpError when the server does not offer it.
     StringList FetchMlsdListing() override;
+    // The listing of the folder at pathBytes (below the login folder, "/" between the server's
+    // bytes of its names; empty for the login folder) in the fewest round trips, whatever the
+    // current folder: "MLSD path" where MLSD is offered (the current folder never changes), else
+    // "CWD" of its full path (the login folder's, from PWD once, and pathBytes) then "LIST". The
+    // data connection by EPSV, or PASV when the server refuses EPSV (active mode as usual).
+    StringList FetchListingAt(const std::string& pathBytes);
     std::string DecodeName(std::string_view bytes) const override;
     bool IsConnected() const;
     // The connection is TLS ("TLS 1.2", "TLS 1.3"), or empty for plain FTP.

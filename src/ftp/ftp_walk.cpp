@@ -1,5 +1,6 @@
 #include "ftp/ftp_walk.h"
 
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
@@ -32,24 +33,27 @@ std::string ShortenedPath(const std::string& path) {
     return path.substr(0, headEnd) + "\\…" + path.substr(tailStart);
 }
 
-[[noreturn]] void FailTooDeep(const std::string& path) {
-    throw std::runtime_error("Listage arrêté au dossier « " + ShortenedPath(path) +
-                             " » : il est à plus de 1 000 niveaux sous le dossier choisi. Le serveur présente sans "
-                             "doute comme un dossier un lien vers l'un de ses dossiers parents, ce qui ferait tourner "
-                             "le listage sans fin.");
-}
-
-// A listing line as a message shows it: NUL written out.
-std::string ShownLine(const std::string& line) {
-    std::string shown;
-    for (const char c : line) shown += c == '\0' ? std::string("\\0") : std::string(1, c);
-    return shown;
-}
-
 // File times count 100-nanosecond ticks since 1601; MLSD times are read in seconds since 1970.
 constexpr std::int64_t SecondsFrom1601To1970 = 11'644'473'600;
 
 }  // namespace
+
+std::string FtpTooDeepMessage(const std::string& path) {
+    return "Listage arrêté au dossier « " + ShortenedPath(path) +
+           " » : il est à plus de 1 000 niveaux sous le dossier choisi. Le serveur présente sans "
+           "doute comme un dossier un lien vers l'un de ses dossiers parents, ce qui ferait tourner "
+           "le listage sans fin.";
+}
+
+void AppendFtpFile(TListingState& state, std::string path, const FtpListEntry& entry, const MonthNames& months,
+                   std::optional<std::int64_t> mlsdUtcToLocalTicks) {
+    const std::int64_t seconds = SecondsSince1970(entry.Modified);
+    state.FileDates.push_back(mlsdUtcToLocalTicks
+                                  ? FileDateText((seconds + SecondsFrom1601To1970) * TicksPerSecond, *mlsdUtcToLocalTicks, months)
+                                  : ListingDateFormat(entry.Modified, months));
+    if (state.FactsOn) state.FileFactsList.push_back({entry.Size, seconds, entry.Precision});
+    state.FilePaths.push_back(std::move(path));
+}
 
 void FtpWalk::ListWithMlsdWhenOffered(std::int64_t utcToLocalTicks) {
     mlsd_ = session_.OffersMlsd();
@@ -78,7 +82,7 @@ std::optional<std::string> WhyNoFileName(const FtpListEntry& entry) {
 std::string UnreadableEntryText(const std::string& folder, const std::string& line, const std::string& why) {
     const std::string where = folder.empty() ? "le dossier de connexion" : "le dossier « " + folder + " »";
     const std::string end = why.ends_with('.') ? "" : ".";
-    return "Entrée illisible dans " + where + " : " + why + end + "\r\nLigne : « " + ShownLine(line) + " »";
+    return "Entrée illisible dans " + where + " : " + why + end + "\r\nLigne : « " + ShownListingLine(line) + " »";
 }
 
 // Whether the entry of the line can be listed: the line read, the name a file's name. Otherwise the
@@ -95,18 +99,20 @@ bool FtpWalk::Vetted(const std::string& folder, const std::string& line, FtpList
     if (why.empty()) return true;
     const std::string text = session_.DecodeName(line);
     if (!onUnreadable_) throw FtpListLineError(UnreadableEntryText(folder, text, why));
-    onUnreadable_(folder, ShownLine(text), why);
+    onUnreadable_(folder, ShownListingLine(text), why);
     return false;
 }
 
 FtpListEntry FtpWalk::ParseLine(const std::string& line) { return mlsd_ ? ParseMlsdLine(line) : parser_.Parse(line, today_); }
 
 void FtpWalk::AppendFile(std::string path, const FtpListEntry& entry) {
-    const std::int64_t seconds = SecondsSince1970(entry.Modified);
-    state_.FileDates.push_back(mlsd_ ? FileDateText((seconds + SecondsFrom1601To1970) * TicksPerSecond, utcToLocalTicks_, months_)
-                                     : ListingDateFormat(entry.Modified, months_));
-    if (state_.FactsOn) state_.FileFactsList.push_back({entry.Size, seconds, entry.Precision});
-    state_.FilePaths.push_back(std::move(path));
+    AppendFtpFile(state_, std::move(path), entry, months_, mlsd_ ? std::optional<std::int64_t>(utcToLocalTicks_) : std::nullopt);
+}
+
+std::string ShownListingLine(const std::string& line) {
+    std::string shown;
+    for (const char c : line) shown += c == '\0' ? std::string("\\0") : std::string(1, c);
+    return shown;
 }
 
 std::string FtpPathLastComponent(const std::string& path) { return TextAfterLast(path, "\\"); }
@@ -187,7 +193,7 @@ void FtpWalk::ListFtpFolder(const std::string& folder) {
             if (entry.IsDirectory ? filter_->ExcludesFolder(below) : !filter_->KeepsFile(below)) continue;
         }
         if (entry.IsDirectory) {
-            if (levels.size() > MaxFtpWalkDepth) FailTooDeep(path);
+            if (levels.size() > MaxFtpWalkDepth) throw std::runtime_error(FtpTooDeepMessage(path));
             enter(std::move(path), entry.Name);   // `level` is no longer valid from here
             continue;
         }

@@ -83,8 +83,18 @@ private:
 // "/", "\", CR, LF or NUL, or is "." or ".." for anything but the folder's own entries (folders).
 std::optional<std::string> WhyNoFileName(const FtpListEntry& entry);
 
+// A listing line as a message shows it: NUL written out.
+std::string ShownListingLine(const std::string& line);
+
 // The message of an unreadable entry when the walk stops at it.
 std::string UnreadableEntryText(const std::string& folder, const std::string& line, const std::string& why);
+
+// The message that stops a walk at a folder deeper than MaxFtpWalkDepth below the walked folder.
+std::string FtpTooDeepMessage(const std::string& path);
+// Appends a file of a listing to the state: its path, its date text (a LIST date as written; an
+// MLSD date, UTC, shifted to local time by mlsdUtcToLocalTicks), its facts while FactsOn is set.
+void AppendFtpFile(TListingState& state, std::string path, const FtpListEntry& entry, const MonthNames& months,
+                   std::optional<std::int64_t> mlsdUtcToLocalTicks);
 
 // A folder path's last component (the whole path without "\") and its parent (empty without "\").
 std::string FtpPathLastComponent(const std::string& path);

@@ -7,7 +7,7 @@
 
 #include "ftp/ftp_client_win.h"
 #include "ftp/ftp_certificates.h"
-#include "ftp/ftp_client_walk_win.h"
+#include "ftp/ftp_parallel_walk_win.h"
 #include "ftp/ftp_trust_file_win.h"
 #include "inventory/audit.h"
 #include "inventory/inventory_listing.h"
@@ -134,12 +134,37 @@ bool TrustGivenFingerprint(const FtpServerCertificate& certificate, const std::o
                    "\nSi c'est bien le certificat de ce serveur, relancez avec --empreinte " + certificate.fingerprint);
 }
 
-// Lists an FTP folder as the chooser's pick of it would: same walk, same paths and dates; with
-// MLSD where the server offers it when --mlsd asked for it, and always for an inventory (its dates
-// are then UTC to the second).
-// Entries that cannot be listed are left out and told on standard error; their folders make the
-// listing incomplete, as folders that cannot be read do. A server that spoke TLS before (in "FTP
-// Certificats.txt", which the run keeps up to date) and refuses it now ends the run.
+// The progress of a long FTP listing on standard error, once a second at most, when it is a
+// console (never in a redirection): folders listed and files found, on one line rewritten.
+class ConsoleProgress {
+public:
+    ConsoleProgress() {
+        DWORD mode;
+        shown_ = GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+        last_ = GetTickCount64();
+    }
+    ~ConsoleProgress() {
+        if (written_) WriteMessage(STD_ERROR_HANDLE, "\n");
+    }
+    void Show(std::size_t folders, std::size_t files) {
+        if (!shown_ || GetTickCount64() - last_ < 1000) return;
+        last_ = GetTickCount64();
+        written_ = true;
+        WriteMessage(STD_ERROR_HANDLE, "\r" + std::to_string(folders) + " dossier(s) listé(s), " + std::to_string(files) +
+                                           " fichier(s) trouvé(s)");
+    }
+
+private:
+    bool shown_ = false, written_ = false;
+    ULONGLONG last_ = 0;
+};
+
+// Lists an FTP folder as the chooser's pick of it would: same paths and dates, in the same order;
+// with MLSD where the server offers it when --mlsd asked for it, and always for an inventory (its
+// dates are then UTC to the second). The folders are reached by their paths, --connexions at a
+// time. Entries that cannot be listed are left out and told on standard error; their folders make
+// the listing incomplete, as folders that cannot be read do. A server that spoke TLS before (in
+// "FTP Certificats.txt", which the run keeps up to date) and refuses it now ends the run.
 void WalkFtpFolder(const BatchCommand& command, TListingState& state, std::string& host,
                    std::vector<UnreadableFolder>& unreadableFolders) {
     const FtpFolderUrl& target = *command.ftp;
@@ -162,11 +187,6 @@ void WalkFtpFolder(const BatchCommand& command, TListingState& state, std::strin
         }
     };
     host = target.host;
-    try {
-        client.Connect();
-    } catch (const FtpDowngradeError& e) {
-        throw FtpDowngradeError(std::string(e.what()) + "\r\nPour lister ce serveur sans chiffrement malgré tout : --sans-tls.");
-    }
     state.IsFtp = true;
     state.FolderPath = target.folder;
     const auto leftOut = [&](const std::string& folder, const std::string& line, const std::string& why) {
@@ -177,8 +197,20 @@ void WalkFtpFolder(const BatchCommand& command, TListingState& state, std::strin
         if (unreadableFolders.empty() || unreadableFolders.back().path != folder)
             unreadableFolders.push_back({folder, "lu en partie : une entrée laissée de côté (" + reason + ")"});
     };
-    WalkFtpClientFolder(client, state, target.folder, LocalNow(), [] {}, &command.filter, leftOut);
-    client.Disconnect();
+    ConsoleProgress progress;
+    FtpParallelRun run;
+    run.connections = command.connections;
+    run.filter = &command.filter;
+    run.onNote = [](const std::string& note) { Error(note); };
+    run.onProgress = [&progress](std::size_t folders, std::size_t files) { progress.Show(folders, files); };
+    run.onUnreadable = leftOut;
+    try {
+        WalkFtpFolderInParallel(client, state, target.folder, LocalNow(), [] {}, run);
+    } catch (const FtpDowngradeError& e) {
+        throw FtpDowngradeError(std::string(e.what()) + "\r\nPour lister ce serveur sans chiffrement malgré tout : --sans-tls.");
+    }
+    for (auto& folder : run.unreachableFolders)
+        unreadableFolders.push_back({std::move(folder), "aucun chemin ne peut nommer ce dossier"});
 }
 
 // What a walk of the command's folder, local or FTP, found, and what it could not read.

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "ftp/ftp_certificates.h"
+#include "ftp/ftp_parallel_walk.h"
 #include "text/integers.h"
 
 namespace {
@@ -236,6 +237,12 @@ BatchCommand ParseBatchArguments(const std::vector<std::string>& arguments) {
             command.activeMode = true;
         } else if (option == "--mlsd") {
             command.mlsd = true;
+        } else if (option == "--connexions") {
+            const std::string typed = value();
+            const std::optional<int> count = FtpConnectionsOf(typed);
+            if (!count) throw BatchUsageError("L'option --connexions attend un nombre de connexions de 1 à 16, pas « " + typed + " ».");
+            command.connections = *count;
+            command.connectionsGiven = true;
         } else if (option == "--tls" || option == "--sans-tls") {
             const BatchTls tls = option == "--tls" ? BatchTls::Require : BatchTls::Off;
             if (command.tls != BatchTls::Try && command.tls != tls)
@@ -261,6 +268,8 @@ BatchCommand ParseBatchArguments(const std::vector<std::string>& arguments) {
         throw BatchUsageError("Les options --tolerance et --heure-ete ne s'appliquent qu'à --comparer.");
     if (command.activeMode && !command.ftp) throw BatchUsageError("L'option --actif ne s'applique qu'à un dossier FTP.");
     if (command.mlsd && !command.ftp) throw BatchUsageError("L'option --mlsd ne s'applique qu'à un dossier FTP.");
+    if (command.connectionsGiven && !command.ftp)
+        throw BatchUsageError("L'option --connexions ne s'applique qu'à un dossier FTP.");
     if (formatGiven && command.kind != BatchCommand::Compare)
         throw BatchUsageError("L'option --format ne s'applique qu'à --comparer.");
     if (command.kind == BatchCommand::Inventory && command.ftp && command.options.showDigests)
@@ -290,7 +299,7 @@ const char* BatchUsageText() {
            "Utilisation :\n"
            "  varnolet-cli --liste DOSSIER [options]\n"
            "  varnolet-cli --liste ftp://UTILISATEUR@HOTE[:PORT]/CHEMIN [--actif] [--mlsd]\n"
-           "               [--tls|--sans-tls] [--empreinte SHA256] [options]\n"
+           "               [--tls|--sans-tls] [--empreinte SHA256] [--connexions N] [options]\n"
            "  varnolet-cli --rapport DOSSIER [--exclure MOTIF] [--inclure MOTIF]\n"
            "               [--sortie FICHIER.rap]\n"
            "  varnolet-cli --inventaire DOSSIER|ftp://... [--md5] [--exclure MOTIF] [--inclure MOTIF]\n"
@@ -318,6 +327,8 @@ const char* BatchUsageText() {
            "  --actif             connexions de données FTP en mode actif (passif par défaut)\n"
            "  --mlsd              listes FTP par MLSD quand le serveur le propose : dates exactes à la\n"
            "                      seconde, converties en heure locale (LIST sinon, comme par défaut)\n"
+           "  --connexions N      liste les dossiers FTP sur N connexions à la fois (1 à 16, 8 par\n"
+           "                      défaut) ; le résultat est le même quel que soit N\n"
            "  --tls               exige une connexion FTP chiffrée (TLS) : rien n'est envoyé en clair\n"
            "                      si le serveur la refuse\n"
            "  --sans-tls          FTP sans chiffrement, sans même le proposer au serveur\n"

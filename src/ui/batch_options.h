@@ -35,6 +35,9 @@ enum class BatchTls {
     Off,       // --sans-tls: plain FTP, AUTH TLS never sent
 };
 
+// Connections of an FTP listing when --connexions is not given.
+constexpr int DefaultBatchFtpConnections = 8;
+
 struct BatchCommand {
     enum Kind { Help, List, Report, Compare, Inventory };
     enum class AuditFormat { Text, Csv };
@@ -46,6 +49,8 @@ struct BatchCommand {
     std::optional<FtpFolderUrl> ftp;    // when the folder is an ftp:// address
     bool activeMode = false;            // --actif: active FTP data connections
     bool mlsd = false;                  // --mlsd: MLSD listings where the server offers them
+    int connections = DefaultBatchFtpConnections;   // --connexions N: FTP folders listed N at a time
+    bool connectionsGiven = false;
     BatchTls tls = BatchTls::Try;       // --tls, --sans-tls
     std::optional<std::string> trustedFingerprint;   // --empreinte SHA256, as FingerprintText writes it
     DateTolerance tolerance;            // --tolerance SECONDES, --heure-ete: dates of --comparer

@@ -1,6 +1,7 @@
 #include "ui/main_window_win.h"
 
 #include "ftp/ftp_client_walk_win.h"
+#include "ftp/ftp_parallel_walk_win.h"
 #include "listing/md5_api_win.h"
 #include "listing/file_system_win.h"
 #include "reports/report_io_win.h"
@@ -202,6 +203,7 @@ void TForm1::Button1Click() {
             ftpClient_.settings = chooser.IdFTP1.settings;
             ftpClient_.timeoutMs = chooser.IdFTP1.timeoutMs;
             ftpClient_.trustCertificate = chooser.IdFTP1.trustCertificate;   // the certificate the user trusted there
+            ftpConnections_ = chooser.Connections;
             ListChosenFtpFolder();
             return;
         }
@@ -240,9 +242,23 @@ void TForm1::ListFtpRoot(const std::string& folder) {
     client.pump = [this] { pump(); };
     try {
         BusyScope busy(*this);
-        client.Connect();
-        state_.ClearFiles();   // only now: a failed connection leaves the previous listing
-        WalkFtpClientFolder(client, state_, folder, LocalNow(), pump);
+        if (ftpConnections_ > 1) {
+            // Several connections: folders by their paths, and Cancel stops the walk.
+            FtpParallelRun run;
+            run.connections = ftpConnections_;
+            run.onConnected = [this] { state_.ClearFiles(); };
+            WalkFtpFolderInParallel(client, state_, folder, LocalNow(), pump, run);
+            if (!run.unreachableFolders.empty()) {
+                std::string names;
+                for (const std::string& name : run.unreachableFolders) names += "\n" + name;
+                prompts_.ShowError("Ces dossiers n'ont pas été listés : leur nom contient « / » ou un caractère de contrôle, "
+                                   "qu'aucun chemin ne peut porter." + names);
+            }
+        } else {
+            client.Connect();
+            state_.ClearFiles();   // only now: a failed connection leaves the previous listing
+            WalkFtpClientFolder(client, state_, folder, LocalNow(), pump);
+        }
     } catch (const std::exception& e) {
         prompts_.ShowError(e.what());
         return;

@@ -103,7 +103,8 @@ private:
     TListingState& state_;
     Prompts& prompts_;
     Dialogs dialogs_;
-    FtpClient ftpClient_;   // the FTP listing's own connection
+    FtpClient ftpClient_;   // the FTP listing's own connection (the model of all, with several)
+    int ftpConnections_ = 1;   // connections of the FTP listing, as the chooser last applied it
     std::string settingsPath_;
     StringList settingsLinesAfterOurs_;   // lines of params.conf after the settings, written back as they were
     int busy_ = 0;

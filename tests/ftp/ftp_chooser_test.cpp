@@ -49,6 +49,35 @@ TEST_F(FtpChooser, ThePortFieldTakesDigitsOnly) {
     EXPECT_EQ(chooser.Edit4.Text(), "2121");
 }
 
+// "Connexions simultanées": the sixth line of the settings file (absent: 1), digits only, brought
+// within 1 to 16 when "Connecter" applies it.
+TEST_F(FtpChooser, TheSixthLineOfTheSettingsFileIsTheNumberOfConnections) {
+    const std::pair<const char*, const char*> read[] = {
+        {"marie\r\nPASSIVE\r\nh\r\n21\r\nNO TLS\r\n4\r\n", "4"},
+        {"marie\r\nPASSIVE\r\nh\r\n21\r\nNO TLS\r\n", "1"},   // written before the field existed
+        {"marie\r\nPASSIVE\r\nh\r\n21\r\n", "1"},
+    };
+    for (const auto& [file, shown] : read) {
+        chooser.Edit5.SetText("9");
+        config.Write("FTP Params.txt", file);
+        chooser.FormShow();
+        EXPECT_EQ(chooser.Edit5.Text(), shown) << file;
+    }
+    const std::pair<const char*, int> applied[] = {{"8", 8}, {"", 1}, {"0", 1}, {"40", 16}, {"016", 16}};
+    for (const auto& [typed, connections] : applied) {
+        chooser.Edit3.SetText("127.0.0.1");
+        chooser.Edit4.SetText("1");   // nothing listens there: the settings are applied and written all the same
+        chooser.Edit5.SetText(typed);
+        chooser.Button1Click();
+        EXPECT_EQ(chooser.Connections, connections) << typed;
+        EXPECT_EQ(chooser.Edit5.Text(), std::to_string(connections)) << typed;
+        EXPECT_TRUE(ReadFileBytes(config / "FTP Params.txt").value_or("").ends_with("\r\n" + std::to_string(connections) + "\r\n"));
+    }
+    SendMessageW(chooser.Edit5.hwnd(), EM_SETSEL, 0, -1);
+    for (wchar_t typed : {L'x', L'1', L'-', L'2'}) SendMessageW(chooser.Edit5.hwnd(), WM_CHAR, typed, 0);
+    EXPECT_EQ(chooser.Edit5.Text(), "12");
+}
+
 TEST_F(FtpChooser, AFailedConnectionIsLoggedAndTheSettingsAreKeptWithoutThePassword) {
     chooser.FormShow();
     chooser.Edit1.SetText("marie");
@@ -60,7 +89,7 @@ TEST_F(FtpChooser, AFailedConnectionIsLoggedAndTheSettingsAreKeptWithoutThePassw
     chooser.Button1Click();
     EXPECT_EQ(chooser.Edit4.Text(), "21");
     EXPECT_EQ(chooser.IdFTP1.settings.port, 21);
-    EXPECT_EQ(ReadFileBytes(config / "FTP Params.txt"), "marie\r\nNOT PASSIVE\r\n127.0.0.1\r\n21\r\nNO TLS\r\n");
+    EXPECT_EQ(ReadFileBytes(config / "FTP Params.txt"), "marie\r\nNOT PASSIVE\r\n127.0.0.1\r\n21\r\nNO TLS\r\n1\r\n");
     EXPECT_FALSE(chooser.IdFTP1.IsConnected());
     EXPECT_FALSE(Log().empty());
     EXPECT_EQ(Log().find("motdepasse-secret"), std::string::npos) << Log();

@@ -62,7 +62,7 @@ TEST_F(FtpChooserTls, AServerRefusingEncryptionIsWarnedAboutInRedOrRefused) {
     EXPECT_TRUE(Holds(Log(), PlainFtpWarning)) << Log();
     EXPECT_EQ(chooser.Label8.Text(), PlainFtpWarning);
     EXPECT_EQ(chooser.ListView1.Count(), 1);
-    EXPECT_TRUE(Params().ends_with("\r\nNO TLS\r\n")) << Params();
+    EXPECT_TRUE(Params().ends_with("\r\nNO TLS\r\n1\r\n")) << Params();
 
     const std::size_t before = server.Commands().size();
     Connect(server, true);
@@ -72,7 +72,7 @@ TEST_F(FtpChooserTls, AServerRefusingEncryptionIsWarnedAboutInRedOrRefused) {
     std::vector<std::string> commands = server.Commands();
     EXPECT_EQ(std::vector<std::string>(commands.begin() + static_cast<std::ptrdiff_t>(before), commands.end()),
               (std::vector<std::string>{"QUIT", "AUTH TLS"}));   // the first connection's end, then nothing in clear
-    EXPECT_TRUE(Params().ends_with("\r\nTLS\r\n")) << Params();
+    EXPECT_TRUE(Params().ends_with("\r\nTLS\r\n1\r\n")) << Params();
     EXPECT_TRUE(prompts.messages.empty());
 }
 

@@ -104,7 +104,7 @@ TEST_F(FtpOpen, TheChooserBrowsesTheServerAndKeepsItsSettingsWithoutThePassword)
     ftpChooser.FormClose();
     EXPECT_FALSE(ftpChooser.IdFTP1.IsConnected());
     const std::string params = ReadFileBytes(config / "FTP Params.txt").value_or("");
-    EXPECT_EQ(params, std::string(TestFtpUser) + "\r\nPASSIVE\r\n127.0.0.1\r\n" + std::to_string(server.port()) + "\r\nNO TLS\r\n");
+    EXPECT_EQ(params, std::string(TestFtpUser) + "\r\nPASSIVE\r\n127.0.0.1\r\n" + std::to_string(server.port()) + "\r\nNO TLS\r\n1\r\n");
     EXPECT_EQ(ftpChooser.Memo1.Text().find(TestFtpPassword), std::string::npos);
     EXPECT_TRUE(prompts.messages.empty());
 }
@@ -169,6 +169,31 @@ TEST_F(FtpOpen, ACancelLetsTheWalkEndAndRendersNothing) {
     EXPECT_EQ(state.FilePaths.size(), 2u);
     EXPECT_EQ(Memo(), "");
     EXPECT_EQ(prompts.messages, std::vector<std::string>{"information: Listage annulé !"});
+}
+
+// With several connections, Cancel stops the walk (every connection closed) and nothing is rendered.
+TEST_F(FtpOpen, ACancelStopsAWalkOnSeveralConnections) {
+    for (int i = 0; i < 30; ++i) served.Write("beaucoup\\dossier " + std::to_string(i) + "\\f.txt", "");
+    TestFtpServer server(PyftpdlibServer(served.path()));
+    atPump = [this](int) {
+        if (state.FilePaths.size() == 3 && !state.CancelRequested) form->Button7.Click();
+    };
+    OpenFtpChoosing([this, &server] {
+        FillSettings(server);
+        ftpChooser.Edit5.SetText("4");
+        ftpChooser.Button1Click();
+    });
+    EXPECT_EQ(ftpChooser.Connections, 4);
+    EXPECT_TRUE(state.CancelRequested);
+    EXPECT_EQ(state.FilePaths.size(), 3u);
+    EXPECT_EQ(Memo(), "");
+    EXPECT_EQ(prompts.messages, std::vector<std::string>{"information: Listage annulé !"});
+    EXPECT_FALSE(waitWindow.Visible());
+    server.Stop();
+    const std::vector<std::string> commands = server.Commands();
+    const auto count = [&](const std::string& verb) { return std::count(commands.begin(), commands.end(), verb); };
+    EXPECT_EQ(count("SYST"), 1 + 4);   // the chooser's connection, then the walk's four
+    EXPECT_EQ(count("QUIT"), 1 + 4);
 }
 
 TEST_F(FtpOpen, AFailedLoginIsShownAndTheListingStays) {

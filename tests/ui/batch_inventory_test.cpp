@@ -279,7 +279,7 @@ TEST_F(Inventories, AnFtpFolderIsInventoriedAndAuditedAgainstTheLocalOne) {
     }
     pyftpd.Stop();
     const auto commands = pyftpd.Commands();
-    EXPECT_NE(std::find(commands.begin(), commands.end(), "MLSD"), commands.end());
+    EXPECT_NE(std::find(commands.begin(), commands.end(), "MLSD pub"), commands.end());
 
     TestFtpServer vsftpd(VsftpdServer(tree.path()));
     SetEnvironmentVariableW(L"VARNOLET_FTP_MOT_DE_PASSE", L"varnolet@");

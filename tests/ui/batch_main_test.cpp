@@ -214,8 +214,10 @@ TEST_F(Cli, WithMlsdAnFtpListingShowsTheDatesOfTheLocalListing) {
     server.Stop();
     const auto commands = server.Commands();
     EXPECT_NE(std::find(commands.begin(), commands.end(), "FEAT"), commands.end());
-    EXPECT_NE(std::find(commands.begin(), commands.end(), "MLSD"), commands.end());
+    // The folder by its path, with no change of folder.
+    EXPECT_NE(std::find(commands.begin(), commands.end(), "MLSD pub"), commands.end());
     EXPECT_EQ(std::find(commands.begin(), commands.end(), "LIST"), commands.end());
+    EXPECT_TRUE(std::none_of(commands.begin(), commands.end(), [](const std::string& c) { return c.starts_with("CWD"); }));
 }
 
 // Over TLS, a certificate that the system does not know ends the run and names its fingerprint;
@@ -248,8 +250,10 @@ TEST_F(Cli, AnFtpFolderOverTlsAndTheCertificateTheSystemDoesNotKnow) {
         EXPECT_EQ(SplitTextLines(TextFromFileBytes(trusted.out)), StringList{"\\secret.txt"});
         EXPECT_EQ(trusted.err, "");
     }
+    // Every connection of both listings is secured.
     const std::vector<std::string> commands = server.Commands();
-    EXPECT_EQ(std::count(commands.begin(), commands.end(), "PROT P"), 2);
+    EXPECT_GE(std::count(commands.begin(), commands.end(), "PROT P"), 2);
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "PROT P"), std::count(commands.begin(), commands.end(), "USER varnolet"));
     for (const std::string& command : commands) EXPECT_EQ(command.find(TestFtpPassword), std::string::npos);
 }
 
@@ -288,13 +292,14 @@ TEST_F(Cli, AnAccentedFtpFolderOfTheUrlIsReachedOnAWindows1252Server) {
     const std::string url = "ftp://" + std::string(TestFtpUser) + "@127.0.0.1:" + std::to_string(server.port()) +
                             "/pub/%C3%89t%C3%A9%202008";
     SetEnvironmentVariableW(L"VARNOLET_FTP_MOT_DE_PASSE", Utf8ToWide(TestFtpPassword).c_str());
-    CliRun list = RunCli(scratch, {"--liste", url, "--chemin", "relatif"});
+    CliRun list = RunCli(scratch, {"--liste", url, "--chemin", "relatif", "--connexions", "1"});
     EXPECT_EQ(list.exitCode, 0u) << list.err;
     StringList lines = SplitTextLines(TextFromFileBytes(list.out));
     std::sort(lines.begin(), lines.end());
     EXPECT_EQ(lines, (StringList{"\\Noël\\sapin.jpg", "\\programme.txt"}));
-    EXPECT_EQ(WalkCommands(server), (std::vector<std::string>{"CWD pub", "LIST", "CWD \xC9t\xE9 2008", "LIST",
-                                                              "CWD No\xEBl", "LIST", "CWD ..", "CWD .."}));
+    // "pub" listed to find the bytes of "Été 2008", then each folder by its full path.
+    EXPECT_EQ(WalkCommands(server), (std::vector<std::string>{"CWD /pub", "LIST", "CWD /pub/\xC9t\xE9 2008", "LIST",
+                                                              "CWD /pub/\xC9t\xE9 2008/No\xEBl", "LIST"}));
 }
 
 // A server whose folder lists itself as a subfolder: the listing stops at its depth bound and says why.
@@ -305,9 +310,13 @@ TEST_F(Cli, AnFtpTreeThatLoopsStopsWithAMessage) {
     EXPECT_EQ(run.exitCode, 2u);
     EXPECT_TRUE(Contains(run.err, "Listage arrêté au dossier « boucle\\boucle\\boucle\\…\\boucle\\boucle\\boucle » : il "
                                   "est à plus de 1 000 niveaux sous le dossier choisi.")) << run.err;
-    const std::vector<std::string> commands = WalkCommands(server);
-    EXPECT_EQ(std::count(commands.begin(), commands.end(), "CWD boucle"), static_cast<std::ptrdiff_t>(MaxFtpWalkDepth));
-    EXPECT_EQ(std::count(commands.begin(), commands.end(), "CWD .."), 0);
+    const std::vector<std::string> commands = server.Commands();
+    const auto count = [&](const std::string& start) {
+        return std::count_if(commands.begin(), commands.end(), [&](const std::string& c) { return c.starts_with(start); });
+    };
+    EXPECT_EQ(count("CWD /boucle"), static_cast<std::ptrdiff_t>(MaxFtpWalkDepth));
+    EXPECT_EQ(count("CWD /boucle/boucle"), static_cast<std::ptrdiff_t>(MaxFtpWalkDepth) - 1);
+    EXPECT_EQ(count("CWD .."), 0);
 }
 
 namespace {
@@ -443,9 +452,9 @@ TEST_F(Cli, AnFtpListingNeverEntersAnExcludedFolder) {
     TestFtpServer server(PyftpdlibServer(tree.path()));
     const std::string url = "ftp://" + std::string(TestFtpUser) + "@127.0.0.1:" + std::to_string(server.port()) + "/pub";
     SetEnvironmentVariableW(L"VARNOLET_FTP_MOT_DE_PASSE", Utf8ToWide(TestFtpPassword).c_str());
-    CliRun list = RunCli(scratch, {"--liste", url, "--chemin", "relatif", "--exclure", "tmp", "--exclure", "*.bak"});
+    CliRun list = RunCli(scratch, {"--liste", url, "--chemin", "relatif", "--exclure", "tmp", "--exclure", "*.bak",
+                                   "--connexions", "1"});
     EXPECT_EQ(list.exitCode, 0u) << list.err;
     EXPECT_EQ(SortedLines(list.out), (StringList{"\\img\\a.png", "\\readme.txt"}));
-    EXPECT_EQ(WalkCommands(server),
-              (std::vector<std::string>{"CWD pub", "LIST", "CWD img", "LIST", "CWD ..", "CWD .."}));
+    EXPECT_EQ(WalkCommands(server), (std::vector<std::string>{"CWD /pub", "LIST", "CWD /pub/img", "LIST"}));
 }

@@ -116,6 +116,9 @@ TEST(BatchOptions, FtpFolders) {
     EXPECT_TRUE(ParseBatchArguments({"--mlsd", "--comparer", "a.rap", "ftp://a@h/"}).mlsd);
     EXPECT_TRUE(ParseBatchArguments({"--liste", "fTp://a@h/pub"}).ftp.has_value());
     EXPECT_TRUE(ParseBatchArguments({"--comparer", "a.rap", "FTP://a@h/"}).ftp.has_value());
+    EXPECT_EQ(command.connections, DefaultBatchFtpConnections);
+    EXPECT_EQ(ParseBatchArguments({"--liste", "ftp://a@h/pub", "--connexions", "1"}).connections, 1);
+    EXPECT_EQ(ParseBatchArguments({"--connexions", "16", "--inventaire", "ftp://a@h/"}).connections, 16);
 }
 
 TEST(BatchOptions, WrongFtpAddressesAreNamed) {
@@ -136,6 +139,11 @@ TEST(BatchOptions, WrongFtpAddressesAreNamed) {
         {{"--liste", "C:\\dossier", "--actif"}, "--actif"},
         {{"--liste", "C:\\dossier", "--mlsd"}, "L'option --mlsd ne s'applique qu'à un dossier FTP."},
         {{"--comparer", "a.rap", "b.rap", "--mlsd"}, "--mlsd ne s'applique"},
+        {{"--liste", "C:\\dossier", "--connexions", "4"}, "L'option --connexions ne s'applique qu'à un dossier FTP."},
+        {{"--liste", "ftp://a@h/", "--connexions", "0"}, "de 1 à 16, pas « 0 »"},
+        {{"--liste", "ftp://a@h/", "--connexions", "17"}, "de 1 à 16, pas « 17 »"},
+        {{"--liste", "ftp://a@h/", "--connexions", "deux"}, "de 1 à 16, pas « deux »"},
+        {{"--liste", "ftp://a@h/", "--connexions"}, "L'option --connexions attend une valeur."},
     };
     for (const auto& [arguments, fragment] : cases) ExpectRefused(arguments, fragment);
 }

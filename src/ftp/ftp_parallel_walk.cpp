@@ -1,0 +1,505 @@
+#include "ftp/ftp_parallel_walk.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "ftp/ftp_reply.h"
+#include "ftp/ftp_server_paths.h"
+#include "ftp/ftp_walk.h"
+#include "text/integers.h"
+
+namespace {
+
+// How long the caller's thread waits for news of the connections before it lets the window live.
+constexpr auto PumpInterval = std::chrono::milliseconds(15);
+
+bool IsAscii(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// A folder's place in the walk's order: the index of its line in each listing from the walked
+// folder down. Keys compare as the sequential walk meets the folders.
+using WalkKey = std::vector<std::uint32_t>;
+
+std::string ConnectionsText(int count) { return std::to_string(count) + (count == 1 ? " connexion" : " connexions"); }
+
+}  // namespace
+
+std::optional<int> FtpConnectionsOf(std::string_view text) {
+    const auto count = ReadStrictInteger(text, 1, MaxFtpConnections);
+    if (!count) return std::nullopt;
+    return static_cast<int>(*count);
+}
+
+// ---- The folders and their entries, on the caller's thread
+
+struct FtpParallelWalk::Item {
+    enum Kind { File, Subfolder, Failure, LeftOut } kind = File;
+    std::string text;   // File: the path; Failure: the message; LeftOut: the listing line as shown
+    std::string why;    // LeftOut: why the entry cannot be listed
+    FtpListEntry entry;
+    std::size_t folder = 0;   // Subfolder: its index
+};
+
+struct FtpParallelWalk::Folder {
+    Folder(std::string path_, std::string bytes_, WalkKey key_, std::size_t depth_)
+        : path(std::move(path_)), bytes(std::move(bytes_)), key(std::move(key_)), depth(depth_) {}
+
+    std::string path;    // texts, "\" between names, as the listing's paths
+    std::string bytes;   // the server's bytes below the login folder, "/" between names
+    WalkKey key;
+    std::size_t depth = 1;   // the walked folder is at depth 1
+    bool listed = false;
+    bool failed = false;
+    std::string error;
+    std::vector<Item> items;
+};
+
+// ---- The connections' threads
+
+// Hands the folders to list to the connections' threads, the earliest in the walk's order first,
+// and brings their listings back. A connection that the server refuses at the start lowers the
+// number of connections; one lost during the walk is replaced once, and its folder listed again.
+class FtpParallelWalk::Pool {
+public:
+    struct Listing {
+        std::size_t folder;
+        bool ok;
+        StringList lines;
+        std::string error;
+    };
+    struct News {
+        std::vector<Listing> listings;
+        StringList notes;
+        std::optional<std::string> allLost;   // no connection is left: why
+    };
+
+    explicit Pool(FtpWalkConnections connections) : open_(std::move(connections.open)) {
+        const int wanted = std::clamp(connections.wanted, 1, MaxFtpConnections);
+        wanted_ = alive_ = running_ = wanted;
+        opening_ = wanted - 1;
+        threads_.emplace_back([this, first = std::move(connections.first)]() mutable { Work(std::move(first)); });
+        for (int i = 1; i < wanted; ++i) threads_.emplace_back([this] { Work(nullptr); });
+    }
+    ~Pool() { Stop({}); }
+    Pool(const Pool&) = delete;
+    Pool& operator=(const Pool&) = delete;
+
+    void Schedule(const WalkKey& key, std::size_t folder, const std::string& bytes) {
+        {
+            std::lock_guard lock(mutex_);
+            queue_.emplace(key, Job{folder, bytes});
+        }
+        work_.notify_one();
+    }
+
+    // No folder after key in the walk's order will be needed: the walk fails at key.
+    void NeedNothingAfter(const WalkKey& key) {
+        std::lock_guard lock(mutex_);
+        if (!horizon_ || key < *horizon_) horizon_ = key;
+    }
+
+    // What came since the last call, waiting up to `wait` for something.
+    News Collect(std::chrono::milliseconds wait) {
+        std::unique_lock lock(mutex_);
+        news_.wait_for(lock, wait, [this] { return !listings_.empty() || !notes_.empty() || (alive_ == 0 && !allLostTold_); });
+        News news;
+        news.listings.assign(std::make_move_iterator(listings_.begin()), std::make_move_iterator(listings_.end()));
+        listings_.clear();
+        news.notes = std::move(notes_);
+        notes_.clear();
+        if (alive_ == 0) {
+            allLostTold_ = true;
+            news.allLost = lastLoss_;
+        }
+        return news;
+    }
+
+    int MostConnected() const {
+        std::lock_guard lock(mutex_);
+        return mostConnected_;
+    }
+
+    // Ends every connection's work (an operation under way is interrupted), lets the threads close
+    // their connections and waits for them, pump running meanwhile.
+    void Stop(const std::function<void()>& pump) {
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_ && threads_.empty()) return;
+            stopping_ = true;
+            stopFlag_ = true;
+            for (FtpFolderLister* lister : listers_) lister->Interrupt();
+        }
+        work_.notify_all();
+        for (;;) {
+            std::unique_lock lock(mutex_);
+            if (news_.wait_for(lock, PumpInterval, [this] { return running_ == 0; })) break;
+            lock.unlock();
+            if (pump) pump();
+        }
+        for (std::thread& thread : threads_) thread.join();
+        threads_.clear();
+    }
+
+private:
+    struct Job {
+        std::size_t folder;
+        std::string bytes;
+    };
+
+    void Note(std::string text) {
+        std::lock_guard lock(mutex_);
+        notes_.push_back(std::move(text));
+        news_.notify_all();
+    }
+
+    void Post(Listing listing) {
+        std::lock_guard lock(mutex_);
+        listings_.push_back(std::move(listing));
+        news_.notify_all();
+    }
+
+    std::optional<std::pair<WalkKey, Job>> NextJob() {
+        std::unique_lock lock(mutex_);
+        const auto ready = [this] { return !queue_.empty() && (!horizon_ || !(*horizon_ < queue_.begin()->first)); };
+        work_.wait(lock, [&] { return stopping_ || ready(); });
+        if (stopping_) return std::nullopt;
+        auto job = std::make_pair(queue_.begin()->first, std::move(queue_.begin()->second));
+        queue_.erase(queue_.begin());
+        return job;
+    }
+
+    // Whether the connection may be used: false once the walk stops (it is then interrupted).
+    bool Register(FtpFolderLister* lister) {
+        std::lock_guard lock(mutex_);
+        listers_.push_back(lister);
+        mostConnected_ = std::max(mostConnected_, static_cast<int>(listers_.size()));
+        if (stopping_) lister->Interrupt();
+        return !stopping_;
+    }
+    void Unregister(FtpFolderLister* lister) {
+        std::lock_guard lock(mutex_);
+        listers_.erase(std::find(listers_.begin(), listers_.end(), lister));
+    }
+
+    // One more connection asked at the start has been opened, or refused (with the server's words).
+    void Opened(const std::string* refusal) {
+        std::lock_guard lock(mutex_);
+        --opening_;
+        if (refusal) {
+            ++refused_;
+            if (firstRefusal_.empty()) firstRefusal_ = *refusal;
+        }
+        if (opening_ > 0 || refused_ == 0) return;
+        notes_.push_back("Le serveur a refusé " + std::to_string(refused_) + " des " + std::to_string(wanted_) +
+                         " connexions demandées (" + firstRefusal_ + ") : le listage continue avec " +
+                         ConnectionsText(wanted_ - refused_) + ".");
+        news_.notify_all();
+    }
+
+    // A connection is gone for good; its folder, if any, goes to another one, or fails when none
+    // is left.
+    // atStart: refused at the start, which Opened tells.
+    void Retire(const std::optional<std::pair<WalkKey, Job>>& job, const std::string& why, bool atStart = false) {
+        {
+            std::lock_guard lock(mutex_);
+            --alive_;
+            lastLoss_ = why;
+            if (job && alive_ > 0) queue_.emplace(job->first, job->second);
+            if (alive_ > 0 && !stopping_ && !atStart)
+                notes_.push_back("Une connexion perdue n'a pas pu être remplacée (" + why + ") : le listage continue avec " +
+                                 ConnectionsText(alive_) + ".");
+            news_.notify_all();
+        }
+        work_.notify_all();
+    }
+
+    bool Stopping() const {
+        std::lock_guard lock(mutex_);
+        return stopping_;
+    }
+
+    void Exited() {
+        std::lock_guard lock(mutex_);
+        --running_;
+        news_.notify_all();
+    }
+
+    // One connection's thread: its folders one after the other, one command at a time.
+    void Work(std::unique_ptr<FtpFolderLister> lister) {
+        struct Leaving {
+            Pool& pool;
+            ~Leaving() { pool.Exited(); }
+        } leaving{*this};
+        if (!lister) {
+            try {
+                lister = open_(stopFlag_);
+            } catch (const std::exception& e) {
+                const std::string refusal = e.what();
+                Opened(&refusal);
+                Retire(std::nullopt, refusal, true);
+                return;
+            }
+            Opened(nullptr);
+        }
+        if (!Register(lister.get())) return Close(std::move(lister));
+        bool replaced = false;
+        while (std::optional<std::pair<WalkKey, Job>> job = NextJob()) {
+            for (;;) {
+                try {
+                    StringList lines = lister->ListFolder(job->second.bytes);
+                    Post({job->second.folder, true, std::move(lines), {}});
+                    break;
+                } catch (const std::exception& e) {
+                    if (Stopping()) return Close(std::move(lister));
+                    if (lister->Connected()) {
+                        Post({job->second.folder, false, {}, e.what()});
+                        break;
+                    }
+                    const std::string lost = e.what();
+                    Unregister(lister.get());
+                    lister.reset();
+                    if (replaced) {
+                        Retire(job, lost);
+                        return;
+                    }
+                    replaced = true;
+                    try {
+                        lister = open_(stopFlag_);
+                    } catch (const std::exception& refused) {
+                        Retire(job, lost + " ; " + refused.what());
+                        return;
+                    }
+                    Note("Une connexion a été perdue (" + lost + ") : elle est remplacée, et son dossier listé de nouveau.");
+                    if (!Register(lister.get())) return Close(std::move(lister));
+                }
+            }
+        }
+        Close(std::move(lister));
+    }
+
+    void Close(std::unique_ptr<FtpFolderLister> lister) {
+        if (!lister) return;
+        Unregister(lister.get());
+        lister.reset();   // the connection ends (QUIT) on this thread
+    }
+
+    std::function<std::unique_ptr<FtpFolderLister>(const std::atomic<bool>&)> open_;
+    std::atomic<bool> stopFlag_{false};
+    mutable std::mutex mutex_;
+    std::condition_variable work_, news_;
+    std::map<WalkKey, Job> queue_;
+    std::optional<WalkKey> horizon_;
+    std::deque<Listing> listings_;
+    StringList notes_;
+    std::vector<FtpFolderLister*> listers_;
+    std::vector<std::thread> threads_;
+    int wanted_ = 1, alive_ = 1, opening_ = 0, refused_ = 0, mostConnected_ = 0;
+    int running_ = 0;
+    std::string firstRefusal_, lastLoss_;
+    bool stopping_ = false, allLostTold_ = false;
+};
+
+// ---- The walk
+
+FtpParallelWalk::FtpParallelWalk(TListingState& state, FtpListParser& parser, const LocalDateTime& today,
+                                 const MonthNames& months, std::function<std::string(std::string_view)> decode,
+                                 std::function<void()> pump)
+    : state_(state), parser_(parser), today_(today), months_(months), decode_(std::move(decode)), pump_(std::move(pump)) {}
+
+FtpParallelWalk::~FtpParallelWalk() = default;
+
+void FtpParallelWalk::ListWithMlsd(std::int64_t utcToLocalTicks) {
+    mlsd_ = true;
+    utcToLocalTicks_ = utcToLocalTicks;
+}
+
+FtpListEntry FtpParallelWalk::ParseLine(const std::string& line) {
+    return mlsd_ ? ParseMlsdLine(line) : parser_.Parse(line, today_);
+}
+
+void FtpParallelWalk::AppendFile(Item& item) {
+    AppendFtpFile(state_, std::move(item.text), item.entry, months_,
+                  mlsd_ ? std::optional<std::int64_t>(utcToLocalTicks_) : std::nullopt);
+}
+
+// The bytes of each name of folder, as FtpWalk finds them: ASCII names as they are, others as
+// their parent's listing wrote them (their UTF-8 bytes when no entry matches).
+std::string FtpParallelWalk::ResolveFolderBytes(const std::string& folder, FtpFolderLister& lister) {
+    std::string bytes;
+    if (folder.empty()) return bytes;
+    for (std::size_t start = 0; start <= folder.size();) {
+        std::size_t cut = folder.find('\\', start);
+        if (cut == std::string::npos) cut = folder.size();
+        const std::string name = folder.substr(start, cut - start);
+        start = cut + 1;
+        std::string nameBytes = name;
+        if (!IsAscii(name)) {
+            for (const std::string& line : lister.ListFolder(bytes)) {
+                pump_();
+                if (IsListingNoise(line)) continue;
+                FtpListEntry entry;
+                try {
+                    entry = ParseLine(line);
+                } catch (const FtpListLineError&) {
+                    continue;   // a line that cannot be read names no folder
+                }
+                if ((entry.IsDirectory || entry.IsLink) && decode_(entry.Name) == name) {
+                    nameBytes = entry.Name;
+                    break;
+                }
+            }
+        }
+        bytes = ChildServerPath(bytes, nameBytes);
+    }
+    return bytes;
+}
+
+// Reads a folder's listing as the sequential walk would meet its lines: files kept, subfolders
+// handed to the connections, and the first failure (a line that does not parse, a folder too
+// deep), after which the walk will read nothing of this folder.
+void FtpParallelWalk::TakeListing(Folder& folder, const StringList& lines, Pool& pool) {
+    folder.listed = true;
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+        const std::string& line = lines[index];
+        pump_();
+        if (IsListingNoise(line)) continue;
+        Item item;
+        std::string why;
+        try {
+            item.entry = ParseLine(line);
+            if (!(item.entry.IsDirectory && (item.entry.Name == "." || item.entry.Name == "..")))
+                why = WhyNoFileName(item.entry).value_or("");
+        } catch (const FtpListLineError& e) {
+            why = e.what();
+        } catch (const std::exception& e) {
+            item.kind = Item::Failure;
+            item.text = e.what();
+        }
+        if (!why.empty()) {
+            const std::string text = decode_(line);
+            if (onUnreadable) {
+                item.kind = Item::LeftOut;
+                item.text = ShownListingLine(text);
+                item.why = std::move(why);
+                folder.items.push_back(std::move(item));
+                continue;
+            }
+            item.kind = Item::Failure;
+            item.text = UnreadableEntryText(folder.path, text, why);
+        }
+        const FtpListEntry& entry = item.entry;
+        if (item.kind != Item::Failure) {
+            if (entry.IsDirectory && (entry.Name == "." || entry.Name == "..")) continue;
+            std::string path = FtpChildPath(folder.path, decode_(entry.Name));
+            if (filter_) {
+                const std::string_view below = std::string_view(path).substr(root_.empty() ? 0 : root_.size() + 1);
+                if (entry.IsDirectory ? filter_->ExcludesFolder(below) : !filter_->KeepsFile(below)) continue;
+            }
+            if (entry.IsDirectory && folder.depth > MaxFtpWalkDepth) {
+                item.kind = Item::Failure;
+                item.text = FtpTooDeepMessage(path);
+            } else if (entry.IsDirectory && !FitsServerPath(entry.Name)) {
+                unreachable_.push_back(std::move(path));
+                continue;
+            } else if (entry.IsDirectory) {
+                auto child = std::make_unique<Folder>(std::move(path), ChildServerPath(folder.bytes, entry.Name), folder.key, folder.depth + 1);
+                child->key.push_back(static_cast<std::uint32_t>(index));
+                item.kind = Item::Subfolder;
+                item.folder = folders_.size();
+                pool.Schedule(child->key, item.folder, child->bytes);
+                folders_.push_back(std::move(child));
+            } else {
+                item.text = std::move(path);
+            }
+        }
+        if (item.kind == Item::Failure) {
+            WalkKey at = folder.key;
+            at.push_back(static_cast<std::uint32_t>(index));
+            pool.NeedNothingAfter(at);
+            folder.items.push_back(std::move(item));
+            return;
+        }
+        folder.items.push_back(std::move(item));
+    }
+}
+
+void FtpParallelWalk::Walk(const std::string& folder, FtpWalkConnections connections) {
+    state_.FileDigests.clear();   // an FTP listing has no digests
+    root_ = folder;
+    folders_.clear();
+    unreachable_.clear();
+    auto top = std::make_unique<Folder>(folder, ResolveFolderBytes(folder, *connections.first), WalkKey{}, 1);
+    Pool pool(std::move(connections));
+    const auto finish = [&] {
+        pool.Stop(pump_);
+        connectionsUsed_ = pool.MostConnected();
+    };
+    try {
+        pool.Schedule(top->key, 0, top->bytes);
+        folders_.push_back(std::move(top));
+        std::size_t foldersDone = 0;
+        // Listings that came: their subfolders go to the connections at once. What it returns:
+        // why no connection is left, if none is.
+        const auto takeNews = [&](std::chrono::milliseconds wait) {
+            Pool::News news = pool.Collect(wait);
+            for (std::string& note : news.notes)
+                if (onNote) onNote(note);
+            for (Pool::Listing& listing : news.listings) {
+                Folder& listed = *folders_[listing.folder];
+                if (listing.ok) {
+                    TakeListing(listed, listing.lines, pool);
+                } else {
+                    listed.failed = true;
+                    listed.error = std::move(listing.error);
+                    pool.NeedNothingAfter(listed.key);
+                }
+            }
+            return news.allLost;
+        };
+        // The walk's levels: a folder and the next of its entries to put in the listing.
+        std::vector<std::pair<std::size_t, std::size_t>> levels{{0, 0}};
+        while (!levels.empty() && !state_.CancelRequested) {
+            auto& [index, next] = levels.back();
+            Folder& current = *folders_[index];
+            if (!current.listed && !current.failed) {
+                const std::optional<std::string> allLost = takeNews(PumpInterval);
+                if (allLost && !current.listed && !current.failed) throw FtpError(*allLost);
+                pump_();
+                continue;
+            }
+            if (current.failed) throw FtpError(current.error);
+            if (next == current.items.size()) {
+                std::vector<Item>().swap(current.items);
+                levels.pop_back();
+                ++foldersDone;
+                if (onProgress) onProgress(foldersDone, state_.FilePaths.size());
+                takeNews(std::chrono::milliseconds(0));   // keeps the connections busy
+                if (!levels.empty()) pump_();   // the parent's entry of this folder is done
+                continue;
+            }
+            Item& item = current.items[next++];
+            switch (item.kind) {
+                case Item::Failure: throw std::runtime_error(item.text);
+                case Item::LeftOut: onUnreadable(current.path, item.text, item.why); break;
+                case Item::Subfolder: levels.emplace_back(item.folder, 0); break;
+                case Item::File:
+                    AppendFile(item);
+                    pump_();
+                    break;
+            }
+        }
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+}

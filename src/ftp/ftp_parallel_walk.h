@@ -1,0 +1,117 @@
+// The FTP walk on several connections at once: folders reached by their path from the login
+// folder (no change of folder up and down), listed by N connections each on a thread of its own,
+// and their entries put together on the caller's thread in the order of the sequential walk
+// (FtpWalk): depth first, in the order of the server's listings. Whatever N, the listing is the
+// same, and so is a failure: the first one in that order, with the entries before it appended.
+//
+// The caller's thread parses every listing (the parser, the filter and the listing state are its
+// alone), hands the folders it finds to the connections, the earliest in the walk's order first,
+// and keeps the window alive (pump) while it waits for them.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ftp/ftp_list_parsers.h"
+#include "listing/listing_date.h"
+#include "listing/listing_state.h"
+#include "listing/path_filter.h"
+
+// One logged-in connection of a parallel walk; one thread at a time uses it.
+class FtpFolderLister {
+public:
+    virtual ~FtpFolderLister() = default;
+    // The listing lines of the folder at pathBytes: its path below the login folder, the names as
+    // the server's bytes with "/" between them, empty for the login folder. Throws on failure.
+    virtual StringList ListFolder(const std::string& pathBytes) = 0;
+    // False once the connection is lost (closed or cut by the server, timed out): a failure
+    // while it is still connected is the folder's own (a refusal).
+    virtual bool Connected() const = 0;
+    // Asked from another thread: the operation under way ends soon (within a fraction of a second)
+    // with a failure, and so does every later one.
+    virtual void Interrupt() = 0;
+};
+
+// The connections of one walk.
+struct FtpWalkConnections {
+    // Logged in already; the walk starts on it.
+    std::unique_ptr<FtpFolderLister> first;
+    // Opens and logs in one more connection; runs on the thread that will use it. Throws when the
+    // server refuses it (too many connections, a closed socket), and soon after stopping is set.
+    std::function<std::unique_ptr<FtpFolderLister>(const std::atomic<bool>& stopping)> open;
+    // How many connections to use at most, the first one included (1 to 16).
+    int wanted = 1;
+};
+
+constexpr int MaxFtpConnections = 16;
+
+class FtpParallelWalk {
+public:
+    // decode: the text shown for a name's bytes (FtpSession::DecodeName). The rest as FtpWalk.
+    FtpParallelWalk(TListingState& state, FtpListParser& parser, const LocalDateTime& today, const MonthNames& months,
+                    std::function<std::string(std::string_view)> decode, std::function<void()> pump);
+    ~FtpParallelWalk();
+    FtpParallelWalk(const FtpParallelWalk&) = delete;
+    FtpParallelWalk& operator=(const FtpParallelWalk&) = delete;
+
+    // As FtpWalk::SetFilter.
+    void SetFilter(const PathFilter* filter) { filter_ = filter && !filter->Empty() ? filter : nullptr; }
+    // The listings are MLSD listings (dates UTC to the second, shown shifted by utcToLocalTicks).
+    void ListWithMlsd(std::int64_t utcToLocalTicks);
+    // Said to the user as the walk goes (French): connections that the server refused or lost, and
+    // how many connections the walk went on with. Runs on the caller's thread.
+    std::function<void(const std::string& text)> onNote;
+    // After each folder whose entries are all in the listing: folders done so far and files found.
+    std::function<void(std::size_t folders, std::size_t files)> onProgress;
+    // As FtpWalk::SetUnreadableEntryHandler: with a handler, an entry that cannot be listed is left
+    // out and handed to it (in the walk's order), and the walk goes on; without one, the walk fails
+    // at it with the message that names the folder and the line.
+    std::function<void(const std::string& folder, const std::string& line, const std::string& why)> onUnreadable;
+
+    // Walks folder (a path of texts below the login folder, "\" between names, empty for the login
+    // folder) into the state, from the login folder. A folder name that is not ASCII is sent as
+    // the bytes its parent's listing wrote for it. Returns early, with the lists holding what was
+    // put together, when the state's CancelRequested is set (the pump may set it); the connections
+    // are closed before it returns or throws.
+    void Walk(const std::string& folder, FtpWalkConnections connections);
+
+    // Folders of the walk that could not be entered: a name that no path can carry (it holds "/",
+    // CR, LF or NUL). They are left out of the listing, the rest goes on.
+    const StringList& UnreachableFolders() const { return unreachable_; }
+    // Connections that served the walk at most at the same time.
+    int ConnectionsUsed() const { return connectionsUsed_; }
+
+private:
+    class Pool;
+    struct Folder;
+    struct Item;
+
+    std::string ResolveFolderBytes(const std::string& folder, FtpFolderLister& lister);
+    FtpListEntry ParseLine(const std::string& line);
+    void TakeListing(Folder& folder, const StringList& lines, Pool& pool);
+    void AppendFile(Item& item);
+
+    TListingState& state_;
+    FtpListParser& parser_;
+    LocalDateTime today_;
+    MonthNames months_;
+    std::function<std::string(std::string_view)> decode_;
+    std::function<void()> pump_;
+    const PathFilter* filter_ = nullptr;
+    bool mlsd_ = false;
+    std::int64_t utcToLocalTicks_ = 0;
+    std::string root_;
+    std::vector<std::unique_ptr<Folder>> folders_;   // by index; each stays where it is
+    StringList unreachable_;
+    int connectionsUsed_ = 0;
+};
+
+// The number of connections a text names (1 to 16), or nothing.
+std::optional<int> FtpConnectionsOf(std::string_view text);
