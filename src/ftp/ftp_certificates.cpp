@@ -108,9 +108,11 @@ CertificateVerdict JudgeCertificate(bool systemTrusts, const std::optional<std::
 
 std::string ChangedCertificateText(const std::string& host, int port, const std::string& remembered,
                                    const std::string& presented) {
-    return "Attention : le certificat du serveur " + host + " port " + std::to_string(port) +
+    // Each fingerprint on a line of its own, which a message box does not cut. Non-breaking spaces
+    // keep "Attention :" and « … » together.
+    return "Attention\u00A0: le certificat du serveur " + host + " port " + std::to_string(port) +
            " n'est plus celui auquel vous avez fait confiance. Quelqu'un intercepte peut-être la connexion, "
-           "qui est abandonnée.\r\nEmpreinte SHA-256 connue : " + remembered +
-           "\r\nEmpreinte SHA-256 présentée : " + presented +
-           "\r\nSi le serveur a vraiment changé de certificat, retirez sa ligne du fichier « FTP Certificats.txt ».";
+           "qui est abandonnée.\r\n\r\nEmpreinte SHA-256 connue\u00A0:\r\n" + remembered +
+           "\r\nEmpreinte SHA-256 présentée\u00A0:\r\n" + presented +
+           "\r\n\r\nSi le serveur a vraiment changé de certificat, retirez sa ligne du fichier «\u00A0FTP Certificats.txt\u00A0».";
 }

@@ -1,5 +1,7 @@
 #include "ui/main_window_win.h"
 
+#include <algorithm>
+
 #include "ftp/ftp_client_walk_win.h"
 #include "listing/md5_api_win.h"
 #include "listing/file_system_win.h"
@@ -18,6 +20,7 @@ namespace {
 
 const FontSpec CourierNew13{L"Courier New", 13};
 constexpr std::size_t FirstChunkLines = 1000;
+constexpr int PanelHeight = 176;   // the panel of the controls, above the listing text
 
 std::string JoinLines(const std::vector<std::string>& lines) {
     std::string text;
@@ -38,11 +41,14 @@ ProgramDialogs::ProgramDialogs(TListingState& state, Prompts& prompts, const std
 class TForm1::BusyScope {
 public:
     explicit BusyScope(TForm1& form) : form_(form) {
-        if (form_.busy_++ == 0) form_.SetCommandsEnabled(false);
+        if (form_.busy_++ > 0) return;
+        form_.RememberFocus();
+        form_.SetCommandsEnabled(false);
     }
     ~BusyScope() {
         if (--form_.busy_ > 0) return;
         form_.SetCommandsEnabled(true);
+        form_.RegainFocus();   // disabling the control that had the focus took it away
         if (form_.closeWhenIdle_) PostMessageW(form_.hwnd_, WM_CLOSE, 0, 0);
     }
 
@@ -55,7 +61,10 @@ TForm1::TForm1(TListingState& state, Prompts& prompts, Dialogs dialogs, std::str
     pump = [this, queue = UiPump()]() mutable {
         if (queue() && dialogs_.wait.Visible()) dialogs_.wait.ShowCount(state_.FilePaths.size());
     };
-    CreateFrame({ProgramTitle, 702, 529, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, colours::SkyBlue});
+    // A sizing border and a maximise box: the listing text grows with the window; the panel above
+    // it keeps its controls in place. The window is never smaller than at the start.
+    CreateFrame({ProgramTitle, 702, PanelHeight + 353,
+                 WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME, colours::SkyBlue});
     BecomeMainWindow();
     auto click = [this](void (TForm1::*handler)()) { return [this, handler] { (this->*handler)(); }; };
     const FontSpec* f = &DefaultFont;
@@ -92,9 +101,13 @@ TForm1::TForm1(TListingState& state, Prompts& prompts, Dialogs dialogs, std::str
         {&Button6, ControlKind::Button, "Comparer deux rapports", 288, 141, 129, 25, f, plain,
          click(&TForm1::Button6Click)},
         {&Button8, ControlKind::Button, "Version", 424, 141, 75, 25, f, plain, click(&TForm1::Button8Click)},
-        {&Memo1, ControlKind::Memo, "", 0, 176, 702, 353, &CourierNew13},
+        {&Memo1, ControlKind::Memo, "", 0, PanelHeight, 702, 353, &CourierNew13},
     });
     RadioGroup1.SetItemIndex(0);
+    WINDOWPLACEMENT start{};
+    start.length = sizeof start;
+    GetWindowPlacement(hwnd_, &start);
+    startPlace_ = start.rcNormalPosition;
 }
 
 // ---- Start and end
@@ -127,7 +140,7 @@ void TForm1::RestoreSettings() {
 }
 
 DisplaySettings TForm1::CurrentSettings() const {
-    return {RadioGroup1.ItemIndex(), CheckBox1.Checked(), CheckBox3.Checked(), CheckBox4.Checked()};
+    return {RadioGroup1.ItemIndex(), CheckBox1.Checked(), CheckBox3.Checked(), CheckBox4.Checked(), MovedPlace()};
 }
 
 // In the order of the file's lines, each control as if the user had clicked it.
@@ -136,11 +149,49 @@ void TForm1::ApplySettings(const DisplaySettings& settings) {
     CheckBox1.SetChecked(settings.dates);
     CheckBox3.SetChecked(settings.hideExtensions);
     CheckBox4.SetChecked(settings.forwardSlashes);
+    if (settings.window) PlaceWindow(*settings.window);
 }
 
+// The window's place when the user moved, sized or maximised it; none while it stands where it
+// started, so that the settings file keeps its four lines.
+std::optional<WindowPlace> TForm1::MovedPlace() const {
+    WINDOWPLACEMENT now{};
+    now.length = sizeof now;
+    if (!GetWindowPlacement(hwnd_, &now)) return std::nullopt;
+    const RECT& r = now.rcNormalPosition;
+    const RECT& start = startPlace_;
+    const bool maximized = now.showCmd == SW_SHOWMAXIMIZED || (now.showCmd == SW_SHOWMINIMIZED && (now.flags & WPF_RESTORETOMAXIMIZED));
+    if (!maximized && r.left == start.left && r.top == start.top && r.right == start.right && r.bottom == start.bottom)
+        return std::nullopt;
+    return WindowPlace{r.left, r.top, r.right - r.left, r.bottom - r.top, maximized};
+}
+
+// A place kept from an earlier run, unless it is off every screen now (a monitor removed); never
+// smaller than the window's first size.
+void TForm1::PlaceWindow(const WindowPlace& place) {
+    const int width = std::max(place.width, static_cast<int>(startPlace_.right - startPlace_.left));
+    const int height = std::max(place.height, static_cast<int>(startPlace_.bottom - startPlace_.top));
+    RECT wanted{place.left, place.top, place.left + width, place.top + height};
+    // The title bar must be reachable: a strip of it at least on some monitor.
+    RECT titleBar{wanted.left, wanted.top, wanted.right, wanted.top + GetSystemMetrics(SM_CYCAPTION)};
+    if (!MonitorFromRect(&titleBar, MONITOR_DEFAULTTONULL)) return;
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    GetWindowPlacement(hwnd_, &placement);
+    placement.rcNormalPosition = wanted;
+    placement.showCmd = IsWindowVisible(hwnd_) ? (place.maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL) : SW_HIDE;
+    SetWindowPlacement(hwnd_, &placement);
+    showCommand_ = place.maximized ? SW_SHOWMAXIMIZED : SW_SHOW;
+}
+
+// The window shows first, then the listing runs with the wait window, as the Open command's does,
+// so that a large folder can be watched and cancelled.
 void TForm1::ListStartupFolder(const std::string& folder) {
     state_.FolderPath = folder;
     state_.CancelRequested = false;
+    Show();
+    dialogs_.wait.ShowWaiting();
+    RunPendingMessages();
     try {
         WalkLocalFolder(folder);
         ShowNewListing();
@@ -150,6 +201,8 @@ void TForm1::ListStartupFolder(const std::string& folder) {
         state_.FolderPath.clear();
         state_.ClearFiles();
     }
+    dialogs_.wait.Hide();
+    RegainFocus();
 }
 
 void TForm1::OnCloseRequest() {
@@ -172,6 +225,12 @@ void TForm1::FormClose() {
     }
 }
 
+void TForm1::OnResize(int clientWidth, int clientHeight) {
+    if (!Memo1.hwnd()) return;
+    const int top = Scale(PanelHeight);
+    MoveWindow(Memo1.hwnd(), 0, top, clientWidth, std::max(0, clientHeight - top), TRUE);
+}
+
 LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_DESTROY && onClosed) onClosed();
     return Window::HandleMessage(message, wParam, lParam);
@@ -186,13 +245,14 @@ void TForm1::Button1Click() {
         if (dialogs_.folderType.ChoseFtp) {
             TForm7& chooser = dialogs_.ftpChooser;
             if (chooser.ShowChooser(hwnd_) != ModalResult::OK) return;
+            const ListedSource shown{state_.IsFtp, state_.FolderPath, ftpClient_.settings};
             state_.IsFtp = true;
             state_.FolderPath = chooser.ChosenFolder;
             // The walk connects on its own, as the chooser last did.
             ftpClient_.settings = chooser.IdFTP1.settings;
             ftpClient_.timeoutMs = chooser.IdFTP1.timeoutMs;
             ftpClient_.trustCertificate = chooser.IdFTP1.trustCertificate;   // the certificate the user trusted there
-            ListChosenFtpFolder();
+            ListChosenFtpFolder(shown);
             return;
         }
         if (prompts_.ShowModal(dialogs_.folder, hwnd_) != ModalResult::OK) return;
@@ -207,16 +267,23 @@ void TForm1::Button1Click() {
         prompts_.ShowError(e.what());
     }
     dialogs_.wait.Hide();
+    RegainFocus();
 }
 
 // The FTP branch of Open: the listing reports its own failures; the caption and the end of the
-// connection follow in every case.
-void TForm1::ListChosenFtpFolder() {
+// connection follow in every case. When the listing failed before it replaced the lists (its
+// connection failed), the folder goes back to the one they hold, as after a cancelled chooser: the
+// caption, the lines and the reports go on describing the listing shown.
+void TForm1::ListChosenFtpFolder(const ListedSource& shown) {
     try {
         state_.CancelRequested = false;
         dialogs_.wait.ShowWaiting();
         RunPendingMessages();
-        ListFtpRoot(state_.FolderPath);
+        if (!ListFtpRoot(state_.FolderPath)) {
+            state_.IsFtp = shown.isFtp;
+            state_.FolderPath = shown.folderPath;
+            ftpClient_.settings = shown.ftpSettings;
+        }
         UpdateCaption();
         ftpClient_.Disconnect();
     } catch (const std::exception& e) {
@@ -225,24 +292,27 @@ void TForm1::ListChosenFtpFolder() {
     dialogs_.wait.Hide();
 }
 
-void TForm1::ListFtpRoot(const std::string& folder) {
+bool TForm1::ListFtpRoot(const std::string& folder) {
     FtpClient& client = ftpClient_;
     client.pump = [this] { pump(); };
+    bool listsReplaced = false;
     try {
         BusyScope busy(*this);
         client.Connect();
         state_.ClearFiles();   // only now: a failed connection leaves the previous listing
+        listsReplaced = true;
         WalkFtpClientFolder(client, state_, folder, LocalNow(), pump);
     } catch (const std::exception& e) {
         prompts_.ShowError(e.what());
-        return;
+        return listsReplaced;
     }
-    if (state_.CancelRequested) return;
+    if (state_.CancelRequested) return true;
     try {
         ShowNewListing();
     } catch (const std::exception& e) {
         prompts_.ShowError(e.what());
     }
+    return true;
 }
 
 std::string TForm1::FtpHost() const { return ftpClient_.settings.host; }

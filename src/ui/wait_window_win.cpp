@@ -16,9 +16,12 @@ TForm8::TForm8() {
     });
 }
 
+// Over the other windows without taking the activation: the keyboard stays with the window the
+// user works in, where "Annuler" is.
 void TForm8::ShowWaiting() {
     Label2.SetText("");
-    Show();
+    SetWindowPos(hwnd_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    UpdateWindow(hwnd_);
 }
 
 void TForm8::ShowCount(std::size_t files) {

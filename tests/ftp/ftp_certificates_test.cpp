@@ -59,6 +59,10 @@ TEST(FtpCertificates, Verdicts) {
     const std::string warning = ChangedCertificateText("ftp.exemple.fr", 21, other, Expected());
     EXPECT_NE(warning.find(other), std::string::npos);
     EXPECT_NE(warning.find(Expected()), std::string::npos);
+    // Each fingerprint on a line of its own, which a message box does not cut.
+    const StringList lines = SplitTextLines(warning);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), other), lines.end()) << warning;
+    EXPECT_NE(std::find(lines.begin(), lines.end(), Expected()), lines.end()) << warning;
 }
 
 }  // namespace

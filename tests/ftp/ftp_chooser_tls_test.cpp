@@ -90,8 +90,8 @@ TEST_F(FtpChooserTls, AnUnknownCertificateIsShownTrustedOnceAndAChangedOneRefuse
     });
     Connect(server, true);
     EXPECT_TRUE(Holds(shown, "signé par lui-même")) << shown;
-    EXPECT_TRUE(Holds(shown, "Hôte : localhost port " + std::to_string(server.port()))) << shown;
-    EXPECT_TRUE(Holds(shown, "Sujet : CN=localhost")) << shown;
+    EXPECT_TRUE(Holds(shown, "Hôte\u00A0: localhost port " + std::to_string(server.port()))) << shown;
+    EXPECT_TRUE(Holds(shown, "Sujet\u00A0: CN=localhost")) << shown;
     EXPECT_TRUE(Holds(shown, fingerprint.substr(0, 47))) << shown;
     EXPECT_TRUE(Holds(shown, fingerprint.substr(48))) << shown;
     EXPECT_TRUE(Holds(Log(), "n'a pas été accepté")) << Log();
