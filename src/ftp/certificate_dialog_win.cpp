@@ -1,21 +1,21 @@
 #include "ftp/certificate_dialog_win.h"
 
+#include "ftp/ftp_certificates.h"
+
 namespace {
 const FontSpec BoldSansSerif13{L"MS Sans Serif", 13, true};
 const FontSpec CourierNew13{L"Courier New", 13};
 }  // namespace
 
 StringList CertificateDescription(const FtpServerCertificate& certificate) {
-    const std::string& fingerprint = certificate.fingerprint;
-    // Two lines of pairs, cut at the ":" in the middle.
-    const std::size_t cut = (fingerprint.size() + 1) / 3 / 2 * 3;
+    const StringList halves = FingerprintLines(certificate.fingerprint, 16);
     return {"Hôte\u00A0: " + certificate.host + " port " + std::to_string(certificate.port),
             "Sujet\u00A0: " + certificate.facts.subject,
             "Émetteur\u00A0: " + certificate.facts.issuer,
             "Valide du " + certificate.facts.validFrom + " au " + certificate.facts.validUntil,
             "Empreinte SHA-256\u00A0:",
-            "  " + fingerprint.substr(0, cut > 0 ? cut - 1 : 0),
-            "  " + fingerprint.substr(cut)};
+            "  " + (halves.size() > 0 ? halves[0] : ""),
+            "  " + (halves.size() > 1 ? halves[1] : "")};
 }
 
 CertificateDialog::CertificateDialog(const FtpServerCertificate& certificate) {

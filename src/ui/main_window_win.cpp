@@ -190,7 +190,8 @@ void TForm1::ListStartupFolder(const std::string& folder) {
     state_.FolderPath = folder;
     state_.CancelRequested = false;
     Show();
-    dialogs_.wait.ShowWaiting();
+    RunPendingMessages();   // the window drawn and active before the wait window comes over it
+    dialogs_.wait.ShowWaiting(hwnd_);
     RunPendingMessages();
     try {
         WalkLocalFolder(folder);
@@ -201,7 +202,7 @@ void TForm1::ListStartupFolder(const std::string& folder) {
         state_.FolderPath.clear();
         state_.ClearFiles();
     }
-    dialogs_.wait.Hide();
+    dialogs_.wait.HideWaiting();
     RegainFocus();
 }
 
@@ -259,14 +260,14 @@ void TForm1::Button1Click() {
         state_.IsFtp = false;
         state_.FolderPath = dialogs_.folder.ChosenFolder;
         state_.CancelRequested = false;
-        dialogs_.wait.ShowWaiting();
+        dialogs_.wait.ShowWaiting(hwnd_);
         RunPendingMessages();
         ListLocalRoot(state_.FolderPath);
         UpdateCaption();
     } catch (const std::exception& e) {
         prompts_.ShowError(e.what());
     }
-    dialogs_.wait.Hide();
+    dialogs_.wait.HideWaiting();
     RegainFocus();
 }
 
@@ -277,7 +278,7 @@ void TForm1::Button1Click() {
 void TForm1::ListChosenFtpFolder(const ListedSource& shown) {
     try {
         state_.CancelRequested = false;
-        dialogs_.wait.ShowWaiting();
+        dialogs_.wait.ShowWaiting(hwnd_);
         RunPendingMessages();
         if (!ListFtpRoot(state_.FolderPath)) {
             state_.IsFtp = shown.isFtp;
@@ -289,7 +290,7 @@ void TForm1::ListChosenFtpFolder(const ListedSource& shown) {
     } catch (const std::exception& e) {
         prompts_.ShowError(e.what());
     }
-    dialogs_.wait.Hide();
+    dialogs_.wait.HideWaiting();
 }
 
 bool TForm1::ListFtpRoot(const std::string& folder) {
@@ -389,7 +390,7 @@ bool TForm1::ComputeMissingDigests() {
     if (state_.IsFtp || state_.FileDigests.size() >= state_.FilePaths.size()) return true;
     BusyScope busy(*this);
     const bool waitWasVisible = dialogs_.wait.Visible();
-    if (!waitWasVisible) dialogs_.wait.ShowWaiting();
+    if (!waitWasVisible) dialogs_.wait.ShowWaiting(hwnd_);
     bool complete = true;
     for (std::size_t i = state_.FileDigests.size(); i < state_.FilePaths.size() && complete; ++i) {
         pump();
@@ -404,7 +405,7 @@ bool TForm1::ComputeMissingDigests() {
         else
             complete = false;
     }
-    if (!waitWasVisible) dialogs_.wait.Hide();
+    if (!waitWasVisible) dialogs_.wait.HideWaiting();
     return complete;
 }
 

@@ -3,6 +3,8 @@
 #include <commctrl.h>
 #include <uxtheme.h>
 
+#include <algorithm>
+
 #include "text/strings.h"
 #include "win/clipboard.h"
 #include "win/dialog_keys.h"
@@ -536,7 +538,16 @@ LRESULT Window::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         break;
     case WM_GETMINMAXINFO:
         if (minimumSize_.cx > 0) {
-            reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = {minimumSize_.cx, minimumSize_.cy};
+            // Never smaller than the first size, but for a screen smaller than that (a large DPI
+            // on a small screen), where the window may shrink to the screen's work area.
+            MONITORINFO monitor{};
+            monitor.cbSize = sizeof monitor;
+            LONG width = minimumSize_.cx, height = minimumSize_.cy;
+            if (GetMonitorInfoW(MonitorFromWindow(hwnd_, MONITOR_DEFAULTTONEAREST), &monitor)) {
+                width = std::min(width, monitor.rcWork.right - monitor.rcWork.left);
+                height = std::min(height, monitor.rcWork.bottom - monitor.rcWork.top);
+            }
+            reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = {width, height};
             return 0;
         }
         break;

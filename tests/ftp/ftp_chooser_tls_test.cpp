@@ -115,7 +115,10 @@ TEST_F(FtpChooserTls, AnUnknownCertificateIsShownTrustedOnceAndAChangedOneRefuse
     config.Write("FTP Certificats.txt", "localhost " + std::to_string(server.port()) + " " + other + "\r\n");
     Connect(server, true);
     ASSERT_EQ(prompts.messages.size(), 1u);
-    EXPECT_TRUE(Holds(prompts.messages[0], other) && Holds(prompts.messages[0], fingerprint)) << prompts.messages[0];
+    // Both fingerprints named, each on lines of its own that the box does not cut.
+    for (const std::string& named : {other, fingerprint})
+        for (const std::string& line : FingerprintLines(named, 8))
+            EXPECT_TRUE(Holds(prompts.messages[0], "\r\n  " + line + "\r\n")) << prompts.messages[0];
     EXPECT_TRUE(Holds(Log(), "a changé")) << Log();
     EXPECT_FALSE(chooser.IdFTP1.IsConnected());
     EXPECT_EQ(prompts.shownDialogs.size(), 2u);
