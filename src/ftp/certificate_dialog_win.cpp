@@ -1,21 +1,21 @@
 #include "ftp/certificate_dialog_win.h"
 
+#include "ftp/ftp_certificates.h"
+
 namespace {
 const FontSpec BoldSansSerif13{L"MS Sans Serif", 13, true};
 const FontSpec CourierNew13{L"Courier New", 13};
 }  // namespace
 
 StringList CertificateDescription(const FtpServerCertificate& certificate) {
-    const std::string& fingerprint = certificate.fingerprint;
-    // Two lines of pairs, cut at the ":" in the middle.
-    const std::size_t cut = (fingerprint.size() + 1) / 3 / 2 * 3;
-    return {"Hôte : " + certificate.host + " port " + std::to_string(certificate.port),
-            "Sujet : " + certificate.facts.subject,
-            "Émetteur : " + certificate.facts.issuer,
+    const StringList halves = FingerprintLines(certificate.fingerprint, 16);
+    return {"Hôte\u00A0: " + certificate.host + " port " + std::to_string(certificate.port),
+            "Sujet\u00A0: " + certificate.facts.subject,
+            "Émetteur\u00A0: " + certificate.facts.issuer,
             "Valide du " + certificate.facts.validFrom + " au " + certificate.facts.validUntil,
-            "Empreinte SHA-256 :",
-            "  " + fingerprint.substr(0, cut > 0 ? cut - 1 : 0),
-            "  " + fingerprint.substr(cut)};
+            "Empreinte SHA-256\u00A0:",
+            "  " + (halves.size() > 0 ? halves[0] : ""),
+            "  " + (halves.size() > 1 ? halves[1] : "")};
 }
 
 CertificateDialog::CertificateDialog(const FtpServerCertificate& certificate) {
@@ -23,12 +23,12 @@ CertificateDialog::CertificateDialog(const FtpServerCertificate& certificate) {
     CreateControls({
         {&Label1, ControlKind::Label, "Le système ne reconnaît pas le certificat de ce serveur.", 16, 16, 488, 17,
          &BoldSansSerif13, colours::Red},
-        {&Label2, ControlKind::Label, "Raison : " + certificate.facts.problem + ".", 16, 40, 488, 30},
+        {&Label2, ControlKind::Label, "Raison\u00A0: " + certificate.facts.problem + ".", 16, 40, 488, 30},
         {&Memo1, ControlKind::Memo, "", 16, 72, 488, 144, &CourierNew13},
         {&Label3, ControlKind::Label,
          "Ne lui faites confiance que si son empreinte est bien celle que donne l'administrateur du serveur. "
-         "« Faire confiance » la retient pour ce serveur dans « FTP Certificats.txt » : un autre certificat "
-         "sera refusé ensuite. « Annuler » ferme la connexion.",
+         "«\u00A0Faire confiance\u00A0» la retient pour ce serveur dans «\u00A0FTP Certificats.txt\u00A0»\u00A0: un autre "
+         "certificat sera refusé ensuite. «\u00A0Annuler\u00A0» ferme la connexion.",
          16, 226, 488, 52},
         {&Button2, ControlKind::Button, "Annuler", 316, 286, 75, 25, &DefaultFont, colours::None,
          [this] { modalResult = ModalResult::Cancel; }},
@@ -37,4 +37,5 @@ CertificateDialog::CertificateDialog(const FtpServerCertificate& certificate) {
     });
     Memo1.SetLines(CertificateDescription(certificate));
     Memo1.SetReadOnly(true);
+    SetDefaultButton(Button2);   // the safe choice
 }

@@ -130,11 +130,31 @@ CertificateVerdict JudgeCertificate(bool systemTrusts, const std::optional<std::
     return *remembered == fingerprint ? CertificateVerdict::Trusted : CertificateVerdict::Changed;
 }
 
+StringList FingerprintLines(const std::string& fingerprint, std::size_t pairsPerLine) {
+    StringList lines;
+    const std::size_t step = pairsPerLine * 3;   // "AB:" per pair
+    for (std::size_t at = 0; at < fingerprint.size(); at += step) lines.push_back(fingerprint.substr(at, step - 1));
+    return lines;
+}
+
+namespace {
+
+// Lines of 8 pairs: a message box chooses its own width, narrower than 16 pairs at times.
+std::string FingerprintInABox(const std::string& fingerprint) {
+    std::string text;
+    for (const std::string& line : FingerprintLines(fingerprint, 8)) text += "\r\n  " + line;
+    return text;
+}
+
+}  // namespace
+
 std::string ChangedCertificateText(const std::string& host, int port, const std::string& remembered,
                                    const std::string& presented) {
-    return "Attention : le certificat du serveur " + host + " port " + std::to_string(port) +
+    // Each fingerprint on lines of its own, which a message box does not cut. Non-breaking
+    // spaces keep "Attention :" and « … » together.
+    return "Attention\u00A0: le certificat du serveur " + host + " port " + std::to_string(port) +
            " n'est plus celui auquel vous avez fait confiance. Quelqu'un intercepte peut-être la connexion, "
-           "qui est abandonnée.\r\nEmpreinte SHA-256 connue : " + remembered +
-           "\r\nEmpreinte SHA-256 présentée : " + presented +
-           "\r\nSi le serveur a vraiment changé de certificat, retirez sa ligne du fichier « FTP Certificats.txt ».";
+           "qui est abandonnée.\r\n\r\nEmpreinte SHA-256 connue\u00A0:" + FingerprintInABox(remembered) +
+           "\r\nEmpreinte SHA-256 présentée\u00A0:" + FingerprintInABox(presented) +
+           "\r\n\r\nSi le serveur a vraiment changé de certificat, retirez sa ligne du fichier «\u00A0FTP Certificats.txt\u00A0».";
 }

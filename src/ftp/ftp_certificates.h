@@ -51,5 +51,9 @@ CertificateVerdict JudgeCertificate(bool systemTrusts, const std::optional<std::
                                     const std::string& fingerprint);
 
 // The warning that refuses a certificate other than the one trusted before for the server.
+// A fingerprint "AB:CD:…" cut into lines of so many pairs (the ":" at each cut dropped), for windows
+// too narrow for its 95 characters, which would cut it: it has no space to wrap at.
+StringList FingerprintLines(const std::string& fingerprint, std::size_t pairsPerLine);
+
 std::string ChangedCertificateText(const std::string& host, int port, const std::string& remembered,
                                    const std::string& presented);

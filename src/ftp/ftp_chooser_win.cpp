@@ -122,6 +122,8 @@ TForm7::TForm7(Prompts& prompts, std::string paramsPath)
     ListView1.SetBackground(Fuchsia);
     ListView1.onSelect = [this] { ListView1SelectItem(); };
     ListView1.onDoubleClick = [this] { ListView1DblClick(); };
+    ListView1.TakeEnterWhen([this] { return SelectedIsFolder(); }, [this] { ListView1DblClick(); });
+    SetDefaultButton(Button1);
     IdFTP1.onStatus = [this](const std::string& text) { LogLine(text); };
     IdFTP1.onPlainFtp = [this](const std::string& warning) { WarnPlainFtp(warning); };
     IdFTP1.trustCertificate = [this](const FtpServerCertificate& certificate) { return TrustCertificate(certificate); };
@@ -146,10 +148,10 @@ void TForm7::FormShow() {
     Label5.SetText("");
     Label8.SetText("");
     Memo1.Clear();
-    ListView1.Clear();
-    chooserNames_.clear();
-    chooserKinds_.clear();
+    EmptyFolderList();
     connectUsed_ = false;
+    connected_ = false;
+    Button2.Enable(false);
     ChosenFolder.clear();
     chooserPath_.clear();
     try {
@@ -183,8 +185,11 @@ void TForm7::ReadSettingsFile() {
 void TForm7::FormClose() { IdFTP1.Disconnect(); }
 
 void TForm7::SetCommandsEnabled(bool enabled) {
-    for (Control* control : {&Button1, &Button2, &Button3, static_cast<Control*>(&ListView1)}) control->Enable(enabled);
+    for (Control* control : {&Button1, &Button3, static_cast<Control*>(&ListView1)}) control->Enable(enabled);
+    Button2.Enable(enabled && connected_);
 }
+
+Control* TForm7::DefaultButton(HWND focus) { return focus == ListView1.hwnd() ? &Button2 : &Button1; }
 
 // ---- Connecting
 
@@ -192,6 +197,7 @@ void TForm7::Button1Click() {
     BusyScope busy(*this);
     if (IdFTP1.IsConnected()) IdFTP1.Disconnect();
     connectUsed_ = true;
+    connected_ = false;
     chooserPath_.clear();
     Label8.SetText("");
     try {
@@ -203,10 +209,16 @@ void TForm7::Button1Click() {
             LogLine(e.what());
         }
         IdFTP1.Connect();
+        connected_ = true;
         FtpDosStyle = SystemSuggestsDosLayout(IdFTP1.SystemDescription());
         parser_ = FtpListParser(FtpDosStyle);
         FetchAndFillFolderList();
+    } catch (const FtpLoginRefused& e) {
+        EmptyFolderList();
+        LogLine(std::string("Connexion refusée par le serveur\u00A0: ") + e.what());
     } catch (const std::exception& e) {
+        // The list of another connection (or of the server before it failed) would be misleading.
+        if (!connected_) EmptyFolderList();
         LogLine(e.what());
     }
 }
@@ -269,14 +281,14 @@ bool TForm7::TrustCertificate(const FtpServerCertificate& certificate) {
         case CertificateVerdict::Changed: {
             const std::string warning = ChangedCertificateText(certificate.host, certificate.port, *remembered, certificate.fingerprint);
             prompts_.ShowError(warning);
-            throw FtpError("Connexion abandonnée : le certificat du serveur a changé depuis que vous lui avez fait confiance.");
+            throw FtpError("Connexion abandonnée\u00A0: le certificat du serveur a changé depuis que vous lui avez fait confiance.");
         }
         case CertificateVerdict::Ask:
             break;
     }
     CertificateDialog dialog(certificate);
     if (prompts_.ShowModal(dialog, hwnd()) != ModalResult::OK)
-        throw FtpError("Connexion annulée : le certificat du serveur n'a pas été accepté.");
+        throw FtpError("Connexion annulée\u00A0: le certificat du serveur n'a pas été accepté.");
     trustedThisSession_ = RememberFingerprint(trustedThisSession_, certificate.host, certificate.port, certificate.fingerprint);
     try {
         WriteFileReplacing(certificatesPath_, TextFileBytes(RememberFingerprint(lines, certificate.host, certificate.port, certificate.fingerprint)));
@@ -294,16 +306,33 @@ void TForm7::FetchAndFillFolderList() {
     FillFolderList(lines);
 }
 
-void TForm7::FillFolderList(const StringList& lines) {
+void TForm7::EmptyFolderList() {
     chooserNames_.clear();
     chooserKinds_.clear();
     ListView1.Clear();
+}
+
+bool TForm7::SelectedIsFolder() const {
+    const int index = ListView1.SelectedIndex();
+    return index >= 0 && static_cast<std::size_t>(index) < chooserKinds_.size() &&
+           chooserKinds_[static_cast<std::size_t>(index)] == "1";
+}
+
+// Below the login folder the way up is always the first entry, whether the server lists ".." or not.
+void TForm7::FillFolderList(const StringList& lines) {
+    EmptyFolderList();
+    const bool wayUpFirst = !chooserPath_.empty();
+    if (wayUpFirst) {
+        ListView1.Add("..", FolderIcon);
+        chooserNames_.push_back(FtpName{"..", ".."});
+        chooserKinds_.push_back("1");
+    }
     const LocalDateTime today = LocalNow();
     for (const std::string& line : lines) {
         if (IsListingNoise(line)) continue;
         const FtpListEntry entry = parser_.Parse(line, today);
         FtpDosStyle = parser_.DosStyle();
-        if (entry.IsDirectory && entry.Name == ".") continue;
+        if (entry.IsDirectory && (entry.Name == "." || (wayUpFirst && entry.Name == ".."))) continue;
         if (!(entry.IsDirectory && entry.Name == "..")) {
             if (const std::optional<std::string> why = WhyNoFileName(entry)) {
                 LogLine(UnreadableEntryText(chooserPath_, IdFTP1.DecodeName(line), *why));

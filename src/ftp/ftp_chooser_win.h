@@ -64,9 +64,15 @@ public:
     void FillFolderList(const StringList& lines);
     const std::string& ChooserPath() const { return chooserPath_; }
 
+protected:
+    // Enter presses "Lister ce dossier" from the list, "Connecter" from the fields.
+    Control* DefaultButton(HWND focus) override;
+
 private:
     class BusyScope;
     void SetCommandsEnabled(bool enabled);
+    void EmptyFolderList();
+    bool SelectedIsFolder() const;
     void ReadSettingsFile();
     void ApplySettings();
     void WriteSettingsFile();
@@ -86,6 +92,7 @@ private:
     std::vector<FtpName> chooserNames_;
     StringList chooserKinds_;   // "1" folder, "0" file
     bool connectUsed_ = false;
+    bool connected_ = false;   // the last "Connecter" reached the server: "Lister ce dossier" is enabled
     FtpListParser parser_{false};
     HIMAGELIST icons_ = nullptr;
 };

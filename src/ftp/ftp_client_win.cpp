@@ -390,7 +390,10 @@ void FtpClient::Connection::Login() {
     if (reply.code == 331) reply = Command("PASS", LoginBytes(settings.password));
     if (reply.code == 332)
         CloseAndThrow("Le serveur demande un compte (commande ACCT), ce que ce programme ne sait pas donner.");
-    if (reply.code != 230 && reply.code != 202) CloseAndThrow(ServerText(reply));
+    if (reply.code != 230 && reply.code != 202) {
+        Close();
+        throw FtpLoginRefused(ServerText(reply));
+    }
     Status("Identifié.");
 }
 

@@ -51,6 +51,12 @@ public:
     using FtpError::FtpError;
 };
 
+// The server refused the user name or the password; the message is the server's own text.
+class FtpLoginRefused : public FtpError {
+public:
+    using FtpError::FtpError;
+};
+
 // The warning given when a server refuses AUTH TLS and the connection goes on in plain FTP.
 inline constexpr const char* PlainFtpWarning = "Ce serveur n'accepte pas le chiffrement : le mot de passe circule en clair.";
 

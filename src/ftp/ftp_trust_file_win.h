@@ -5,7 +5,8 @@
 
 #include "text/strings.h"
 
-// The file of the program's FTP certificates and TLS servers, beside the program.
+// The file of the program's FTP certificates and TLS servers, in the settings folder (beside the
+// program when it can be written there: see SettingsFolder).
 std::string FtpCertificatesFilePath();
 
 // The file's lines; none when it is absent or cannot be read. Throws std::runtime_error when it is

@@ -11,7 +11,8 @@ constexpr int PathLabelWidth = 215;
 }  // namespace
 
 TForm3::TForm3(Prompts& prompts) : prompts_(prompts) {
-    CreateFrame({"Choix des 2 rapports à comparer", 361, 245, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX,
+    // The two check boxes at the bottom keep the 16-pixel margin of the other controls.
+    CreateFrame({"Choix des 2 rapports à comparer", 361, 255, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX,
                  colours::SkyBlue});
     // In the order of the Tab key: each report's box and button, the boxes of the dates, the closing buttons.
     CreateControls({{&GroupBox1, ControlKind::GroupBox, " Rapport 1 ", 16, 8, 329, 65, &BoldSansSerif11}});
@@ -34,6 +35,7 @@ TForm3::TForm3(Prompts& prompts) : prompts_(prompts) {
         {&Button3, ControlKind::Button, "Comparer", 272, 168, 75, 25, &DefaultFont, colours::None,
          [this] { Button3Click(); }},
     });
+    SetDefaultButton(Button3);
 }
 
 void TForm3::FormShow() {

@@ -27,6 +27,9 @@ public:
     // Prints lines; the default printer unless a test puts its own.
     std::function<void(const StringList& lines)> print;
 
+protected:
+    void OnResize(int clientWidth, int clientHeight) override;
+
 private:
     TListingState& state_;
     Prompts& prompts_;

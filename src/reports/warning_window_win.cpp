@@ -16,4 +16,5 @@ TForm5::TForm5() {
         {&Button1, ControlKind::Button, "OK", 280, 184, 75, 25, &DefaultFont, colours::None,
          [this] { modalResult = ModalResult::OK; }},
     });
+    SetDefaultButton(Button1);
 }

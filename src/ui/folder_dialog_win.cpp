@@ -9,6 +9,7 @@ TForm2::TForm2(Prompts& prompts) : prompts_(prompts) {
          [this] { modalResult = ModalResult::Cancel; }},
     });
     ShellTreeView1.Fill();
+    SetDefaultButton(Button1);
 }
 
 TForm2::~TForm2() = default;

@@ -14,6 +14,7 @@ TForm6::TForm6(Prompts& prompts) : prompts_(prompts) {
          [this] { modalResult = ModalResult::Cancel; }},
     });
     RadioGroup1.SetItemIndex(0);
+    SetDefaultButton(Button1);
 }
 
 void TForm6::Button1Click() {

@@ -1,5 +1,7 @@
 #include "ui/main_window_win.h"
 
+#include <algorithm>
+
 #include "ftp/ftp_client_walk_win.h"
 #include "ftp/ftp_parallel_walk_win.h"
 #include "listing/md5_api_win.h"
@@ -19,6 +21,7 @@ namespace {
 
 const FontSpec CourierNew13{L"Courier New", 13};
 constexpr std::size_t FirstChunkLines = 1000;
+constexpr int PanelHeight = 176;   // the panel of the controls, above the listing text
 
 std::string JoinLines(const std::vector<std::string>& lines) {
     std::string text;
@@ -39,11 +42,14 @@ ProgramDialogs::ProgramDialogs(TListingState& state, Prompts& prompts, const std
 class TForm1::BusyScope {
 public:
     explicit BusyScope(TForm1& form) : form_(form) {
-        if (form_.busy_++ == 0) form_.SetCommandsEnabled(false);
+        if (form_.busy_++ > 0) return;
+        form_.RememberFocus();
+        form_.SetCommandsEnabled(false);
     }
     ~BusyScope() {
         if (--form_.busy_ > 0) return;
         form_.SetCommandsEnabled(true);
+        form_.RegainFocus();   // disabling the control that had the focus took it away
         if (form_.closeWhenIdle_) PostMessageW(form_.hwnd_, WM_CLOSE, 0, 0);
     }
 
@@ -56,7 +62,10 @@ TForm1::TForm1(TListingState& state, Prompts& prompts, Dialogs dialogs, std::str
     pump = [this, queue = UiPump()]() mutable {
         if (queue() && dialogs_.wait.Visible()) dialogs_.wait.ShowCount(state_.FilePaths.size());
     };
-    CreateFrame({ProgramTitle, 702, 529, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, colours::SkyBlue});
+    // A sizing border and a maximise box: the listing text grows with the window; the panel above
+    // it keeps its controls in place. The window is never smaller than at the start.
+    CreateFrame({ProgramTitle, 702, PanelHeight + 353,
+                 WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME, colours::SkyBlue});
     BecomeMainWindow();
     auto click = [this](void (TForm1::*handler)()) { return [this, handler] { (this->*handler)(); }; };
     const FontSpec* f = &DefaultFont;
@@ -93,9 +102,13 @@ TForm1::TForm1(TListingState& state, Prompts& prompts, Dialogs dialogs, std::str
         {&Button6, ControlKind::Button, "Comparer deux rapports", 288, 141, 129, 25, f, plain,
          click(&TForm1::Button6Click)},
         {&Button8, ControlKind::Button, "Version", 424, 141, 75, 25, f, plain, click(&TForm1::Button8Click)},
-        {&Memo1, ControlKind::Memo, "", 0, 176, 702, 353, &CourierNew13},
+        {&Memo1, ControlKind::Memo, "", 0, PanelHeight, 702, 353, &CourierNew13},
     });
     RadioGroup1.SetItemIndex(0);
+    WINDOWPLACEMENT start{};
+    start.length = sizeof start;
+    GetWindowPlacement(hwnd_, &start);
+    startPlace_ = start.rcNormalPosition;
 }
 
 // ---- Start and end
@@ -121,6 +134,9 @@ void TForm1::ShowStartupReport(const std::string& file) {
     dialogs_.report.ShowReport(nullptr);
 }
 
+// The settings' own lines: four, and the window's place as an optional fifth.
+constexpr std::size_t SettingsOwnLines = 5;
+
 // Lines after the settings' own are kept for the next writing of the file.
 void TForm1::RestoreSettings() {
     std::optional<StringList> lines;
@@ -130,13 +146,13 @@ void TForm1::RestoreSettings() {
         prompts_.ShowError(std::string(e.what()) + "\nLes réglages d'affichage par défaut sont pris.");
     }
     if (!lines) return;
-    const std::size_t ours = SettingsFileLines(CurrentSettings()).size();
-    if (lines->size() > ours) settingsLinesAfterOurs_.assign(lines->begin() + static_cast<std::ptrdiff_t>(ours), lines->end());
+    if (lines->size() > SettingsOwnLines)
+        settingsLinesAfterOurs_.assign(lines->begin() + static_cast<std::ptrdiff_t>(SettingsOwnLines), lines->end());
     ApplySettings(::RestoreSettings(*lines, CurrentSettings()));
 }
 
 DisplaySettings TForm1::CurrentSettings() const {
-    return {RadioGroup1.ItemIndex(), CheckBox1.Checked(), CheckBox3.Checked(), CheckBox4.Checked()};
+    return {RadioGroup1.ItemIndex(), CheckBox1.Checked(), CheckBox3.Checked(), CheckBox4.Checked(), MovedPlace()};
 }
 
 // In the order of the file's lines, each control as if the user had clicked it.
@@ -145,11 +161,50 @@ void TForm1::ApplySettings(const DisplaySettings& settings) {
     CheckBox1.SetChecked(settings.dates);
     CheckBox3.SetChecked(settings.hideExtensions);
     CheckBox4.SetChecked(settings.forwardSlashes);
+    if (settings.window) PlaceWindow(*settings.window);
 }
 
+// The window's place when the user moved, sized or maximised it; none while it stands where it
+// started, so that the settings file keeps its four lines.
+std::optional<WindowPlace> TForm1::MovedPlace() const {
+    WINDOWPLACEMENT now{};
+    now.length = sizeof now;
+    if (!GetWindowPlacement(hwnd_, &now)) return std::nullopt;
+    const RECT& r = now.rcNormalPosition;
+    const RECT& start = startPlace_;
+    const bool maximized = now.showCmd == SW_SHOWMAXIMIZED || (now.showCmd == SW_SHOWMINIMIZED && (now.flags & WPF_RESTORETOMAXIMIZED));
+    if (!maximized && r.left == start.left && r.top == start.top && r.right == start.right && r.bottom == start.bottom)
+        return std::nullopt;
+    return WindowPlace{r.left, r.top, r.right - r.left, r.bottom - r.top, maximized};
+}
+
+// A place kept from an earlier run, unless it is off every screen now (a monitor removed); never
+// smaller than the window's first size.
+void TForm1::PlaceWindow(const WindowPlace& place) {
+    const int width = std::max(place.width, static_cast<int>(startPlace_.right - startPlace_.left));
+    const int height = std::max(place.height, static_cast<int>(startPlace_.bottom - startPlace_.top));
+    RECT wanted{place.left, place.top, place.left + width, place.top + height};
+    // The title bar must be reachable: a strip of it at least on some monitor.
+    RECT titleBar{wanted.left, wanted.top, wanted.right, wanted.top + GetSystemMetrics(SM_CYCAPTION)};
+    if (!MonitorFromRect(&titleBar, MONITOR_DEFAULTTONULL)) return;
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    GetWindowPlacement(hwnd_, &placement);
+    placement.rcNormalPosition = wanted;
+    placement.showCmd = IsWindowVisible(hwnd_) ? (place.maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL) : SW_HIDE;
+    SetWindowPlacement(hwnd_, &placement);
+    showCommand_ = place.maximized ? SW_SHOWMAXIMIZED : SW_SHOW;
+}
+
+// The window shows first, then the listing runs with the wait window, as the Open command's does,
+// so that a large folder can be watched and cancelled.
 void TForm1::ListStartupFolder(const std::string& folder) {
     state_.FolderPath = folder;
     state_.CancelRequested = false;
+    Show();
+    RunPendingMessages();   // the window drawn and active before the wait window comes over it
+    dialogs_.wait.ShowWaiting(hwnd_);
+    RunPendingMessages();
     try {
         WalkLocalFolder(folder);
         ShowNewListing();
@@ -159,6 +214,8 @@ void TForm1::ListStartupFolder(const std::string& folder) {
         state_.FolderPath.clear();
         state_.ClearFiles();
     }
+    dialogs_.wait.HideWaiting();
+    RegainFocus();
 }
 
 void TForm1::OnCloseRequest() {
@@ -176,11 +233,19 @@ void TForm1::FormClose() {
     state_.CancelRequested = true;
     try {
         StringList lines = SettingsFileLines(CurrentSettings());
+        // Lines kept after ours stay where they were: an empty fifth line stands for no place.
+        if (!settingsLinesAfterOurs_.empty()) lines.resize(SettingsOwnLines);
         lines.insert(lines.end(), settingsLinesAfterOurs_.begin(), settingsLinesAfterOurs_.end());
         WriteFileReplacing(settingsPath_, TextFileBytes(lines));
     } catch (const std::exception& e) {
         prompts_.ShowError(std::string(e.what()) + "\nLes réglages d'affichage ne sont pas enregistrés.");
     }
+}
+
+void TForm1::OnResize(int clientWidth, int clientHeight) {
+    if (!Memo1.hwnd()) return;
+    const int top = Scale(PanelHeight);
+    MoveWindow(Memo1.hwnd(), 0, top, clientWidth, std::max(0, clientHeight - top), TRUE);
 }
 
 LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -197,6 +262,7 @@ void TForm1::Button1Click() {
         if (dialogs_.folderType.ChoseFtp) {
             TForm7& chooser = dialogs_.ftpChooser;
             if (chooser.ShowChooser(hwnd_) != ModalResult::OK) return;
+            const ListedSource shown{state_.IsFtp, state_.FolderPath, ftpClient_.settings};
             state_.IsFtp = true;
             state_.FolderPath = chooser.ChosenFolder;
             // The walk connects on its own, as the chooser last did.
@@ -204,49 +270,60 @@ void TForm1::Button1Click() {
             ftpClient_.timeoutMs = chooser.IdFTP1.timeoutMs;
             ftpClient_.trustCertificate = chooser.IdFTP1.trustCertificate;   // the certificate the user trusted there
             ftpConnections_ = chooser.Connections;
-            ListChosenFtpFolder();
+            ListChosenFtpFolder(shown);
             return;
         }
         if (prompts_.ShowModal(dialogs_.folder, hwnd_) != ModalResult::OK) return;
         state_.IsFtp = false;
         state_.FolderPath = dialogs_.folder.ChosenFolder;
         state_.CancelRequested = false;
-        dialogs_.wait.ShowWaiting();
+        dialogs_.wait.ShowWaiting(hwnd_);
         RunPendingMessages();
         ListLocalRoot(state_.FolderPath);
         UpdateCaption();
     } catch (const std::exception& e) {
         prompts_.ShowError(e.what());
     }
-    dialogs_.wait.Hide();
+    dialogs_.wait.HideWaiting();
+    RegainFocus();
 }
 
 // The FTP branch of Open: the listing reports its own failures; the caption and the end of the
-// connection follow in every case.
-void TForm1::ListChosenFtpFolder() {
+// connection follow in every case. When the listing failed before it replaced the lists (its
+// connection failed), the folder goes back to the one they hold, as after a cancelled chooser: the
+// caption, the lines and the reports go on describing the listing shown.
+void TForm1::ListChosenFtpFolder(const ListedSource& shown) {
     try {
         state_.CancelRequested = false;
-        dialogs_.wait.ShowWaiting();
+        dialogs_.wait.ShowWaiting(hwnd_);
         RunPendingMessages();
-        ListFtpRoot(state_.FolderPath);
+        if (!ListFtpRoot(state_.FolderPath)) {
+            state_.IsFtp = shown.isFtp;
+            state_.FolderPath = shown.folderPath;
+            ftpClient_.settings = shown.ftpSettings;
+        }
         UpdateCaption();
         ftpClient_.Disconnect();
     } catch (const std::exception& e) {
         prompts_.ShowError(e.what());
     }
-    dialogs_.wait.Hide();
+    dialogs_.wait.HideWaiting();
 }
 
-void TForm1::ListFtpRoot(const std::string& folder) {
+bool TForm1::ListFtpRoot(const std::string& folder) {
     FtpClient& client = ftpClient_;
     client.pump = [this] { pump(); };
+    bool listsReplaced = false;
     try {
         BusyScope busy(*this);
         if (ftpConnections_ > 1) {
             // Several connections: folders by their paths, and Cancel stops the walk.
             FtpParallelRun run;
             run.connections = ftpConnections_;
-            run.onConnected = [this] { state_.ClearFiles(); };
+            run.onConnected = [this, &listsReplaced] {
+                state_.ClearFiles();
+                listsReplaced = true;
+            };
             WalkFtpFolderInParallel(client, state_, folder, LocalNow(), pump, run);
             if (!run.unreachableFolders.empty()) {
                 std::string names;
@@ -257,18 +334,20 @@ void TForm1::ListFtpRoot(const std::string& folder) {
         } else {
             client.Connect();
             state_.ClearFiles();   // only now: a failed connection leaves the previous listing
+            listsReplaced = true;
             WalkFtpClientFolder(client, state_, folder, LocalNow(), pump);
         }
     } catch (const std::exception& e) {
         prompts_.ShowError(e.what());
-        return;
+        return listsReplaced;
     }
-    if (state_.CancelRequested) return;
+    if (state_.CancelRequested) return true;
     try {
         ShowNewListing();
     } catch (const std::exception& e) {
         prompts_.ShowError(e.what());
     }
+    return true;
 }
 
 std::string TForm1::FtpHost() const { return ftpClient_.settings.host; }
@@ -345,7 +424,7 @@ bool TForm1::ComputeMissingDigests() {
     if (state_.IsFtp || state_.FileDigests.size() >= state_.FilePaths.size()) return true;
     BusyScope busy(*this);
     const bool waitWasVisible = dialogs_.wait.Visible();
-    if (!waitWasVisible) dialogs_.wait.ShowWaiting();
+    if (!waitWasVisible) dialogs_.wait.ShowWaiting(hwnd_);
     bool complete = true;
     for (std::size_t i = state_.FileDigests.size(); i < state_.FilePaths.size() && complete; ++i) {
         pump();
@@ -360,7 +439,7 @@ bool TForm1::ComputeMissingDigests() {
         else
             complete = false;
     }
-    if (!waitWasVisible) dialogs_.wait.Hide();
+    if (!waitWasVisible) dialogs_.wait.HideWaiting();
     return complete;
 }
 

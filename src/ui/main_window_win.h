@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,7 +68,9 @@ public:
     void UpdateCaption();
     void RenderListing();
     void ListLocalRoot(const std::string& folder);
-    void ListFtpRoot(const std::string& folder);
+    // False when it failed before emptying the lists (its connection failed): they still hold the
+    // listing shown before.
+    bool ListFtpRoot(const std::string& folder);
 
     // Runs once per entry of a walk and per line of a rendering. Tests replace it to act at a
     // chosen entry.
@@ -80,16 +83,25 @@ public:
 protected:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnCloseRequest() override;
+    void OnResize(int clientWidth, int clientHeight) override;
 
 private:
     class BusyScope;
     DisplayOptions CurrentOptions() const;
     DisplaySettings CurrentSettings() const;
     void ApplySettings(const DisplaySettings& settings);
+    std::optional<WindowPlace> MovedPlace() const;
+    void PlaceWindow(const WindowPlace& place);
     void RestoreSettings();
     void ListStartupFolder(const std::string& folder);
     void ShowStartupReport(const std::string& file);
-    void ListChosenFtpFolder();
+    // What the lists describe: the folder listed and, for an FTP folder, its server.
+    struct ListedSource {
+        bool isFtp;
+        std::string folderPath;
+        FtpSettings ftpSettings;
+    };
+    void ListChosenFtpFolder(const ListedSource& shown);
     std::string FtpHost() const;
     void ShowListing();
     void ShowNewListing();
@@ -107,6 +119,7 @@ private:
     int ftpConnections_ = 1;   // connections of the FTP listing, as the chooser last applied it
     std::string settingsPath_;
     StringList settingsLinesAfterOurs_;   // lines of params.conf after the settings, written back as they were
+    RECT startPlace_{};   // the window's place when made: centred, at its first size
     int busy_ = 0;
     bool renderAgain_ = false;
     bool closeWhenIdle_ = false;

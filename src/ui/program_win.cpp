@@ -5,6 +5,7 @@
 #include "ui/command_line.h"
 #include "ui/main_window_win.h"
 #include "win/files.h"
+#include "win/settings_folder.h"
 #include "win/text_encoding.h"
 #include "win/ui_pump.h"
 
@@ -13,8 +14,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     WinPrompts prompts;
     Window::reportFailure = [&prompts](const std::string& message) { prompts.ReportFailure(message); };
     // The dialogs first: the main window holds them.
-    ProgramDialogs dialogs(state, prompts, ProgramFolder() + "\\FTP Params.txt");
-    TForm1 mainWindow(state, prompts, dialogs.Of(), ProgramFolder() + "\\params.conf");
+    ProgramDialogs dialogs(state, prompts, SettingsFilePath("FTP Params.txt"));
+    TForm1 mainWindow(state, prompts, dialogs.Of(), SettingsFilePath("params.conf"));
     mainWindow.onClosed = [] { PostQuitMessage(0); };
 
     mainWindow.FormShow(ProgramArguments(WideToUtf8(GetCommandLineW())));

@@ -16,9 +16,16 @@ TForm8::TForm8() {
     });
 }
 
-void TForm8::ShowWaiting() {
+void TForm8::ShowWaiting(HWND owner) {
     Label2.SetText("");
-    Show();
+    SetWindowLongPtrW(hwnd_, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
+    SetWindowPos(hwnd_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    UpdateWindow(hwnd_);
+}
+
+void TForm8::HideWaiting() {
+    Hide();
+    SetWindowLongPtrW(hwnd_, GWLP_HWNDPARENT, 0);
 }
 
 void TForm8::ShowCount(std::size_t files) {

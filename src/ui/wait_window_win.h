@@ -13,5 +13,9 @@ public:
     Control Label2;   // how many files were found so far
 
     void ShowCount(std::size_t files);
-    void ShowWaiting();   // shows the window with an empty count
+    // Shows the window with an empty count, above its owner (the window the user works in) but
+    // without the activation, so that the keyboard stays there; HideWaiting hides it and lets the
+    // owner go (a window destroyed would take the windows it owns with it).
+    void ShowWaiting(HWND owner = nullptr);
+    void HideWaiting();
 };

@@ -12,6 +12,14 @@ bool IsMultiLineEdit(HWND hwnd) {
     return lstrcmpiW(className, L"Edit") == 0 && (GetWindowLongW(hwnd, GWL_STYLE) & ES_MULTILINE);
 }
 
+// Enter where no control takes it: the window's default button, when it has one and it is enabled.
+void PressDefaultButton(HWND window) {
+    const LRESULT answer = SendMessageW(window, DM_GETDEFID, 0, 0);
+    if (HIWORD(answer) != DC_HASDEFID) return;
+    HWND button = GetDlgItem(window, LOWORD(answer));
+    if (button && IsWindowEnabled(button)) SendMessageW(button, BM_CLICK, 0, 0);
+}
+
 bool IsPushButton(HWND hwnd) {
     return (SendMessageW(hwnd, WM_GETDLGCODE, 0, 0) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0;
 }
@@ -41,6 +49,11 @@ bool HandleDialogKey(HWND window, const MSG& message) {
             SendMessageW(window, WM_COMMAND, IDCANCEL, 0);
             return true;
         }
+        // A text that cannot be edited has no use for Enter: the window's default button takes it.
+        if (message.wParam == VK_RETURN && (GetWindowLongW(focus, GWL_STYLE) & ES_READONLY)) {
+            PressDefaultButton(window);
+            return true;
+        }
         return false;
     }
     if (message.wParam == VK_RETURN && IsPushButton(focus)) {
@@ -55,8 +68,12 @@ bool HandleDialogKey(HWND window, const MSG& message) {
 void DispatchUiMessage(MSG& message) {
     HWND window = message.hwnd ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
     if (window && Window::IsProgramWindow(window)) {
-        if (HandleDialogKey(window, message) || IsDialogMessageW(window, &message)) return;
+        if (HandleDialogKey(window, message) || IsDialogMessageW(window, &message)) {
+            Window::FollowFocus();
+            return;
+        }
     }
     TranslateMessage(&message);
     DispatchMessageW(&message);
+    Window::FollowFocus();
 }

@@ -3,6 +3,8 @@
 #include <commctrl.h>
 #include <uxtheme.h>
 
+#include <algorithm>
+
 #include "text/strings.h"
 #include "win/clipboard.h"
 #include "win/dialog_keys.h"
@@ -210,6 +212,25 @@ void ListView::Select(int index) {
     ListView_SetItemState(hwnd_, index, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
 }
 
+void ListView::TakeEnterWhen(std::function<bool()> wantsEnter, std::function<void()> onEnter) {
+    wantsEnter_ = std::move(wantsEnter);
+    onEnter_ = std::move(onEnter);
+    SetWindowSubclass(hwnd_, EnterFilter, 1, reinterpret_cast<DWORD_PTR>(this));
+}
+
+LRESULT CALLBACK ListView::EnterFilter(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR self) {
+    auto& list = *reinterpret_cast<ListView*>(self);
+    const auto isEnter = [](const MSG* key) { return key && key->message == WM_KEYDOWN && key->wParam == VK_RETURN; };
+    if (message == WM_GETDLGCODE && isEnter(reinterpret_cast<const MSG*>(lParam)) && list.wantsEnter_())
+        return DefSubclassProc(hwnd, message, wParam, lParam) | DLGC_WANTALLKEYS;
+    if (message == WM_KEYDOWN && wParam == VK_RETURN && list.wantsEnter_()) {
+        Window::Guarded(list.onEnter_);
+        return 0;
+    }
+    if (message == WM_CHAR && wParam == L'\r') return 0;   // no beep for the Enter just taken
+    return DefSubclassProc(hwnd, message, wParam, lParam);
+}
+
 LRESULT ListView::OnNotify(const NMHDR& header) {
     if (header.code == NM_DBLCLK && onDoubleClick) {
         onDoubleClick();
@@ -251,6 +272,47 @@ bool Window::IsProgramWindow(HWND hwnd) {
     return lstrcmpW(className, WindowClassName) == 0;
 }
 
+Window* Window::FromHandle(HWND hwnd) {
+    if (!hwnd || !IsProgramWindow(hwnd)) return nullptr;
+    return reinterpret_cast<Window*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+}
+
+void Window::FollowFocus() {
+    HWND focus = GetFocus();
+    if (!focus) return;
+    Window* window = FromHandle(GetAncestor(focus, GA_ROOT));
+    if (!window || focus == window->hwnd_) return;
+    window->lastFocus_ = focus;
+    window->ShowDefaultButton(focus);
+}
+
+void Window::SetDefaultButton(Control& button) {
+    defaultButton_ = &button;
+    ShowDefaultButton(GetFocus());
+}
+
+Control* Window::DefaultButton(HWND) { return defaultButton_; }
+
+// As dialogs show it: the focused push button is drawn as the default one, else the window's
+// default button for that focus. The system's dialog keys change these styles too, so each is
+// checked again.
+void Window::ShowDefaultButton(HWND focus) {
+    HWND target = nullptr;
+    auto focused = controls_.find(focus);
+    if (focused != controls_.end() && focused->second->kind_ == ControlKind::Button) {
+        target = focus;
+    } else if (Control* button = DefaultButton(focus)) {
+        target = button->hwnd();
+    }
+    for (const auto& [hwnd, control] : controls_) {
+        if (control->kind_ != ControlKind::Button) continue;
+        const LONG wanted = hwnd == target ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+        if ((GetWindowLongW(hwnd, GWL_STYLE) & BS_TYPEMASK) != wanted) SendMessageW(hwnd, BM_SETSTYLE, wanted, TRUE);
+    }
+}
+
+void Window::OnResize(int, int) {}
+
 HWND Window::UserWindow() {
     for (auto it = modalWindows_.rbegin(); it != modalWindows_.rend(); ++it)
         if (IsWindowVisible(*it)) return *it;
@@ -283,6 +345,7 @@ void Window::CreateFrame(const FrameSpec& frame) {
     background_ = frame.background;
     RECT bounds{0, 0, Scale(frame.clientWidth), Scale(frame.clientHeight)};
     AdjustWindowRectEx(&bounds, frame.style, FALSE, WS_EX_CONTROLPARENT);
+    if (frame.style & WS_THICKFRAME) minimumSize_ = {bounds.right - bounds.left, bounds.bottom - bounds.top};
     CreateWindowExW(WS_EX_CONTROLPARENT, WindowClassName, Utf8ToWide(frame.caption).c_str(), frame.style, CW_USEDEFAULT,
                     CW_USEDEFAULT, bounds.right - bounds.left, bounds.bottom - bounds.top, nullptr, nullptr, Instance(),
                     this);
@@ -355,7 +418,7 @@ std::string Window::Caption() const { return WindowText(hwnd_); }
 void Window::SetCaption(const std::string& caption) { SetWindowTextW(hwnd_, Utf8ToWide(caption).c_str()); }
 
 void Window::Show() {
-    ShowWindow(hwnd_, SW_SHOW);
+    ShowWindow(hwnd_, IsWindowVisible(hwnd_) ? SW_SHOW : showCommand_);
     UpdateWindow(hwnd_);
 }
 
@@ -363,6 +426,8 @@ void Window::Hide() { ShowWindow(hwnd_, SW_HIDE); }
 
 ModalResult Window::ShowModal(HWND owner) {
     modalResult = ModalResult::None;
+    Window* ownerWindow = FromHandle(owner);
+    if (ownerWindow) ownerWindow->RememberFocus();   // disabling the owner takes its focus away
     const bool ownerWasEnabled = owner && IsWindowEnabled(owner);
     if (ownerWasEnabled) EnableWindow(owner, FALSE);
     SetWindowLongPtrW(hwnd_, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
@@ -385,7 +450,17 @@ ModalResult Window::ShowModal(HWND owner) {
     if (ownerWasEnabled) EnableWindow(owner, TRUE);
     Hide();
     if (owner) SetActiveWindow(owner);
+    if (ownerWindow) ownerWindow->RegainFocus();
     return modalResult;
+}
+
+void Window::RegainFocus() {
+    if (!hwnd_ || !IsWindowVisible(hwnd_) || !IsWindowEnabled(hwnd_)) return;
+    if (UserWindow() == hwnd_ && GetActiveWindow() != hwnd_) SetActiveWindow(hwnd_);
+    if (GetActiveWindow() != hwnd_) return;
+    HWND focus = GetFocus();
+    if (focus && focus != hwnd_ && IsChild(hwnd_, focus)) return;
+    RestoreFocus();
 }
 
 void Window::OnCloseRequest() {
@@ -452,6 +527,29 @@ LRESULT Window::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_ACTIVATE:
         if (LOWORD(wParam) == WA_INACTIVE) RememberFocus();
+        break;
+    case DM_GETDEFID: {
+        Control* button = DefaultButton(GetFocus());
+        if (!button || !button->hwnd()) break;
+        return MAKELRESULT(GetDlgCtrlID(button->hwnd()), DC_HASDEFID);
+    }
+    case WM_SIZE:
+        if (wParam != SIZE_MINIMIZED && minimumSize_.cx > 0) OnResize(LOWORD(lParam), HIWORD(lParam));
+        break;
+    case WM_GETMINMAXINFO:
+        if (minimumSize_.cx > 0) {
+            // Never smaller than the first size, but for a screen smaller than that (a large DPI
+            // on a small screen), where the window may shrink to the screen's work area.
+            MONITORINFO monitor{};
+            monitor.cbSize = sizeof monitor;
+            LONG width = minimumSize_.cx, height = minimumSize_.cy;
+            if (GetMonitorInfoW(MonitorFromWindow(hwnd_, MONITOR_DEFAULTTONEAREST), &monitor)) {
+                width = std::min(width, monitor.rcWork.right - monitor.rcWork.left);
+                height = std::min(height, monitor.rcWork.bottom - monitor.rcWork.top);
+            }
+            reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = {width, height};
+            return 0;
+        }
         break;
     case WM_SETFOCUS:
         RestoreFocus();

@@ -110,9 +110,15 @@ public:
 
     std::function<void()> onSelect;        // the selection changed
     std::function<void()> onDoubleClick;
+    // Enter in the list: it runs onEnter when wantsEnter says so at that moment, else it goes to
+    // the window's default button. Once the control exists.
+    void TakeEnterWhen(std::function<bool()> wantsEnter, std::function<void()> onEnter);
 
 private:
     LRESULT OnNotify(const NMHDR& header) override;
+    static LRESULT CALLBACK EnterFilter(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR);
+    std::function<bool()> wantsEnter_;
+    std::function<void()> onEnter_;
 };
 
 // Fixed results of a modal window.
@@ -164,9 +170,20 @@ public:
 
     // A top-level window of this program (not a message box or a system dialog).
     static bool IsProgramWindow(HWND hwnd);
+    // The program's window of that handle, or null.
+    static Window* FromHandle(HWND hwnd);
+    // After each message: the window that holds the focus notes which control has it, and shows
+    // which push button Enter would press.
+    static void FollowFocus();
     // The window the user works in: the innermost modal window shown, else the main window.
     // Message boxes belong to it, so that it stays disabled while they are open.
     static HWND UserWindow();
+
+    // The focus goes back to the control that had it last (or the first Tab stop) when it is
+    // nowhere in the window, as after a listing that disabled the control that had it.
+    void RegainFocus();
+    // Notes the control that has the focus now, before something takes it away.
+    void RememberFocus();
 
 protected:
     void CreateFrame(const FrameSpec& frame);
@@ -181,19 +198,31 @@ protected:
     // The user or the system asks the window to close; the default hides a modal window.
     virtual void OnCloseRequest();
 
+    // The push button that Enter presses while the focus is on a control that is not a push button
+    // itself (a focused push button is pressed by Enter); the one of SetDefaultButton by default.
+    void SetDefaultButton(Control& button);
+    virtual Control* DefaultButton(HWND focus);
+
+    // A window with a sizing border: the client area's new size in pixels. The window never gets
+    // smaller than the size it was made with.
+    virtual void OnResize(int clientWidth, int clientHeight);
+
     HWND hwnd_ = nullptr;
+    int showCommand_ = SW_SHOW;   // how Show shows the window when it is hidden
 
 private:
     static LRESULT CALLBACK WindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT ColourControl(HDC dc, HWND control);
-    void RememberFocus();
     void RestoreFocus();
+    void ShowDefaultButton(HWND focus);
 
     static HWND mainWindow_;
     static std::vector<HWND> modalWindows_;   // innermost last
 
     COLORREF background_ = colours::None;
-    HWND lastFocus_ = nullptr;   // the control that had the focus when the window was left
+    HWND lastFocus_ = nullptr;   // the control that had the focus last
+    Control* defaultButton_ = nullptr;
+    SIZE minimumSize_{0, 0};         // of a window with a sizing border: its first size
     std::map<HWND, Control*> controls_;
     int nextId_ = 100;
     bool inModalLoop_ = false;

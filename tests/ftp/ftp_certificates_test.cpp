@@ -89,8 +89,14 @@ TEST(FtpCertificates, Verdicts) {
     EXPECT_EQ(JudgeCertificate(false, Expected(), Expected()), CertificateVerdict::Trusted);
     EXPECT_EQ(JudgeCertificate(false, other, Expected()), CertificateVerdict::Changed);
     const std::string warning = ChangedCertificateText("ftp.exemple.fr", 21, other, Expected());
-    EXPECT_NE(warning.find(other), std::string::npos);
-    EXPECT_NE(warning.find(Expected()), std::string::npos);
+    // Each fingerprint on lines of its own (8 pairs each), which a message box does not cut.
+    const StringList lines = SplitTextLines(warning);
+    for (const std::string& fingerprint : {other, Expected()}) {
+        const auto at = std::find(lines.begin(), lines.end(), "  " + fingerprint.substr(0, 23));
+        ASSERT_GE(lines.end() - at, 4) << warning;
+        for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(at[static_cast<long>(i)], "  " + fingerprint.substr(24 * i, 23)) << warning;
+    }
+    EXPECT_EQ(FingerprintLines(Expected(), 16), (StringList{Expected().substr(0, 47), Expected().substr(48)}));
 }
 
 }  // namespace

@@ -90,8 +90,8 @@ TEST_F(FtpChooserTls, AnUnknownCertificateIsShownTrustedOnceAndAChangedOneRefuse
     });
     Connect(server, true);
     EXPECT_TRUE(Holds(shown, "signé par lui-même")) << shown;
-    EXPECT_TRUE(Holds(shown, "Hôte : localhost port " + std::to_string(server.port()))) << shown;
-    EXPECT_TRUE(Holds(shown, "Sujet : CN=localhost")) << shown;
+    EXPECT_TRUE(Holds(shown, "Hôte\u00A0: localhost port " + std::to_string(server.port()))) << shown;
+    EXPECT_TRUE(Holds(shown, "Sujet\u00A0: CN=localhost")) << shown;
     EXPECT_TRUE(Holds(shown, fingerprint.substr(0, 47))) << shown;
     EXPECT_TRUE(Holds(shown, fingerprint.substr(48))) << shown;
     EXPECT_TRUE(Holds(Log(), "n'a pas été accepté")) << Log();
@@ -115,7 +115,10 @@ TEST_F(FtpChooserTls, AnUnknownCertificateIsShownTrustedOnceAndAChangedOneRefuse
     config.Write("FTP Certificats.txt", "localhost " + std::to_string(server.port()) + " " + other + "\r\n");
     Connect(server, true);
     ASSERT_EQ(prompts.messages.size(), 1u);
-    EXPECT_TRUE(Holds(prompts.messages[0], other) && Holds(prompts.messages[0], fingerprint)) << prompts.messages[0];
+    // Both fingerprints named, each on lines of its own that the box does not cut.
+    for (const std::string& named : {other, fingerprint})
+        for (const std::string& line : FingerprintLines(named, 8))
+            EXPECT_TRUE(Holds(prompts.messages[0], "\r\n  " + line + "\r\n")) << prompts.messages[0];
     EXPECT_TRUE(Holds(Log(), "a changé")) << Log();
     EXPECT_FALSE(chooser.IdFTP1.IsConnected());
     EXPECT_EQ(prompts.shownDialogs.size(), 2u);

@@ -90,7 +90,7 @@ TEST_F(FtpOpen, TheChooserBrowsesTheServerAndKeepsItsSettingsWithoutThePassword)
     ftpChooser.ListView1.Select(ItemNamed("pub"));
     ftpChooser.ListView1DblClick();
     EXPECT_EQ(ftpChooser.ChooserPath(), "pub");
-    EXPECT_EQ(Items(), (std::set<std::string>{"img", "readme.txt"}));
+    EXPECT_EQ(Items(), (std::set<std::string>{"..", "img", "readme.txt"}));   // the way up, which pyftpdlib does not list
     EXPECT_EQ(ftpChooser.ListView1.ItemImage(ItemNamed("readme.txt")), 1);
 
     // A file keeps the folder; a double-click on it does nothing.
@@ -196,29 +196,140 @@ TEST_F(FtpOpen, ACancelStopsAWalkOnSeveralConnections) {
     EXPECT_EQ(count("QUIT"), 1 + 4);
 }
 
-TEST_F(FtpOpen, AFailedLoginIsShownAndTheListingStays) {
+// The listing's own connection fails after the chooser browsed (a wrong password, the server gone):
+// the local listing shown before stays, and the caption, its lines and a report go on describing
+// that folder, not the FTP folder picked.
+TEST_F(FtpOpen, AFailedConnectionOfTheListingLeavesTheListingShownAndWhatDescribesIt) {
     TestFtpServer server(PyftpdlibServer(served.path()));
-    tree.Write("local.txt", "");
+    tree.Write("Documents\\local.txt", "");
+    tree.Write("racine.txt", "");
     Open(tree.path());
+    form->RadioGroup1.SetItemIndex(RelativePath);
     const StringList before = state.FilePaths;
-    prompts.dialogAnswers.push_back([](Window& w) {
-        auto& d = static_cast<TForm6&>(w);
-        d.RadioGroup1.ClickItem(1);
-        d.Button1.Click();
-    });
-    prompts.dialogAnswers.push_back([this, &server](Window&) {
-        FillSettings(server);
-        ftpChooser.Button1Click();
-        ftpChooser.Edit2.SetText("faux");
-        ftpChooser.IdFTP1.settings.password = "faux";   // as if the server changed it meanwhile
-        ftpChooser.Button2.Click();
-    });
-    form->Button1.Click();
-    ASSERT_EQ(prompts.messages.size(), 1u);
-    EXPECT_TRUE(prompts.messages[0].starts_with("erreur: ")) << prompts.messages[0];
-    EXPECT_EQ(state.FilePaths, before);
-    EXPECT_EQ(Memo(), Lines({tree / "local.txt"}));
-    EXPECT_EQ(form->Caption(), "Varnolet - 127.0.0.1");
+    const std::string caption = form->Caption(), text = Memo();
+    prompts.saveAnswers.push_back(tree / "avant.rap");
+    form->Button5.Click();
+    const StringList reportBefore = SplitTextLines(TextFromFileBytes(ReadFileBytes(tree / "avant.rap").value_or("")));
+    ASSERT_EQ(reportBefore.size(), 3u);
+
+    const struct {
+        const char* what;
+        std::function<void(FtpSettings&)> spoil;
+    } cases[] = {
+        {"mot de passe refusé", [](FtpSettings& s) { s.password = "faux"; }},   // as if the server changed it meanwhile
+        {"serveur disparu", [](FtpSettings& s) { s.port = 1; }},                  // nothing listens there
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompts.messages.clear();
+        OpenFtpChoosing([&] {
+            FillSettings(server);
+            ftpChooser.Button1Click();
+            OpenItem("Mes documents");
+            c.spoil(ftpChooser.IdFTP1.settings);
+        });
+        ASSERT_EQ(prompts.messages.size(), 1u);
+        EXPECT_TRUE(prompts.messages[0].starts_with("erreur: ")) << prompts.messages[0];
+        EXPECT_EQ(state.FilePaths, before);
+        EXPECT_FALSE(state.IsFtp);
+        EXPECT_EQ(state.FolderPath, tree.path());
+        EXPECT_EQ(form->Caption(), caption);
+        EXPECT_EQ(Memo(), text);
+        form->RadioGroup1.SetItemIndex(FullPath);
+        form->RadioGroup1.SetItemIndex(RelativePath);
+        EXPECT_EQ(Memo(), text);   // the paths are still cut by the local folder's length
+
+        prompts.saveAnswers.push_back(tree / "après.rap");
+        form->Button5.Click();
+        const StringList report = SplitTextLines(TextFromFileBytes(ReadFileBytes(tree / "après.rap").value_or("")));
+        ASSERT_EQ(report.size(), 3u);
+        EXPECT_EQ(report[0].substr(0, report[0].find(" - ")), reportBefore[0].substr(0, reportBefore[0].find(" - ")));
+        EXPECT_EQ(StringList(report.begin() + 1, report.end()), StringList(reportBefore.begin() + 1, reportBefore.end()));
+    }
+    StringList shown = SplitTextLines(text);
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, (StringList{"Documents\\local.txt", "racine.txt"}));
+}
+
+// Below the login folder the way up comes first, also from a server that lists no "..";
+// "Lister ce dossier" waits for a connection that succeeded.
+TEST_F(FtpOpen, TheWayUpComesFirstBelowTheLoginFolder) {
+    TestFtpServer server(PyftpdlibServer(served.path()));
+    ftpChooser.FormShow();
+    EXPECT_FALSE(ftpChooser.Button2.Enabled());
+    FillSettings(server);
+    ftpChooser.Button1Click();
+    EXPECT_TRUE(ftpChooser.Button2.Enabled());
+    EXPECT_EQ(ItemNamed(".."), -1);   // nothing above the login folder
+    OpenItem("pub");
+    OpenItem("img");
+    EXPECT_EQ(ftpChooser.ListView1.ItemText(0), "..");
+    EXPECT_EQ(ftpChooser.ListView1.ItemImage(0), 0);
+    EXPECT_EQ(Items(), (std::set<std::string>{"..", "a.png"}));
+    ftpChooser.ListView1.Select(0);
+    EXPECT_EQ(ftpChooser.ChosenFolder, "pub");
+    ftpChooser.ListView1DblClick();
+    EXPECT_EQ(ftpChooser.ChooserPath(), "pub");
+    EXPECT_EQ(Items(), (std::set<std::string>{"..", "img", "readme.txt"}));
+    OpenItem("..");
+    EXPECT_EQ(ftpChooser.ChooserPath(), "");
+    EXPECT_EQ(Items(), (std::set<std::string>{"pub", "Mes documents", "vide"}));
+    const std::vector<std::string> all = server.Commands();
+    EXPECT_EQ(std::count(all.begin(), all.end(), "CWD .."), 2);
+    ftpChooser.FormClose();
+    EXPECT_TRUE(prompts.messages.empty());
+}
+
+// After a connection that failed, the list of the previous one is gone, the log says why in
+// French, and "Lister ce dossier" waits for a connection that succeeds.
+TEST_F(FtpOpen, AFailedConnectionEmptiesTheListAndSaysWhy) {
+    TestFtpServer server(PyftpdlibServer(served.path()));
+    ftpChooser.FormShow();
+    FillSettings(server);
+    ftpChooser.Button1Click();
+    ASSERT_EQ(ftpChooser.ListView1.Count(), 3);
+    ftpChooser.Edit2.SetText("faux");
+    ftpChooser.Button1Click();
+    EXPECT_EQ(ftpChooser.ListView1.Count(), 0);
+    EXPECT_EQ(SplitTextLines(ftpChooser.Memo1.Text()).back(), "Connexion refusée par le serveur\u00A0: Authentication failed.");
+    EXPECT_FALSE(ftpChooser.Button2.Enabled());
+    ftpChooser.Edit2.SetText(TestFtpPassword);
+    ftpChooser.Button1Click();
+    EXPECT_EQ(ftpChooser.ListView1.Count(), 3);
+    EXPECT_TRUE(ftpChooser.Button2.Enabled());
+    ftpChooser.FormClose();
+}
+
+// Enter on a folder of the list opens it, as a double-click does; on a file it lists the folder
+// shown ("Lister ce dossier", the default button while the list has the focus).
+TEST_F(FtpOpen, EnterInTheListOpensAFolderOrListsTheFolder) {
+    TestFtpServer server(PyftpdlibServer(served.path()));
+    ftpChooser.FormShow();
+    FillSettings(server);
+    ftpChooser.Button1Click();
+    ftpChooser.Show();
+    SetForegroundWindow(ftpChooser.hwnd());
+    SetFocus(ftpChooser.ListView1.hwnd());
+    const auto pressEnter = [] {
+        PostMessageW(GetFocus(), WM_KEYDOWN, VK_RETURN, 1);
+        PostMessageW(GetFocus(), WM_KEYUP, VK_RETURN, static_cast<LPARAM>(0xC0000001u));
+        RunPendingMessages();
+    };
+    ftpChooser.ListView1.Select(ItemNamed("pub"));
+    ftpChooser.modalResult = ModalResult::None;
+    pressEnter();
+    EXPECT_EQ(ftpChooser.ChooserPath(), "pub");
+    EXPECT_EQ(Items(), (std::set<std::string>{"..", "img", "readme.txt"}));
+    EXPECT_EQ(ftpChooser.modalResult, ModalResult::None);
+    EXPECT_EQ(GetFocus(), ftpChooser.ListView1.hwnd());
+    EXPECT_EQ(GetWindowLongW(ftpChooser.Button2.hwnd(), GWL_STYLE) & BS_TYPEMASK, BS_DEFPUSHBUTTON);
+
+    ftpChooser.ListView1.Select(ItemNamed("readme.txt"));
+    pressEnter();
+    EXPECT_EQ(ftpChooser.ChooserPath(), "pub");
+    EXPECT_EQ(ftpChooser.modalResult, ModalResult::OK);
+    ftpChooser.Hide();
+    ftpChooser.FormClose();
 }
 
 // On a server whose names travel in Windows-1252, the chooser opens an accented folder by the
@@ -232,9 +343,9 @@ TEST_F(FtpOpen, AnAccentedFolderOfAWindows1252ServerIsPickedAndWalked) {
         FillSettings(server);
         ftpChooser.Button1Click();
         OpenItem("archives");
-        EXPECT_EQ(Items(), (std::set<std::string>{"Été 2008"}));
+        EXPECT_EQ(Items(), (std::set<std::string>{"..", "Été 2008"}));
         OpenItem("Été 2008");
-        EXPECT_EQ(Items(), (std::set<std::string>{"Noël", "programme.txt"}));
+        EXPECT_EQ(Items(), (std::set<std::string>{"..", "Noël", "programme.txt"}));
         EXPECT_EQ(ftpChooser.Label5.Text(), "archives\\Été 2008");
     });
     EXPECT_TRUE(prompts.messages.empty()) << prompts.messages[0];
@@ -312,7 +423,9 @@ TEST_F(FtpOpen, TheChoosersCommandsAreDisabledWhileItWorks) {
         c.act();
         EXPECT_EQ(!enabledWhileBusy.empty(), c.statusesWhileBusy);
         EXPECT_EQ(std::count(enabledWhileBusy.begin(), enabledWhileBusy.end(), true), 0);
-        for (Control* control : commands) EXPECT_TRUE(control->Enabled());
+        // "Lister ce dossier" stays disabled after a connection that failed.
+        for (Control* control : commands)
+            EXPECT_EQ(control->Enabled(), control != &ftpChooser.Button2 || c.server.port() != hangingUp.port());
         ftpChooser.FormClose();
     }
 }

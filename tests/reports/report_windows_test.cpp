@@ -5,6 +5,7 @@
 #include "reports/report_comparison.h"
 #include "reports/report_io_win.h"
 #include "support/main_window_fixture.h"
+#include "support/window_sizing.h"
 #include "win/files.h"
 #include "win/locale_info.h"
 
@@ -234,6 +235,28 @@ TEST_F(Reports, AReportNamedAtStartIsShownAsItStands) {
     form->FormShow({tree / "absent.rap"});
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_TRUE(prompts.messages[0].starts_with("échec: Impossible de lire le rapport")) << prompts.messages[0];
+}
+
+// The report window resizes as the main window does: its text grows, its title and buttons stay.
+TEST_F(Reports, TheReportTextGrowsWithTheWindow) {
+    reportWindow.Show();
+    ExpectTextGrowsAndTheRestStays(reportWindow.hwnd(), reportWindow.Memo1.hwnd(), 56,
+                                   {reportWindow.Label1.hwnd(), reportWindow.Button1.hwnd(), reportWindow.Button2.hwnd()});
+    reportWindow.Hide();
+}
+
+// The comparison chooser's check boxes keep the margin of the other controls from the bottom edge;
+// nothing else moved.
+TEST_F(Reports, TheComparisonChoosersCheckBoxesKeepTheMargin) {
+    HWND window = reportChooser.hwnd();
+    RECT client;
+    GetClientRect(window, &client);
+    EXPECT_EQ(client.right, Scale(361));
+    const RECT last = PlaceInWindow(window, reportChooser.CheckBox2.hwnd());
+    EXPECT_EQ(client.bottom - last.bottom, Scale(16));
+    EXPECT_EQ(client.right - last.right, Scale(16));
+    EXPECT_TRUE(SamePlace(PlaceInWindow(window, reportChooser.Button3.hwnd()), RECT{Scale(272), Scale(168), Scale(347), Scale(193)}));
+    EXPECT_TRUE(SamePlace(PlaceInWindow(window, reportChooser.CheckBox1.hwnd()), RECT{Scale(16), Scale(202), Scale(345), Scale(219)}));
 }
 
 }  // namespace

@@ -78,15 +78,24 @@ inline std::string ServerSidePath(const std::string& path) {
     return result;
 }
 
-inline std::wstring Python() {
-    if (!UnderWine()) return L"python";
+// The Windows path of a Linux file, for starting a Linux program with CreateProcessW.
+inline std::string DosPathOfLinuxFile(const char* file) {
     using ToDos = wchar_t*(CDECL*)(const char*);
     const auto toDos = reinterpret_cast<ToDos>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_dos_file_name")));
-    wchar_t* dosPath = toDos ? toDos("/usr/bin/python3") : nullptr;
-    if (!dosPath) return L"Z:\\usr\\bin\\python3";
-    std::wstring result = dosPath;
+    wchar_t* dosPath = toDos ? toDos(file) : nullptr;
+    if (!dosPath) {   // the usual mapping of "/"
+        std::string path = "Z:" + std::string(file);
+        std::replace(path.begin(), path.end(), '/', '\\');
+        return path;
+    }
+    std::string result = WideToUtf8(dosPath);
     HeapFree(GetProcessHeap(), 0, dosPath);
     return result;
+}
+
+inline std::wstring Python() {
+    if (!UnderWine()) return L"python";
+    return Utf8ToWide(DosPathOfLinuxFile("/usr/bin/python3"));
 }
 
 inline std::wstring Quoted(const std::string& argument) { return L"\"" + Utf8ToWide(argument) + L"\""; }

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "ftp/certificate_dialog_win.h"
 #include "support/main_window_fixture.h"
 #include "win/ui_pump.h"
 
@@ -143,6 +144,96 @@ TEST_F(Keyboard, TheSameKeysInADialog) {
     EXPECT_EQ(dialog.ShowModal(form->hwnd()), ModalResult::Cancel);
     KillTimer(nullptr, again);
     ModalKeys::nextStep = nullptr;
+}
+
+// After a listing, started by the mouse or by the keyboard, the keyboard works where it was: the
+// command that had the focus has it again (the listing disabled it meanwhile).
+TEST_F(Keyboard, TheFocusComesBackAfterAListing) {
+    tree.Write("a.txt", "");
+    SetFocus(form->Button1.hwnd());
+    Open(tree.path());
+    EXPECT_EQ(Memo(), Lines({tree / "a.txt"}));
+    EXPECT_EQ(GetFocus(), form->Button1.hwnd());
+
+    ChooseNormalFolder(tree.path());
+    PressKey(VK_RETURN);   // "Ouvrir" from the keyboard
+    EXPECT_EQ(prompts.shownDialogs.size(), 4u);
+    EXPECT_EQ(GetFocus(), form->Button1.hwnd());
+    PressKey(VK_TAB);
+    EXPECT_EQ(GetFocus(), form->Button4.hwnd());
+}
+
+TEST_F(Keyboard, TheFocusComesBackAfterEachDialog) {
+    TForm4& report = reportWindow;
+    FtpServerCertificate certificate{"ftp.exemple.fr", 990, {}, std::string(95, 'A')};
+    CertificateDialog certificateDialog(certificate);
+    Window* const dialogs[] = {&folderTypeDialog, &folderDialog, &reportChooser, &warningWindow, &report, &ftpChooser, &certificateDialog};
+    for (Window* dialog : dialogs) {
+        SCOPED_TRACE(dialog->Caption());
+        SetFocus(form->Button6.hwnd());
+        int ticks = 0;
+        ModalKeys::nextStep = [&] {
+            if (ticks++ > 0) return false;
+            PostMessageW(GetFocus(), WM_KEYDOWN, VK_ESCAPE, 1);
+            return true;
+        };
+        const UINT_PTR timer = SetTimer(nullptr, 0, 20, ModalKeys::Tick);
+        EXPECT_EQ(dialog->ShowModal(form->hwnd()), ModalResult::Cancel);
+        KillTimer(nullptr, timer);
+        ModalKeys::nextStep = nullptr;
+        RunPendingMessages();
+        EXPECT_EQ(GetFocus(), form->Button6.hwnd());
+    }
+}
+
+// Enter presses the dialog's default button from any control that does not take Enter itself; a
+// focused push button is pressed itself.
+TEST_F(Keyboard, EnterPressesEachDialogsDefaultButton) {
+    tree.MakeFolder("choisi");
+    FtpServerCertificate certificate{"ftp.exemple.fr", 990, {}, std::string(95, 'A')};
+    CertificateDialog certificateDialog(certificate);
+    ftpChooser.IdFTP1.timeoutMs = 5000;
+    ftpChooser.FormShow();
+    ftpChooser.Edit3.SetText("127.0.0.1");
+    ftpChooser.Edit4.SetText("1");   // nothing listens there
+    const struct {
+        const char* what;
+        Window& dialog;
+        HWND focus;
+        ModalResult result;   // Cancel: the dialog stayed open, closed by Escape after
+        std::function<void()> check;
+    } cases[] = {
+        {"type de dossier", folderTypeDialog, folderTypeDialog.RadioGroup1.Item(0), ModalResult::OK, {}},
+        {"dossier normal", folderDialog, folderDialog.ShellTreeView1.hwnd(), ModalResult::OK,
+         [&] { EXPECT_EQ(folderDialog.ChosenFolder, tree / "choisi"); }},
+        {"choix des rapports", reportChooser, reportChooser.CheckBox1.hwnd(), ModalResult::Cancel,
+         [&] { EXPECT_EQ(prompts.messages, std::vector<std::string>{"erreur: Sélectionnez des rapports avant d'appuyer sur OK !"}); }},
+        {"avertissement", warningWindow, warningWindow.Button1.hwnd(), ModalResult::OK, {}},
+        {"certificat", certificateDialog, certificateDialog.Memo1.hwnd(), ModalResult::Cancel, {}},
+        {"certificat, bouton pris", certificateDialog, certificateDialog.Button1.hwnd(), ModalResult::OK, {}},
+        {"FTP, champ de l'hôte", ftpChooser, ftpChooser.Edit3.hwnd(), ModalResult::Cancel,
+         [&] { EXPECT_NE(ftpChooser.Memo1.Text().find("Connexion refusée par 127.0.0.1"), std::string::npos) << ftpChooser.Memo1.Text(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompts.messages.clear();
+        ASSERT_TRUE(folderDialog.SelectPath(tree / "choisi"));
+        int step = 0;
+        ModalKeys::nextStep = [&] {
+            switch (step++) {
+            case 0: SetFocus(c.focus); return true;
+            case 1: PostMessageW(GetFocus(), WM_KEYDOWN, VK_RETURN, 1); return true;
+            case 2: PostMessageW(GetFocus(), WM_KEYDOWN, VK_ESCAPE, 1); return true;   // when still open
+            default: return false;
+            }
+        };
+        const UINT_PTR timer = SetTimer(nullptr, 0, 50, ModalKeys::Tick);
+        EXPECT_EQ(c.dialog.ShowModal(form->hwnd()), c.result);
+        KillTimer(nullptr, timer);
+        ModalKeys::nextStep = nullptr;
+        if (c.check) c.check();
+    }
+    ftpChooser.FormClose();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "listing/md5_core.h"
 #include "support/main_window_fixture.h"
+#include "support/window_sizing.h"
 #include "win/files.h"
 
 TEST_F(MainWindow, SettingsFileRestoredAndWrittenBack) {
@@ -446,4 +447,106 @@ TEST_F(MainWindow, MessageBoxesBelongToTheWindowTheUserWorksIn) {
 
 TEST_F(MainWindow, TheFtpPasswordIsShownAsStars) {
     EXPECT_EQ(SendMessageW(ftpChooser.Edit2.hwnd(), EM_GETPASSWORDCHAR, 0, 0), L'*');
+}
+
+// Beyond the fixed window: a sizing border and a maximise box; the listing text grows with the
+// window, the panel above keeps every control where it was, at the same default size.
+TEST_F(MainWindow, TheListingTextGrowsWithTheWindowAndThePanelStaysAsItWas) {
+    form->Show();
+    RECT client;
+    GetClientRect(form->hwnd(), &client);
+    EXPECT_EQ(client.right, Scale(702));
+    EXPECT_EQ(client.bottom, Scale(529));
+    std::vector<HWND> panel;
+    for (int i = 0; i < 4; ++i) panel.push_back(form->RadioGroup1.Item(i));
+    for (Control* c : std::initializer_list<Control*>{&form->RadioGroup1, &form->Button1, &form->Button4, &form->Button7, &form->GroupBox1,
+                                                      &form->Label1, &form->Edit1, &form->Label2, &form->Edit2, &form->Button2, &form->CheckBox4,
+                                                      &form->CheckBox1, &form->CheckBox3, &form->CheckBox2, &form->Button3, &form->Button5,
+                                                      &form->Button6, &form->Button8})
+        panel.push_back(c->hwnd());
+    EXPECT_TRUE(SamePlace(PlaceInWindow(form->hwnd(), form->Button8.hwnd()), RECT{Scale(424), Scale(141), Scale(499), Scale(166)}));
+    ExpectTextGrowsAndTheRestStays(form->hwnd(), form->Memo1.hwnd(), 176, panel);
+    Close();
+}
+
+// A folder named on the command line: the window shows first, then the folder is listed under the
+// wait window, which "Annuler" stops as it stops the Open command's listing.
+TEST_F(MainWindow, TheStartUpListingShowsTheWindowThenTheWaitWindow) {
+    tree.Write("a.txt", "");
+    tree.Write("b.txt", "");
+    bool seen = false, windowShown = false, waitShown = false;
+    atPump = [&](int) {
+        if (seen) return;
+        seen = true;
+        windowShown = IsWindowVisible(form->hwnd()) != FALSE;
+        waitShown = waitWindow.Visible();
+    };
+    form->FormShow({tree.path()});
+    EXPECT_TRUE(windowShown);
+    EXPECT_TRUE(waitShown);
+    EXPECT_FALSE(waitWindow.Visible());
+    StringList shown = SplitTextLines(Memo());
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, (StringList{tree / "a.txt", tree / "b.txt"}));
+    EXPECT_TRUE(prompts.messages.empty());
+    Close();
+
+    MakeForm();
+    atPump = [&](int) {
+        if (waitWindow.Visible() && !state.CancelRequested) form->Button7.Click();
+    };
+    form->FormShow({tree.path()});
+    EXPECT_EQ(prompts.messages, std::vector<std::string>{"information: Listage annulé !"});
+    EXPECT_EQ(Memo(), "");
+    EXPECT_FALSE(waitWindow.Visible());
+    Close();
+}
+
+// The window's place and size, when the user changed them, come back at the next start from a
+// fifth line of params.conf; untouched, the file keeps its four lines.
+TEST_F(MainWindow, TheWindowsPlaceComesBackWhenTheUserChangedIt) {
+    form->FormShow({});
+    form->Show();
+    RECT start;
+    GetWindowRect(form->hwnd(), &start);
+    Close();
+    EXPECT_EQ(ReadFileBytes(config / "params.conf"), "0\r\nNo Dates\r\nExtensions\r\nwindows\r\n");
+
+    MakeForm();
+    form->FormShow({});
+    form->Show();
+    const int width = start.right - start.left + 100, height = start.bottom - start.top + 50;
+    SetWindowPos(form->hwnd(), nullptr, 30, 20, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    Close();
+    EXPECT_EQ(ReadFileBytes(config / "params.conf"), "0\r\nNo Dates\r\nExtensions\r\nwindows\r\nWindow 30 20 " +
+                                                         std::to_string(width) + " " + std::to_string(height) + "\r\n");
+    MakeForm();
+    form->FormShow({});
+    form->Show();
+    RECT again;
+    GetWindowRect(form->hwnd(), &again);
+    EXPECT_EQ(again.left, 30);
+    EXPECT_EQ(again.top, 20);
+    EXPECT_EQ(again.right - again.left, width);
+    ShowWindow(form->hwnd(), SW_MAXIMIZE);
+    Close();
+
+    MakeForm();
+    form->FormShow({});
+    form->Show();
+    EXPECT_TRUE(IsZoomed(form->hwnd()));
+    ShowWindow(form->hwnd(), SW_RESTORE);
+    GetWindowRect(form->hwnd(), &again);
+    EXPECT_EQ(again.left, 30);
+    Close();
+
+    // A place off every screen (a monitor gone) is not taken.
+    config.Write("params.conf", "0\r\nNo Dates\r\nExtensions\r\nwindows\r\nWindow -30000 -30000 800 600\r\n");
+    MakeForm();
+    form->FormShow({});
+    GetWindowRect(form->hwnd(), &again);
+    EXPECT_EQ(again.left, start.left);
+    EXPECT_EQ(again.top, start.top);
+    Close();
+    EXPECT_EQ(ReadFileBytes(config / "params.conf"), "0\r\nNo Dates\r\nExtensions\r\nwindows\r\n");
 }

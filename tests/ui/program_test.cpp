@@ -5,8 +5,10 @@
 #include <algorithm>
 
 #include "listing/listing_state.h"
+#include "support/ftp_server.h"
 #include "support/temp_folder.h"
 #include "win/files.h"
+#include "win/settings_folder.h"
 
 namespace {
 
@@ -185,3 +187,96 @@ TEST(Program, ListsAQuotedFolderGivenWithItsFinalBackslash) {
     EXPECT_EQ(WideToUtf8(TextOf(memo)), tree.path() + "\\\\a.txt\r\n");
     CloseProgram(window, gui);
 }
+
+namespace {
+
+// Runs a Linux shell command from this Windows program (under Wine); no handle tells its end, so
+// the caller waits for its effect.
+void RunLinuxShell(const std::string& command) {
+    std::wstring line = L"\"" + Utf8ToWide(ftp_server_detail::DosPathOfLinuxFile("/bin/sh")) + L"\" -c \"" +
+                        Utf8ToWide(command) + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process)) {
+        if (process.hProcess) CloseHandle(process.hProcess);
+        if (process.hThread) CloseHandle(process.hThread);
+    }
+}
+
+bool AwaitWritable(const std::string& folder, bool writable) {
+    for (int i = 0; i < 250; ++i) {
+        if (FolderIsWritable(folder) == writable) return true;
+        Sleep(20);
+    }
+    return false;
+}
+
+// A folder that no one can write, not even an administrator (root under Wine, whom a mode alone
+// does not stop), until the end of the scope.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const std::string& folder) : unix_(ftp_server_detail::ServerSidePath(folder)) {
+        RunLinuxShell("chmod a-w '" + unix_ + "'; chattr +i '" + unix_ + "' 2>/dev/null");
+        readOnly_ = AwaitWritable(folder, false);
+        folder_ = folder;
+    }
+    ~ReadOnlyFolder() {
+        RunLinuxShell("chattr -i '" + unix_ + "' 2>/dev/null; chmod u+w '" + unix_ + "'");
+        AwaitWritable(folder_, true);
+    }
+    bool readOnly() const { return readOnly_; }
+
+private:
+    std::string unix_, folder_;
+    bool readOnly_ = false;
+};
+
+HWND FindChildWithText(HWND window, const std::wstring& text) {
+    struct Search {
+        std::wstring text;
+        HWND found;
+    } search{text, nullptr};
+    EnumChildWindows(
+        window,
+        [](HWND child, LPARAM data) -> BOOL {
+            auto& s = *reinterpret_cast<Search*>(data);
+            if (TextOf(child) == s.text) s.found = child;
+            return s.found == nullptr;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// The program in a folder it cannot write (Program Files): its settings go to %APPDATA%\Varnolet,
+// without a message at the close, and come back from there at the next start.
+TEST(Program, KeepsItsSettingsInTheApplicationDataWhenItsFolderIsReadOnly) {
+    TempFolder install, appData;
+    const std::wstring program = CopyOfTheProgram(install);
+    ReadOnlyFolder readOnly(install.path());
+    if (!readOnly.readOnly()) GTEST_SKIP() << "this system cannot make a folder read-only";
+    wchar_t previous[MAX_PATH] = L"";
+    const bool hadAppData = GetEnvironmentVariableW(L"APPDATA", previous, MAX_PATH) > 0;
+    SetEnvironmentVariableW(L"APPDATA", Utf8ToWide(appData.path()).c_str());
+
+    PROCESS_INFORMATION first = Start(L"\"" + program + L"\"", Utf8ToWide(install.path()));
+    HWND window = AwaitMainWindow(first, L"Varnolet");
+    ASSERT_NE(window, nullptr);
+    HWND dates = FindChildWithText(window, L"Afficher les dates de modification");
+    ASSERT_NE(dates, nullptr);
+    SendMessageW(dates, BM_CLICK, 0, 0);
+    CloseProgram(window, first);
+    EXPECT_EQ(ReadFileBytes(appData / "Varnolet\\params.conf"), "0\r\nDates\r\nExtensions\r\nwindows\r\n");
+    EXPECT_FALSE(ReadFileBytes(install / "params.conf"));
+
+    PROCESS_INFORMATION second = Start(L"\"" + program + L"\"", Utf8ToWide(install.path()));
+    window = AwaitMainWindow(second, L"Varnolet");
+    ASSERT_NE(window, nullptr);
+    dates = FindChildWithText(window, L"Afficher les dates de modification");
+    ASSERT_NE(dates, nullptr);
+    EXPECT_EQ(SendMessageW(dates, BM_GETCHECK, 0, 0), BST_CHECKED);
+    CloseProgram(window, second);
+    SetEnvironmentVariableW(L"APPDATA", hadAppData ? previous : nullptr);
+}
+
+}  // namespace

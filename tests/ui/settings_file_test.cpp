@@ -46,3 +46,26 @@ TEST(StringList, LinesOfAText) {
     };
     for (const auto& [text, lines] : cases) EXPECT_EQ(SplitTextLines(text), lines) << ::testing::PrintToString(text);
 }
+
+// The main window's place, kept on a fifth line only when the user moved or sized it.
+TEST(SettingsFile, TheWindowsPlaceOnAnOptionalFifthLine) {
+    const StringList four = {"0", "No Dates", "Extensions", "windows"};
+    EXPECT_EQ(SettingsFileLines({}).size(), 4u);
+    DisplaySettings moved{};
+    moved.window = WindowPlace{-8, 40, 1053, 794, false};
+    StringList lines = four;
+    lines.push_back("Window -8 40 1053 794");
+    EXPECT_EQ(SettingsFileLines(moved), lines);
+    EXPECT_EQ(RestoreSettings(lines, {}), moved);
+    moved.window->maximized = true;
+    lines.back() += " maximized";
+    EXPECT_EQ(SettingsFileLines(moved), lines);
+    EXPECT_EQ(RestoreSettings(lines, {}), moved);
+    // Anything else on the fifth line is no place: the window starts where it always does.
+    for (const char* fifth : {"", "extra", "Window 1 2 3", "Window 1 2 3 4 agrandie", "window 1 2 3 4", "Window 1 2 0 4",
+                              "Window 1 2 3 -4", "Window 1  2 3 4", "Window 1 2 3 4 ", "Window 1 2 3 99999999999"}) {
+        lines = four;
+        lines.push_back(fifth);
+        EXPECT_EQ(RestoreSettings(lines, {}).window, std::nullopt) << fifth;
+    }
+}

@@ -1,0 +1,36 @@
+// Where the settings files live: beside the program when its folder can be written.
+#include "win/settings_folder.h"
+
+#include <gtest/gtest.h>
+
+#include "support/temp_folder.h"
+
+namespace {
+
+TEST(SettingsFolder, BesideTheProgramWhenWritableElseInTheApplicationData) {
+    const struct {
+        bool writable;
+        const char* applicationData;
+        const char* folder;
+    } cases[] = {
+        {true, "C:\\Users\\marie\\AppData\\Roaming", "C:\\Program Files\\Varnolet"},
+        {false, "C:\\Users\\marie\\AppData\\Roaming", "C:\\Users\\marie\\AppData\\Roaming\\Varnolet"},
+        {false, "C:\\Users\\marie\\AppData\\Roaming\\", "C:\\Users\\marie\\AppData\\Roaming\\Varnolet"},
+        {false, "", "C:\\Program Files\\Varnolet"},   // no application data: a failed write tells it
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ChooseSettingsFolder("C:\\Program Files\\Varnolet", c.writable, c.applicationData), c.folder)
+            << c.writable << " " << c.applicationData;
+}
+
+TEST(SettingsFolder, AFolderIsWritableWhenAFileCanBeMadeInItAndTheTrialLeavesNothing) {
+    TempFolder folder;
+    EXPECT_TRUE(FolderIsWritable(folder.path()));
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW(Utf8ToWide(folder / "*.tmp").c_str(), &data);
+    EXPECT_EQ(find, INVALID_HANDLE_VALUE);
+    if (find != INVALID_HANDLE_VALUE) FindClose(find);
+    EXPECT_FALSE(FolderIsWritable(folder / "absent"));
+}
+
+}  // namespace
