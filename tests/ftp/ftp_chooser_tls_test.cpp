@@ -130,12 +130,12 @@ TEST_F(FtpChooserTls, AnUnknownCertificateIsShownTrustedOnceAndAChangedOneRefuse
 // "FTP Params.txt" stay through its writing.
 TEST_F(FtpChooserTls, AServerThatSpokeTlsIsNotDowngradedInTheWindow) {
     TestFtpServer server(WithTls(ScriptedFtpServer("tls-once"), "self-signed"));
-    config.Write("FTP Params.txt", std::string("marie\r\nPASSIVE\r\nh\r\n21\r\nNO TLS\r\n\xE0 garder \0 ici\r\n", 47));
+    config.Write("FTP Params.txt", std::string("marie\r\nPASSIVE\r\nh\r\n21\r\nNO TLS\r\n1\r\n\xE0 garder \0 ici\r\n", 50));
     chooser.FormShow();
     prompts.dialogAnswers.push_back([](Window& dialog) { dynamic_cast<CertificateDialog&>(dialog).Button1.Click(); });
     Connect(server, false);
     EXPECT_EQ(chooser.IdFTP1.Encryption().substr(0, 4), "TLS ");
-    EXPECT_TRUE(Params().ends_with(std::string("NO TLS\r\n\xE0 garder \0 ici\r\n", 24))) << Params();
+    EXPECT_TRUE(Params().ends_with(std::string("NO TLS\r\n1\r\n\xE0 garder \0 ici\r\n", 27))) << Params();
 
     const std::size_t before = server.Commands().size();
     Connect(server, false);

@@ -24,9 +24,12 @@ TEST_F(MainWindow, SettingsFileRestoredAndWrittenBack) {
          "-1\r\nNo Dates\r\nExtensions\r\nwindows\r\n"},
         {"2\r\nDates\r\n", 2, true, false, false, "2\r\nDates\r\nExtensions\r\nwindows\r\n"},
         {"n'importe\nDates\nExtensions\nunix", 0, true, false, true, "0\r\nDates\r\nExtensions\r\nunix\r\n"},
-        // Lines after the settings stay through the writing.
-        {"1\r\nDates\r\nExtensions\r\nwindows\r\n\xE0 garder\r\n", 1, true, false, false,
-         "1\r\nDates\r\nExtensions\r\nwindows\r\n\xE0 garder\r\n"},
+        // Lines after the settings (and the optional place of the window) stay through the writing.
+        {"1\r\nDates\r\nExtensions\r\nwindows\r\n\r\n\xE0 garder\r\n", 1, true, false, false,
+         "1\r\nDates\r\nExtensions\r\nwindows\r\n\r\n\xE0 garder\r\n"},
+        // A fifth line that is no place of the window gives none.
+        {"1\r\nDates\r\nExtensions\r\nwindows\r\nailleurs\r\n", 1, true, false, false,
+         "1\r\nDates\r\nExtensions\r\nwindows\r\n"},
     };
     for (const auto& c : cases) {
         DeleteFileW(SystemPath(config / "params.conf").c_str());
