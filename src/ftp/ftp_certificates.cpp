@@ -104,10 +104,10 @@ StringList RememberTls(StringList lines, const std::string& host, int port) {
 }
 
 std::string DowngradeText(const std::string& host, int port, const std::string& serverText) {
-    return "Le serveur " + host + " port " + std::to_string(port) +
+    return WithNonBreakingSpaces("Le serveur " + host + " port " + std::to_string(port) +
            " a déjà accepté le chiffrement et le refuse maintenant : quelqu'un intercepte peut-être la connexion, "
            "qui est abandonnée sans que rien n'ait été envoyé en clair.\r\nRéponse du serveur : " + serverText +
-           "\r\nSi le serveur a vraiment cessé de chiffrer, retirez sa ligne du fichier « FTP Certificats.txt ».";
+           "\r\nSi le serveur a vraiment cessé de chiffrer, retirez sa ligne du fichier « FTP Certificats.txt ».");
 }
 
 StringList RememberFingerprint(StringList lines, const std::string& host, int port, const std::string& fingerprint) {

@@ -58,7 +58,7 @@ public:
 };
 
 // The warning given when a server refuses AUTH TLS and the connection goes on in plain FTP.
-inline constexpr const char* PlainFtpWarning = "Ce serveur n'accepte pas le chiffrement : le mot de passe circule en clair.";
+inline constexpr const char* PlainFtpWarning = "Ce serveur n'accepte pas le chiffrement\u00A0: le mot de passe circule en clair.";
 
 class FtpClient : public FtpSession {
 public:

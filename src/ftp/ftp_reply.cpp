@@ -237,6 +237,6 @@ std::string MlstFactsToTurnOn(const FtpReply& reply) {
 }
 
 std::string ListingCutText(const std::string* folder) {
-    const std::string which = !folder ? "" : folder->empty() ? " de connexion" : " « " + *folder + " »";
+    const std::string which = !folder ? "" : folder->empty() ? " de connexion" : " «\u00A0" + *folder + "\u00A0»";
     return "La liste du dossier" + which + " a été coupée avant la fin de la connexion chiffrée.";
 }

@@ -74,15 +74,16 @@ std::optional<std::string> WhyNoFileName(const FtpListEntry& entry) {
     const std::string& name = entry.Name;
     if (name.empty()) return "nom vide";
     if (name.find_first_of(std::string_view("/\\\r\n\0", 5)) != std::string::npos)
-        return "le nom contient « / », « \\ », un saut de ligne ou un caractère nul";
-    if (!entry.IsDirectory && (name == "." || name == "..")) return "un fichier ne peut pas s'appeler « " + name + " »";
+        return "le nom contient «\u00A0/\u00A0», «\u00A0\\\u00A0», un saut de ligne ou un caractère nul";
+    if (!entry.IsDirectory && (name == "." || name == "..")) return "un fichier ne peut pas s'appeler «\u00A0" + name + "\u00A0»";
     return std::nullopt;
 }
 
 std::string UnreadableEntryText(const std::string& folder, const std::string& line, const std::string& why) {
-    const std::string where = folder.empty() ? "le dossier de connexion" : "le dossier « " + folder + " »";
+    const std::string where = folder.empty() ? "le dossier de connexion" : "le dossier «\u00A0" + folder + "\u00A0»";
     const std::string end = why.ends_with('.') ? "" : ".";
-    return "Entrée illisible dans " + where + " : " + why + end + "\r\nLigne : « " + ShownListingLine(line) + " »";
+    return "Entrée illisible dans " + where + "\u00A0: " + why + end + "\r\nLigne\u00A0: «\u00A0" + ShownListingLine(line) +
+           "\u00A0»";
 }
 
 // Whether the entry of the line can be listed: the line read, the name a file's name. Otherwise the

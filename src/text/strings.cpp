@@ -28,3 +28,24 @@ std::string_view Trimmed(std::string_view text) {
     while (!text.empty() && blank(text.back())) text.remove_suffix(1);
     return text;
 }
+
+std::string WithNonBreakingSpaces(std::string_view text) {
+    constexpr std::string_view NonBreakingSpace = "\u00A0";
+    constexpr std::string_view OpeningQuote = "«", ClosingQuote = "»";
+    std::string result;
+    result.reserve(text.size() + 16);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == ' ') {
+            const std::string_view next = text.substr(i + 1);
+            const bool beforeMark = next.starts_with(':') || next.starts_with('!') || next.starts_with('?') ||
+                                    next.starts_with(ClosingQuote);
+            const bool afterQuote = std::string_view(result).ends_with(OpeningQuote);
+            if (beforeMark || afterQuote) {
+                result += NonBreakingSpace;
+                continue;
+            }
+        }
+        result += text[i];
+    }
+    return result;
+}

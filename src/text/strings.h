@@ -21,3 +21,8 @@ std::string TextAfterLast(const std::string& text, const char* separators);
 
 // The text without the spaces and control characters (bytes 0 to 32) at both ends.
 std::string_view Trimmed(std::string_view text);
+
+// French typography for the program's own messages: the space before ":", "!", "?" and "»", and
+// the one after "«", made non-breaking (U+00A0), so that no line of a message starts with a lone
+// mark. Other spaces, and a text that has them already, are left as they are.
+std::string WithNonBreakingSpaces(std::string_view text);

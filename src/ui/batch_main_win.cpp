@@ -71,7 +71,7 @@ void WriteMessage(DWORD stream, const std::string& text) {
     WriteBytes(stream, Utf8ToAnsi(text, bytes) ? bytes : text);
 }
 
-void Error(const std::string& text) { WriteMessage(STD_ERROR_HANDLE, text + "\n"); }
+void Error(const std::string& text) { WriteMessage(STD_ERROR_HANDLE, WithNonBreakingSpaces(text) + "\n"); }
 
 std::string Quoted(const std::string& text) { return text.empty() ? "aucun" : "« " + text + " »"; }
 

@@ -66,7 +66,7 @@ TEST(FtpCertificates, TheFileRemembersTheServersThatSpokeTls) {
     EXPECT_EQ(RememberFingerprint(added, "nouveau.fr", 21, other).size(), added.size());
 
     const std::string refusal = DowngradeText("ftp.exemple.fr", 21, "500 Commande inconnue.");
-    EXPECT_TRUE(refusal.starts_with("Le serveur ftp.exemple.fr port 21 a déjà accepté le chiffrement et le refuse maintenant : ")) << refusal;
+    EXPECT_TRUE(refusal.starts_with("Le serveur ftp.exemple.fr port 21 a déjà accepté le chiffrement et le refuse maintenant\u00A0: ")) << refusal;
     EXPECT_NE(refusal.find("500 Commande inconnue."), std::string::npos);
     EXPECT_NE(refusal.find("FTP Certificats.txt"), std::string::npos);
 }

@@ -103,7 +103,7 @@ TEST(FtpHostileServers, AServerThatSpokeTlsAndRefusesItNowGetsNothingInClear) {
         } catch (const FtpDowngradeError& e) {
             const std::string message = e.what();
             EXPECT_TRUE(message.starts_with("Le serveur localhost port " + std::to_string(server.port()) +
-                                            " a déjà accepté le chiffrement et le refuse maintenant : ")) << message;
+                                            " a déjà accepté le chiffrement et le refuse maintenant\u00A0: ")) << message;
             EXPECT_TRUE(Holds(message, "Réponse du serveur : Commande inconnue.")) << message;
         }
         EXPECT_FALSE(later.IsConnected());

@@ -124,8 +124,8 @@ TEST_F(FtpWalkTest, HostileEntriesAreLeftOutAndReportedWhileTheWalkGoesOn) {
     EXPECT_EQ(state.FilePaths, (StringList{"mauvais", "sous\\dans-sous.txt", "dernier.txt"}));
     EXPECT_EQ(server.commands, (std::vector<std::string>{"LIST", "CWD sous", "LIST", "CWD .."}));
     ASSERT_EQ(reported.size(), 8u);
-    EXPECT_EQ(reported[0], "|" + Folder("a/b") + "|le nom contient « / », « \\ », un saut de ligne ou un caractère nul");
-    EXPECT_EQ(reported[2], "|" + File("..") + "|un fichier ne peut pas s'appeler « .. »");
+    EXPECT_EQ(reported[0], "|" + Folder("a/b") + "|le nom contient «\u00A0/\u00A0», «\u00A0\\\u00A0», un saut de ligne ou un caractère nul");
+    EXPECT_EQ(reported[2], "|" + File("..") + "|un fichier ne peut pas s'appeler «\u00A0..\u00A0»");
     EXPECT_TRUE(reported[4].starts_with("|nom.txt|")) << reported[4];   // the rest of a name cut by a CR
     EXPECT_EQ(reported[5].find("avant\\0après.txt"), 1 + File("").size()) << "the NUL is shown in the line";
     EXPECT_TRUE(reported[7].starts_with("sous|" + File("x/y"))) << reported[7];
@@ -135,7 +135,7 @@ TEST_F(FtpWalkTest, HostileEntriesAreLeftOutAndReportedWhileTheWalkGoesOn) {
 TEST_F(FtpWalkTest, AListingCutShortNamesItsFolder) {
     server.listings = {{"", {Folder("pub")}}, {"pub", {Folder("img")}}, {"pub\\img", {}}};
     walk.SetUnreadableEntryHandler([](const std::string&, const std::string&, const std::string&) {});
-    for (const auto& [cut, message] : {std::pair<std::string, std::string>{"pub\\img", "La liste du dossier « pub\\img » a été coupée"},
+    for (const auto& [cut, message] : {std::pair<std::string, std::string>{"pub\\img", "La liste du dossier «\u00A0pub\\img\u00A0» a été coupée"},
                                        {"", "La liste du dossier de connexion a été coupée"}}) {
         server.cutFolder = cut;
         server.current.clear();
@@ -155,8 +155,9 @@ TEST_F(FtpWalkTest, WithoutAHandlerAHostileEntryStopsTheWalkNamingTheFolderAndTh
         walk.ListFromLoginFolder("");
         FAIL() << "the walk went on";
     } catch (const FtpListLineError& e) {
-        EXPECT_EQ(std::string(e.what()), "Entrée illisible dans le dossier « sous » : le nom contient « / », « \\ », un saut de "
-                                         "ligne ou un caractère nul.\r\nLigne : « " + File("..\\evil.txt") + " »");
+        EXPECT_EQ(std::string(e.what()), "Entrée illisible dans le dossier «\u00A0sous\u00A0»\u00A0: le nom contient «\u00A0/\u00A0», "
+                                         "«\u00A0\\\u00A0», un saut de ligne ou un caractère nul.\r\nLigne\u00A0: «\u00A0" +
+                                             File("..\\evil.txt") + "\u00A0»");
     }
     EXPECT_EQ(state.FilePaths, (StringList{"sous\\bon.txt"}));
 }
@@ -414,8 +415,8 @@ TEST_F(FtpWalkTest, AnMlsdLineThatCannotBeReadEndsTheWalkWithItsMessage) {
         walk.ListFromLoginFolder("");
         FAIL() << "the walk went on";
     } catch (const FtpListLineError& e) {
-        EXPECT_STREQ(e.what(), "Entrée illisible dans le dossier de connexion : Ligne MLSD incorrecte : « type=file;size=1; sans date » "
-                               "(date de modification absente ou incorrecte).\r\nLigne : « type=file;size=1; sans date »");
+        EXPECT_STREQ(e.what(), "Entrée illisible dans le dossier de connexion\u00A0: Ligne MLSD incorrecte : « type=file;size=1; sans date » "
+                               "(date de modification absente ou incorrecte).\r\nLigne\u00A0: «\u00A0type=file;size=1; sans date\u00A0»");
     }
     EXPECT_EQ(state.FilePaths, (StringList{"bon.txt"}));
 }

@@ -12,8 +12,16 @@
 
 struct CliRun {
     DWORD exitCode = 0;
-    std::string out, err;
+    std::string out, err;   // err with plain spaces for the non-breaking ones of French typography
+    std::string rawErr;     // standard error as written
 };
+
+// A message's non-breaking spaces (French typography) as plain spaces, for comparing its words.
+inline std::string PlainSpaces(std::string text) {
+    for (std::size_t at = text.find("\u00A0"); at != std::string::npos; at = text.find("\u00A0", at))
+        text.replace(at, 2, " ");
+    return text;
+}
 
 inline std::string ReadAll(const std::string& path) { return ReadFileBytes(path).value_or("<absent>"); }
 
@@ -95,7 +103,8 @@ inline CliRun RunCli(const TempFolder& scratch, const std::vector<std::string>& 
     CloseHandle(process.hProcess);
     CloseHandle(process.hThread);
     run.out = standardOutput.empty() ? ReadAll(outPath) : std::string();
-    run.err = TextFromFileBytes(ReadAll(errPath));
+    run.rawErr = TextFromFileBytes(ReadAll(errPath));
+    run.err = PlainSpaces(run.rawErr);
     return run;
 }
 

@@ -120,3 +120,15 @@ TEST(Strings, StringListsEndAtANulOurOwnFilesDoNot) {
 }
 
 }  // namespace
+
+TEST(WithNonBreakingSpaces, BeforeTheHighMarksAndInsideTheQuotes) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Nouveaux : 2", "Nouveaux\u00A0: 2"},
+        {"Le dossier « D:\\A » est introuvable !", "Le dossier «\u00A0D:\\A\u00A0» est introuvable\u00A0!"},
+        {"Vraiment ? Oui.", "Vraiment\u00A0? Oui."},
+        {"C:\\x a:b", "C:\\x a:b"},
+        {"déjà\u00A0: fait", "déjà\u00A0: fait"},
+        {"", ""},
+    };
+    for (const auto& [text, typed] : cases) EXPECT_EQ(WithNonBreakingSpaces(text), typed) << text;
+}

@@ -358,6 +358,8 @@ TEST_F(Inventories, AFolderThatCannotBeReadAtAllGivesNoInventory) {
     const CliRun run = RunCli(scratch, {"--inventaire", tree.path(), "--sortie", scratch / "vide.csv"});
     EXPECT_EQ(run.exitCode, 2u) << run.err;
     EXPECT_TRUE(Contains(run.err, "Le dossier « " + tree.path() + " » ne peut pas être lu")) << run.err;
+    // French typography: no line of the message starts with a lone mark.
+    EXPECT_TRUE(Contains(run.rawErr, "Le dossier «\u00A0" + tree.path() + "\u00A0» ne peut pas être lu")) << run.rawErr;
     EXPECT_EQ(ReadAll(scratch / "vide.csv"), "<absent>");
 }
 

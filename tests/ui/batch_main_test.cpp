@@ -272,7 +272,7 @@ TEST_F(Cli, AnFtpServerWithoutTls) {
 
     CliRun offered = RunCli(scratch, {"--liste", url});
     EXPECT_EQ(offered.exitCode, 0u) << offered.err;
-    EXPECT_EQ(offered.err, std::string(PlainFtpWarning) + "\n");
+    EXPECT_EQ(offered.rawErr, std::string(PlainFtpWarning) + "\n");
     const std::vector<std::string> commands = server.Commands();
     EXPECT_EQ(std::count(commands.begin(), commands.end(), "AUTH TLS"), 2);
 
