@@ -157,7 +157,7 @@ TEST_F(FtpChooser, NamesThatCannotBeNamesAreNotOffered) {
     ASSERT_EQ(chooser.ListView1.Count(), 1);
     EXPECT_EQ(chooser.ListView1.ItemText(0), "bon");
     EXPECT_NE(chooser.Memo1.Text().find("Entrée illisible dans le dossier de connexion"), std::string::npos) << chooser.Memo1.Text();
-    EXPECT_NE(chooser.Memo1.Text().find(" a/b »"), std::string::npos) << chooser.Memo1.Text();
+    EXPECT_NE(chooser.Memo1.Text().find(" a/b\u00A0»"), std::string::npos) << chooser.Memo1.Text();
 }
 
 }  // namespace

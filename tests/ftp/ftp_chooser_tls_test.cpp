@@ -141,7 +141,7 @@ TEST_F(FtpChooserTls, AServerThatSpokeTlsIsNotDowngradedInTheWindow) {
     Connect(server, false);
     EXPECT_FALSE(chooser.IdFTP1.IsConnected());
     EXPECT_TRUE(Holds(Log(), "a déjà accepté le chiffrement et le refuse maintenant")) << Log();
-    EXPECT_TRUE(Holds(Log(), "retirez sa ligne du fichier « FTP Certificats.txt »")) << Log();
+    EXPECT_TRUE(Holds(Log(), "retirez sa ligne du fichier «\u00A0FTP Certificats.txt\u00A0»")) << Log();
     EXPECT_EQ(chooser.Label8.Text(), "");
     std::vector<std::string> commands = server.Commands();
     EXPECT_EQ(std::vector<std::string>(commands.begin() + static_cast<std::ptrdiff_t>(before), commands.end()),

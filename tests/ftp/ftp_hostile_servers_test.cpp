@@ -104,7 +104,7 @@ TEST(FtpHostileServers, AServerThatSpokeTlsAndRefusesItNowGetsNothingInClear) {
             const std::string message = e.what();
             EXPECT_TRUE(message.starts_with("Le serveur localhost port " + std::to_string(server.port()) +
                                             " a déjà accepté le chiffrement et le refuse maintenant\u00A0: ")) << message;
-            EXPECT_TRUE(Holds(message, "Réponse du serveur : Commande inconnue.")) << message;
+            EXPECT_TRUE(Holds(message, "Réponse du serveur\u00A0: Commande inconnue.")) << message;
         }
         EXPECT_FALSE(later.IsConnected());
     }
