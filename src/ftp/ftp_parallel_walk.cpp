@@ -341,23 +341,11 @@ std::string FtpParallelWalk::ResolveFolderBytes(const std::string& folder, FtpFo
         if (cut == std::string::npos) cut = folder.size();
         const std::string name = folder.substr(start, cut - start);
         start = cut + 1;
-        std::string nameBytes = name;
-        if (!IsAscii(name)) {
-            for (const std::string& line : lister.ListFolder(bytes)) {
-                pump_();
-                if (IsListingNoise(line)) continue;
-                FtpListEntry entry;
-                try {
-                    entry = ParseLine(line);
-                } catch (const FtpListLineError&) {
-                    continue;   // a line that cannot be read names no folder
-                }
-                if ((entry.IsDirectory || entry.IsLink) && decode_(entry.Name) == name) {
-                    nameBytes = entry.Name;
-                    break;
-                }
-            }
-        }
+        const std::string nameBytes =
+            IsAscii(name) ? name
+                          : ListedFolderBytes(lister.ListFolder(bytes), name,
+                                              [this](const std::string& line) { return ParseLine(line); }, decode_, pump_)
+                                .value_or(name);
         bytes = ChildServerPath(bytes, nameBytes);
     }
     return bytes;
@@ -373,28 +361,24 @@ void FtpParallelWalk::TakeListing(Folder& folder, const StringList& lines, Pool&
         pump_();
         if (IsListingNoise(line)) continue;
         Item item;
-        std::string why;
+        std::optional<std::string> why;
         try {
-            item.entry = ParseLine(line);
-            if (!(item.entry.IsDirectory && (item.entry.Name == "." || item.entry.Name == "..")))
-                why = WhyNoFileName(item.entry).value_or("");
-        } catch (const FtpListLineError& e) {
-            why = e.what();
+            why = WhyNotListable([this](const std::string& l) { return ParseLine(l); }, line, item.entry);
         } catch (const std::exception& e) {
             item.kind = Item::Failure;
             item.text = e.what();
         }
-        if (!why.empty()) {
+        if (why) {
             const std::string text = decode_(line);
             if (onUnreadable) {
                 item.kind = Item::LeftOut;
                 item.text = ShownListingLine(text);
-                item.why = std::move(why);
+                item.why = std::move(*why);
                 folder.items.push_back(std::move(item));
                 continue;
             }
             item.kind = Item::Failure;
-            item.text = UnreadableEntryText(folder.path, text, why);
+            item.text = UnreadableEntryText(folder.path, text, *why);
         }
         const FtpListEntry& entry = item.entry;
         if (item.kind != Item::Failure) {

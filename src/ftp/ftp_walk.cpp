@@ -89,19 +89,35 @@ std::string UnreadableEntryText(const std::string& folder, const std::string& li
 // Whether the entry of the line can be listed: the line read, the name a file's name. Otherwise the
 // handler hears of it (false), or the walk stops.
 bool FtpWalk::Vetted(const std::string& folder, const std::string& line, FtpListEntry& entry) {
-    std::string why;
-    try {
-        entry = ParseLine(line);
-        if (entry.IsDirectory && (entry.Name == "." || entry.Name == "..")) return true;
-        why = WhyNoFileName(entry).value_or("");
-    } catch (const FtpListLineError& e) {
-        why = e.what();
-    }
-    if (why.empty()) return true;
+    const std::optional<std::string> why = WhyNotListable([this](const std::string& l) { return ParseLine(l); }, line, entry);
+    if (!why) return true;
     const std::string text = session_.DecodeName(line);
-    if (!onUnreadable_) throw FtpListLineError(UnreadableEntryText(folder, text, why));
-    onUnreadable_(folder, ShownListingLine(text), why);
+    if (!onUnreadable_) throw FtpListLineError(UnreadableEntryText(folder, text, *why));
+    onUnreadable_(folder, ShownListingLine(text), *why);
     return false;
+}
+
+std::optional<std::string> WhyNotListable(const FtpLineParser& parse, const std::string& line, FtpListEntry& entry) {
+    try {
+        entry = parse(line);
+    } catch (const FtpListLineError& e) {
+        return std::string(e.what());
+    }
+    if (entry.IsDirectory && (entry.Name == "." || entry.Name == "..")) return std::nullopt;
+    return WhyNoFileName(entry);
+}
+
+std::optional<std::string> ListedFolderBytes(const StringList& lines, const std::string& name, const FtpLineParser& parse,
+                                             const std::function<std::string(std::string_view)>& decode,
+                                             const std::function<void()>& pump) {
+    for (const std::string& line : lines) {
+        pump();
+        if (IsListingNoise(line)) continue;
+        FtpListEntry entry;
+        if (WhyNotListable(parse, line, entry)) continue;   // names no folder
+        if ((entry.IsDirectory || entry.IsLink) && decode(entry.Name) == name) return entry.Name;
+    }
+    return std::nullopt;
 }
 
 FtpListEntry FtpWalk::ParseLine(const std::string& line) { return mlsd_ ? ParseMlsdLine(line) : parser_.Parse(line, today_); }
@@ -149,19 +165,10 @@ void FtpWalk::ListFromLoginFolder(const std::string& folder) {
 // bytes go and the server's answer tells.
 std::string FtpWalk::FolderBytes(const std::string& name) {
     if (IsAscii(name)) return name;
-    for (const std::string& line : FetchListing()) {
-        pump_();
-        if (IsListingNoise(line)) continue;
-        FtpListEntry entry;
-        try {
-            entry = ParseLine(line);
-        } catch (const FtpListLineError&) {
-            continue;   // a line that cannot be read names no folder
-        }
-        if (WhyNoFileName(entry)) continue;
-        if ((entry.IsDirectory || entry.IsLink) && session_.DecodeName(entry.Name) == name) return entry.Name;
-    }
-    return name;
+    return ListedFolderBytes(
+               FetchListing(), name, [this](const std::string& line) { return ParseLine(line); },
+               [this](std::string_view bytes) { return session_.DecodeName(bytes); }, pump_)
+        .value_or(name);
 }
 
 void FtpWalk::ListFtpFolder(const std::string& folder) {

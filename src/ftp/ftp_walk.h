@@ -83,6 +83,20 @@ private:
 // "/", "\", CR, LF or NUL, or is "." or ".." for anything but the folder's own entries (folders).
 std::optional<std::string> WhyNoFileName(const FtpListEntry& entry);
 
+// A listing line's parser (LIST layouts or MLSD facts); throws FtpListLineError.
+using FtpLineParser = std::function<FtpListEntry(const std::string& line)>;
+
+// Parses a listing line into entry, and tells why its entry cannot be listed: a line that no layout
+// reads, or a name that cannot be a file's name (WhyNoFileName); nothing when it can. A folder's
+// own "." and ".." entries can (the walks pass over them).
+std::optional<std::string> WhyNotListable(const FtpLineParser& parse, const std::string& line, FtpListEntry& entry);
+
+// The bytes that a folder's listing wrote for its subfolder (or link) whose name reads as name
+// (decode: the text of a name's bytes); nothing when no entry does. pump runs for each line.
+std::optional<std::string> ListedFolderBytes(const StringList& lines, const std::string& name, const FtpLineParser& parse,
+                                             const std::function<std::string(std::string_view)>& decode,
+                                             const std::function<void()>& pump);
+
 // A listing line as a message shows it: NUL written out.
 std::string ShownListingLine(const std::string& line);
 
