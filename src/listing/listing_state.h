@@ -6,19 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "listing/listed_file.h"
 #include "text/strings.h"
-
-// How finely a file's date is known: local files to the second, FTP listings to the minute, or to
-// the day for the dates a listing shows with a year and no time.
-enum class DatePrecision { Second, Minute, Day };
-
-// What an inventory keeps of a file beside its path and digest.
-struct FileFacts {
-    std::int64_t size = 0;           // bytes
-    std::int64_t modifiedUtc = 0;    // seconds since 1 January 1970, UTC
-    DatePrecision precision = DatePrecision::Second;
-    bool operator==(const FileFacts&) const = default;
-};
 
 struct TListingState {
     std::string FolderPath;        // local: absolute path; FTP: path below the login folder, "" for it
