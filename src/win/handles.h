@@ -7,115 +7,94 @@
 
 #include <utility>
 
-// A kernel handle (file, event, thread) closed with CloseHandle. Both null and INVALID_HANDLE_VALUE
-// stand for "none", as the functions that open them return one or the other.
-class UniqueHandle {
+// Holds one resource of the system and frees it when it goes. Traits gives its type, the value that
+// stands for "none", whether a value holds something, and how to free it.
+template <class Traits>
+class Owned {
 public:
-    UniqueHandle() = default;
-    explicit UniqueHandle(HANDLE handle) : handle_(handle) {}
-    ~UniqueHandle() { Reset(); }
-    UniqueHandle(UniqueHandle&& other) noexcept : handle_(other.Release()) {}
-    UniqueHandle& operator=(UniqueHandle&& other) noexcept {
+    using Type = typename Traits::Type;
+
+    Owned() = default;
+    explicit Owned(Type value) : value_(value) {}
+    ~Owned() { Reset(); }
+    Owned(Owned&& other) noexcept : value_(other.Release()) {}
+    Owned& operator=(Owned&& other) noexcept {
         if (this != &other) Reset(other.Release());
         return *this;
     }
-    UniqueHandle(const UniqueHandle&) = delete;
-    UniqueHandle& operator=(const UniqueHandle&) = delete;
+    Owned(const Owned&) = delete;
+    Owned& operator=(const Owned&) = delete;
 
-    HANDLE Get() const { return handle_; }
-    bool Valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
+    Type Get() const { return value_; }
+    Type operator->() const { return value_; }
+    bool Valid() const { return Traits::Holds(value_); }
     explicit operator bool() const { return Valid(); }
-    HANDLE Release() { return std::exchange(handle_, INVALID_HANDLE_VALUE); }
-    void Reset(HANDLE handle = INVALID_HANDLE_VALUE) {
-        if (Valid()) CloseHandle(handle_);
-        handle_ = handle;
+    Type Release() { return std::exchange(value_, Traits::None()); }
+    void Reset(Type value = Traits::None()) {
+        if (Valid()) Traits::Free(value_);
+        value_ = value;
+    }
+    // The address that a function with an out-parameter fills; what was held before is freed first.
+    Type* Put() {
+        Reset();
+        return &value_;
     }
 
 private:
-    HANDLE handle_ = INVALID_HANDLE_VALUE;
+    Type value_ = Traits::None();
 };
+
+// A kernel handle (file, event, thread) closed with CloseHandle. Both null and INVALID_HANDLE_VALUE
+// stand for "none", as the functions that open them return one or the other.
+struct KernelHandleTraits {
+    using Type = HANDLE;
+    static Type None() { return INVALID_HANDLE_VALUE; }
+    static bool Holds(Type h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
+    static void Free(Type h) { CloseHandle(h); }
+};
+using UniqueHandle = Owned<KernelHandleTraits>;
 
 // A search handle of FindFirstFileW, closed with FindClose.
-class UniqueFindHandle {
-public:
-    UniqueFindHandle() = default;
-    explicit UniqueFindHandle(HANDLE handle) : handle_(handle) {}
-    ~UniqueFindHandle() {
-        if (Valid()) FindClose(handle_);
-    }
-    UniqueFindHandle(UniqueFindHandle&& other) noexcept : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)) {}
-    UniqueFindHandle& operator=(UniqueFindHandle&& other) noexcept {
-        std::swap(handle_, other.handle_);
-        return *this;
-    }
-    UniqueFindHandle(const UniqueFindHandle&) = delete;
-    UniqueFindHandle& operator=(const UniqueFindHandle&) = delete;
-
-    HANDLE Get() const { return handle_; }
-    bool Valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-
-private:
-    HANDLE handle_ = INVALID_HANDLE_VALUE;
+struct FindHandleTraits {
+    using Type = HANDLE;
+    static Type None() { return INVALID_HANDLE_VALUE; }
+    static bool Holds(Type h) { return h != INVALID_HANDLE_VALUE; }
+    static void Free(Type h) { FindClose(h); }
 };
+using UniqueFindHandle = Owned<FindHandleTraits>;
 
-// A COM interface pointer, released when it goes. Put() gives the address that a function taking
-// an out-parameter fills (the pointer held before is released first).
+// A COM interface pointer, released when it goes.
 template <class T>
-class ComPtr {
-public:
-    ComPtr() = default;
-    explicit ComPtr(T* pointer) : pointer_(pointer) {}
-    ~ComPtr() { Reset(); }
-    ComPtr(ComPtr&& other) noexcept : pointer_(std::exchange(other.pointer_, nullptr)) {}
-    ComPtr& operator=(ComPtr&& other) noexcept {
-        std::swap(pointer_, other.pointer_);
-        return *this;
-    }
-    ComPtr(const ComPtr&) = delete;
-    ComPtr& operator=(const ComPtr&) = delete;
-
-    T* Get() const { return pointer_; }
-    T* operator->() const { return pointer_; }
-    explicit operator bool() const { return pointer_ != nullptr; }
-    T** Put() {
-        Reset();
-        return &pointer_;
-    }
-    void Reset() {
-        if (pointer_) pointer_->Release();
-        pointer_ = nullptr;
-    }
-
-private:
-    T* pointer_ = nullptr;
+struct ComTraits {
+    using Type = T*;
+    static Type None() { return nullptr; }
+    static bool Holds(Type p) { return p != nullptr; }
+    static void Free(Type p) { p->Release(); }
 };
-
-// Memory that the shell or COM allocated for the caller (texts, item ID lists), freed with CoTaskMemFree.
 template <class T>
-class CoTaskMem {
-public:
-    CoTaskMem() = default;
-    explicit CoTaskMem(T pointer) : pointer_(pointer) {}
-    ~CoTaskMem() { CoTaskMemFree(const_cast<void*>(static_cast<const void*>(pointer_))); }
-    CoTaskMem(CoTaskMem&& other) noexcept : pointer_(std::exchange(other.pointer_, nullptr)) {}
-    CoTaskMem& operator=(CoTaskMem&& other) noexcept {
-        std::swap(pointer_, other.pointer_);
-        return *this;
-    }
-    CoTaskMem(const CoTaskMem&) = delete;
-    CoTaskMem& operator=(const CoTaskMem&) = delete;
+using ComPtr = Owned<ComTraits<T>>;
 
-    T Get() const { return pointer_; }
-    T* Put() {
-        CoTaskMemFree(const_cast<void*>(static_cast<const void*>(pointer_)));
-        pointer_ = nullptr;
-        return &pointer_;
-    }
-    T Release() { return std::exchange(pointer_, nullptr); }
-
-private:
-    T pointer_ = nullptr;
+// Memory that the shell or COM allocated for the caller (texts, item ID lists), freed with
+// CoTaskMemFree. T is the pointer type (wchar_t*, PIDLIST_ABSOLUTE).
+template <class T>
+struct CoTaskMemTraits {
+    using Type = T;
+    static Type None() { return nullptr; }
+    static bool Holds(Type p) { return p != nullptr; }
+    static void Free(Type p) { CoTaskMemFree(const_cast<void*>(static_cast<const void*>(p))); }
 };
+template <class T>
+using CoTaskMem = Owned<CoTaskMemTraits<T>>;
+
+// A GDI object that the program made (CreateFont, CreateCompatibleBitmap), deleted when it goes.
+// Declare it before the SelectedObject that selects it, so that it is deselected first.
+struct GdiObjectTraits {
+    using Type = HGDIOBJ;
+    static Type None() { return nullptr; }
+    static bool Holds(Type o) { return o != nullptr; }
+    static void Free(Type o) { DeleteObject(o); }
+};
+using GdiObject = Owned<GdiObjectTraits>;
 
 // A GDI object (font, pen, brush, bitmap) selected into a device context for a scope: the object
 // that was selected before comes back when it goes.
@@ -131,27 +110,4 @@ public:
 private:
     HDC dc_;
     HGDIOBJ previous_;
-};
-
-// A GDI object that the program made (CreateFont, CreateCompatibleBitmap), deleted when it goes.
-// Declare it before the SelectedObject that selects it, so that it is deselected first.
-class GdiObject {
-public:
-    GdiObject() = default;
-    explicit GdiObject(HGDIOBJ object) : object_(object) {}
-    ~GdiObject() {
-        if (object_) DeleteObject(object_);
-    }
-    GdiObject(GdiObject&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
-    GdiObject& operator=(GdiObject&& other) noexcept {
-        std::swap(object_, other.object_);
-        return *this;
-    }
-    GdiObject(const GdiObject&) = delete;
-    GdiObject& operator=(const GdiObject&) = delete;
-
-    HGDIOBJ Get() const { return object_; }
-
-private:
-    HGDIOBJ object_ = nullptr;
 };
