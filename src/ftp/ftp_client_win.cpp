@@ -11,7 +11,9 @@
 #include "ftp/ftp_certificates.h"
 #include "ftp/ftp_server_paths.h"
 #include "text/utf8.h"
+#include "win/handles.h"
 #include "win/socket.h"
+#include "win/stream.h"
 #include "win/system_error.h"
 #include "win/text_encoding.h"
 #include "win/tls_channel.h"
@@ -19,7 +21,6 @@
 namespace {
 
 constexpr std::size_t MaxListingBytes = 256u * 1024 * 1024;
-constexpr std::size_t MaxReplyBytesAtOnce = 64 * 1024;
 constexpr int QuitReplyWaitMs = 1000;
 
 const char* const TimeOutText = "Le serveur ne répond plus (délai dépassé).";
@@ -71,6 +72,19 @@ ReplyWait GreetingWait(int preliminaryLimitMs) {
                 " (réponses d'attente 1xx) : la connexion est abandonnée."};
 }
 
+// The connection that a failure of the network or TLS layers came from.
+enum class Link { Control, Data };
+
+// The one place where the failures of the network and TLS layers become the client's: in the
+// layer's own words, said of the data connection when they came from there; bytes that are no TLS
+// after AUTH TLS in the client's own words.
+FtpError ClientError(const SocketError& error, Link link) {
+    const bool notTls = dynamic_cast<const NotTlsError*>(&error) != nullptr;
+    if (link == Link::Data)
+        return FtpError(std::string("Connexion de données : ") + (notTls ? "le serveur ne répond pas en TLS." : error.what()));
+    return FtpError(notTls ? NotTlsAfterAuthText : error.what());
+}
+
 // A name as a message can show it: line breaks and NUL written out.
 std::string Shown(const std::string& name) {
     std::string shown;
@@ -91,8 +105,8 @@ class FtpClient::Connection {
 public:
     explicit Connection(FtpClient& client) : client_(client) {}
 
-    bool IsOpen() const { return control_.IsOpen() && !abandoned_; }
-    std::string Encryption() const { return controlTls_ ? controlTls_->ProtocolName() : std::string(); }
+    bool IsOpen() const { return control_ && control_->IsOpen() && !abandoned_; }
+    const std::string& Encryption() const { return encryption_; }
     const std::string& System() const { return system_; }
     bool MlsdOffered() const { return mlsdOffered_; }
 
@@ -111,7 +125,9 @@ public:
         try {
             return work();
         } catch (const SocketError& e) {
-            throw FtpError(e.what());   // the network layer's failures are the client's, in the same words
+            // A failure of the network or TLS layers leaves no connection that can be trusted.
+            Close();
+            throw ClientError(e, Link::Control);
         }
     }
 
@@ -128,11 +144,11 @@ private:
         if (client_.onStatus) client_.onStatus(text);
     }
     void Close() noexcept {
-        if (controlTls_) controlTls_->SendCloseNotify(control_);
-        controlTls_.reset();
-        control_.Close();
+        // Over TLS, close_notify once the server's certificate was accepted; before, nothing more.
+        if (control_ && !encryption_.empty()) control_->Close();
+        control_.reset();   // a stream closes as it goes
+        encryption_.clear();
         reader_ = FtpReplyReader();
-        controlEventTaken_ = false;
     }
     [[noreturn]] void CloseAndThrow(const std::string& message) {
         Close();
@@ -140,6 +156,17 @@ private:
     }
     void RequireOpen() const {
         if (!IsOpen()) throw FtpError("Le client n'est pas connecté au serveur FTP.");
+    }
+    // Work on a data connection: a failure of its network or TLS layers closes the connections and
+    // is said of the data connection.
+    template <class Work>
+    auto OnData(Work work) {
+        try {
+            return work();
+        } catch (const SocketError& e) {
+            Close();
+            throw ClientError(e, Link::Data);
+        }
     }
 
     std::function<void()> BetweenWaitSlices();
@@ -152,11 +179,12 @@ private:
     bool SecureControl();
     void CheckCertificate(const TlsChannel& channel);
     void ProtectData();
-    std::unique_ptr<TlsChannel> SecureData(const Socket& data);
+    std::unique_ptr<Stream> SecureData(Socket data);
 
     void Send(const std::string& text);
     void ReceiveControl(const Deadline& deadline, const std::string& timeOutText);
     bool ReadControlOnce();
+    bool TakeControlBytes(Received received, const std::string& bytes);
     FtpReply ReadReply(const Deadline& deadline, const std::string& timeOutText);
     FtpReply ReadFinalReply(const ReplyWait& wait);
     FtpReply Command(std::string_view verb, std::string_view argument = {});
@@ -167,13 +195,13 @@ private:
     const std::string& LoginFolder();
     Socket ListenForData();
     std::optional<Socket> AcceptFromServer(const Socket& listener) const;
-    std::string ReceiveListing(Socket data, Socket listener);
-    Received ReceiveAvailableData(const Socket& data, TlsChannel* tls, std::string& bytes);
+    std::string ReceiveListing(Socket connected, Socket listener);
+    Received ReceiveAvailableData(Stream& data, std::string& bytes);
 
     FtpClient& client_;
-    Socket control_;
+    std::unique_ptr<Stream> control_;   // plain, or TLS after AUTH TLS
+    std::string encryption_;            // "TLS 1.2", "TLS 1.3", or empty for plain FTP
     std::shared_ptr<TlsCredentials> tlsCredentials_;   // of the control connection and its data connections
-    std::unique_ptr<TlsChannel> controlTls_;
     std::string controlSha256_;   // the digest of the control connection's certificate
     Address peer_, local_;
     FtpReplyReader reader_;
@@ -183,7 +211,6 @@ private:
     bool byPath_ = false;      // the listing under way reaches its folder by path (EPSV first)
     bool epsvRefused_ = false;   // the server answered EPSV with a refusal: PASV from then on
     std::optional<std::string> loginFolder_;   // the login folder's full path, from PWD
-    bool controlEventTaken_ = false;   // a wait took the control connection's event, for another reason
     bool authReplyAwaited_ = false;    // the reply to AUTH TLS is read: the bytes after it are kept apart
     std::string bytesAfterAuthReply_;
     bool busy_ = false;
@@ -203,11 +230,7 @@ std::function<void()> FtpClient::Connection::BetweenWaitSlices() {
 // Waits for one of the events until the deadline, letting the window live meanwhile: the index
 // of the event seen (which the wait has reset), or nothing at the deadline.
 std::optional<std::size_t> FtpClient::Connection::Wait(const std::vector<HANDLE>& events, const Deadline& deadline) {
-    try {
-        return WaitForEvents(events, deadline, BetweenWaitSlices());
-    } catch (const SocketError& e) {
-        CloseAndThrow(e.what());
-    }
+    return WaitForEvents(events, deadline, BetweenWaitSlices());
 }
 
 void FtpClient::Connection::Connect() {
@@ -245,12 +268,9 @@ void FtpClient::Connection::Connect() {
 // not freeze it. A lookup left behind (time-out, disconnection) ends alone, on its own data.
 std::vector<Address> FtpClient::Connection::LookUp(const std::string& host, int port) {
     struct Lookup {
-        HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        UniqueHandle done{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
         std::vector<Address> addresses;
         std::string error;
-        ~Lookup() {
-            if (done) CloseHandle(done);
-        }
     };
     const auto lookup = std::make_shared<Lookup>();
     if (!lookup->done) return Resolve(host, port);
@@ -262,9 +282,9 @@ std::vector<Address> FtpClient::Connection::LookUp(const std::string& host, int 
         } catch (...) {
             lookup->error = "Hôte introuvable : " + host;
         }
-        SetEvent(lookup->done);
+        SetEvent(lookup->done.Get());
     }).detach();
-    if (!Wait({lookup->done}, Deadline(TimeoutMs())))
+    if (!Wait({lookup->done.Get()}, Deadline(TimeoutMs())))
         throw FtpError("La recherche de l'hôte « " + host + " » n'aboutit pas (délai dépassé).");
     if (!lookup->error.empty()) throw FtpError(lookup->error);
     return lookup->addresses;
@@ -277,10 +297,9 @@ void FtpClient::Connection::ConnectControl(const std::string& host, int port) {
     for (const Address& address : addresses) {
         Status("Connexion à " + address.HostText() + " port " + std::to_string(port) + "…");
         if (std::optional<Socket> socket = ConnectTo(address, FD_READ | FD_WRITE | FD_CLOSE, Deadline(TimeoutMs()), BetweenWaitSlices(), error)) {
-            control_ = std::move(*socket);
-            controlEventTaken_ = true;   // the greeting may have come with the connection
-            peer_ = AddressOf(control_.Handle(), End::Peer);
-            local_ = AddressOf(control_.Handle(), End::Local);
+            peer_ = AddressOf(socket->Handle(), End::Peer);
+            local_ = AddressOf(socket->Handle(), End::Local);
+            control_ = std::make_unique<SocketStream>(std::move(*socket));   // the greeting may have come with the connection
             Status("Connecté.");
             return;
         }
@@ -328,22 +347,16 @@ bool FtpClient::Connection::SecureControl() {
         return false;
     }
     reader_ = FtpReplyReader();   // nothing said in clear before the handshake counts after it
-    std::unique_ptr<TlsChannel> channel;
-    try {
-        if (!client_.tlsCredentials) client_.tlsCredentials = std::make_shared<TlsCredentials>();
-        tlsCredentials_ = client_.tlsCredentials;
-        channel = std::make_unique<TlsChannel>(*tlsCredentials_, settings.host);
-        channel->Handshake(control_, Deadline(TimeoutMs()), BetweenWaitSlices());
-    } catch (const NotTlsError&) {
-        CloseAndThrow(NotTlsAfterAuthText);
-    } catch (const TlsError& e) {
-        CloseAndThrow(e.what());
-    }
-    controlEventTaken_ = true;   // the handshake's waits may have taken the event
-    CheckCertificate(*channel);
-    controlSha256_ = CertificateSha256(channel->ServerCertificate());
-    controlTls_ = std::move(channel);
-    Status("Connexion chiffrée (" + controlTls_->ProtocolName() + ").");
+    if (!client_.tlsCredentials) client_.tlsCredentials = std::make_shared<TlsCredentials>();
+    tlsCredentials_ = client_.tlsCredentials;
+    auto channel = std::make_unique<TlsChannel>(*tlsCredentials_, settings.host, std::move(control_));
+    TlsChannel& tls = *channel;
+    control_ = std::move(channel);   // closed without close_notify until its certificate is accepted (see Close)
+    tls.Handshake(Deadline(TimeoutMs()), BetweenWaitSlices());
+    CheckCertificate(tls);
+    controlSha256_ = CertificateSha256(tls.ServerCertificate());
+    encryption_ = tls.ProtocolName();
+    Status("Connexion chiffrée (" + encryption_ + ").");
     if (client_.onTlsEstablished) client_.onTlsEstablished();
     return true;
 }
@@ -371,17 +384,13 @@ void FtpClient::Connection::ProtectData() {
 }
 
 // The data connection's handshake, and its certificate, which must be the control connection's.
-std::unique_ptr<TlsChannel> FtpClient::Connection::SecureData(const Socket& data) {
-    auto channel = std::make_unique<TlsChannel>(*tlsCredentials_, client_.settings.host);
-    try {
-        channel->Handshake(data, Deadline(TimeoutMs()), BetweenWaitSlices());
-    } catch (const NotTlsError&) {
-        CloseAndThrow("Connexion de données : le serveur ne répond pas en TLS.");
-    } catch (const TlsError& e) {
-        CloseAndThrow(std::string("Connexion de données : ") + e.what());
-    }
-    if (CertificateSha256(channel->ServerCertificate()) != controlSha256_) CloseAndThrow(OtherDataCertificateText);
-    return channel;
+std::unique_ptr<Stream> FtpClient::Connection::SecureData(Socket data) {
+    return OnData([&]() -> std::unique_ptr<Stream> {
+        auto channel = std::make_unique<TlsChannel>(*tlsCredentials_, client_.settings.host, std::make_unique<SocketStream>(std::move(data)));
+        channel->Handshake(Deadline(TimeoutMs()), BetweenWaitSlices());
+        if (CertificateSha256(channel->ServerCertificate()) != controlSha256_) CloseAndThrow(OtherDataCertificateText);
+        return channel;
+    });
 }
 
 void FtpClient::Connection::Login() {
@@ -410,31 +419,22 @@ void FtpClient::Connection::AskFeatures() {
 }
 
 void FtpClient::Connection::Send(const std::string& text) {
-    const Deadline deadline(TimeoutMs());
-    const std::string line = controlTls_ ? controlTls_->Encrypt(text) : text;
-    std::size_t sent = 0;
-    while (sent < line.size()) {
-        const int size = send(control_.Handle(), line.data() + sent, static_cast<int>(line.size() - sent), 0);
-        if (size > 0) {
-            sent += static_cast<std::size_t>(size);
-            continue;
-        }
-        if (WSAGetLastError() != WSAEWOULDBLOCK) CloseAndThrow(ClosedByServerText);
-        if (!Wait({control_.Event()}, deadline)) CloseAndThrow(TimeOutText);
-        controlEventTaken_ = true;   // the wake may have been for a reply
+    switch (control_->SendAll(text, Deadline(TimeoutMs()), BetweenWaitSlices())) {
+        case Sent::All: return;
+        case Sent::Broken: CloseAndThrow(ClosedByServerText);
+        case Sent::TimedOut: CloseAndThrow(TimeOutText);
     }
 }
 
 // One read of the control connection into the reply reader; false when nothing was there.
 bool FtpClient::Connection::ReadControlOnce() {
-    controlEventTaken_ = false;
     std::string bytes;
-    Received received = Received::Nothing;
-    try {
-        received = controlTls_ ? controlTls_->Receive(control_, bytes) : ReceiveOnce(control_, bytes, MaxReplyBytesAtOnce);
-    } catch (const TlsError& e) {
-        CloseAndThrow(e.what());
-    }
+    const Received received = control_->ReceiveNow(bytes);
+    return TakeControlBytes(received, bytes);
+}
+
+// The bytes of one read of the control connection into the reply reader; false when none came.
+bool FtpClient::Connection::TakeControlBytes(Received received, const std::string& bytes) {
     switch (received) {
         case Received::Nothing: return false;
         case Received::End:
@@ -457,15 +457,11 @@ bool FtpClient::Connection::ReadControlOnce() {
     return true;
 }
 
-// Replies are read when the connection's event says that something came: asking before that
-// would cost a call to the system in vain, most of the time.
 void FtpClient::Connection::ReceiveControl(const Deadline& deadline, const std::string& timeOutText) {
-    if (controlEventTaken_ && ReadControlOnce()) return;
-    for (;;) {
-        const bool woken = Wait({control_.Event()}, deadline.Within(ProbeIntervalMs)).has_value();
-        if (ReadControlOnce()) return;
-        if (!woken && deadline.Remaining() == 0) CloseAndThrow(timeOutText);
-    }
+    std::string bytes;
+    const Received received = control_->ReceiveSome(bytes, deadline, BetweenWaitSlices());
+    if (received == Received::Nothing) CloseAndThrow(timeOutText);
+    TakeControlBytes(received, bytes);
 }
 
 FtpReply FtpClient::Connection::ReadReply(const Deadline& deadline, const std::string& timeOutText) {
@@ -600,25 +596,23 @@ Socket FtpClient::Connection::OpenPassiveData() {
 
 // Active mode: a port of our own on the address the control connection uses, named to the server.
 Socket FtpClient::Connection::ListenForData() {
-    Socket listener = Socket::Open(local_.storage.ss_family, FD_ACCEPT);
-    const Address any = local_.WithPort(0);
-    if (bind(listener.Handle(), any.Get(), any.length) != 0 || listen(listener.Handle(), 1) != 0)
-        throw FtpError("Impossible d'ouvrir un port pour la connexion de données : " + SystemErrorText(WSAGetLastError()));
-    const Address address = AddressOf(listener.Handle(), End::Local);
+    int error = 0;
+    std::optional<Socket> listener = Socket::Listen(local_.WithPort(0), error);
+    if (!listener)
+        throw FtpError("Impossible d'ouvrir un port pour la connexion de données : " + SystemErrorText(static_cast<unsigned long>(error)));
+    const Address address = AddressOf(listener->Handle(), End::Local);
     const FtpReply reply = local_.IsIpv6() ? Command("EPRT", ExtendedPortArgument(true, address.HostText(), address.Port()))
                                            : Command("PORT", PortArgument(address.Ipv4Bytes(), address.Port()));
     if (!reply.IsPositive()) throw FtpError(ServerText(reply));
-    return listener;
+    return std::move(*listener);
 }
 
 // The data connection from the server's own address; others are closed at once.
 std::optional<Socket> FtpClient::Connection::AcceptFromServer(const Socket& listener) const {
     for (;;) {
         Address from;
-        const SOCKET accepted = accept(listener.Handle(), from.Get(), &from.length);
-        if (accepted == INVALID_SOCKET) return std::nullopt;
-        if (from.SameHost(peer_)) return Socket(accepted, FD_READ | FD_CLOSE);
-        closesocket(accepted);
+        std::optional<Socket> accepted = listener.Accept(FD_READ | FD_CLOSE, from);
+        if (!accepted || from.SameHost(peer_)) return accepted;
     }
 }
 
@@ -627,13 +621,21 @@ std::optional<Socket> FtpClient::Connection::AcceptFromServer(const Socket& list
 // TLS, the server's close_notify). Only the data connection's progress gives the time-out again:
 // replies do not, so that preliminary replies cannot hold the client for ever, and a data
 // connection that brings less than slowDataMinBytes in a slowDataWindowMs is abandoned.
-std::string FtpClient::Connection::ReceiveListing(Socket data, Socket listener) {
+std::string FtpClient::Connection::ReceiveListing(Socket connected, Socket listener) {
     std::string bytes;
     bool dataEnded = false, dataCut = false, finished = false;
     // Over TLS the data connection's handshake waits for the reply to LIST: some servers start
     // theirs only once they have sent 150.
-    const bool secure = controlTls_ != nullptr;
-    std::unique_ptr<TlsChannel> dataTls;
+    const bool secure = !encryption_.empty();
+    Socket unsecured;                // the data connection before its handshake
+    std::unique_ptr<Stream> data;    // the data connection, ready to be read
+    const auto takeData = [&](Socket socket) {
+        if (secure)
+            unsecured = std::move(socket);
+        else
+            data = std::make_unique<SocketStream>(std::move(socket));
+    };
+    if (connected.IsOpen()) takeData(std::move(connected));
     bool replied = false, readDataNow = false;
     Deadline deadline(TimeoutMs());
     std::optional<std::uint64_t> windowStart;   // the current window of the speed limit, once data flows
@@ -646,21 +648,22 @@ std::string FtpClient::Connection::ReceiveListing(Socket data, Socket listener) 
             if (reply->code != 226 && reply->code != 250) throw FtpError(ServerText(*reply));
             finished = true;
         }
-        if (secure && data.IsOpen() && !dataTls && replied) {
-            dataTls = SecureData(data);
+        if (unsecured.IsOpen() && replied) {
+            data = SecureData(std::move(unsecured));
             readDataNow = true;   // the handshake may have brought the first records along
             deadline = Deadline(TimeoutMs());
         }
         if (finished && dataCut) throw FtpError(DataCutText);
         if (finished && dataEnded) return bytes;
-        if (controlEventTaken_ && ReadControlOnce()) continue;
+        if (control_->EventTaken() && ReadControlOnce()) continue;
 
         // While the data connection is awaited or open, the client waits for it alone: the replies
         // then come in one read once the data has ended (the final reply follows it closely), and
         // a reply that ends the transfer without data is met by the next probe.
-        const bool dataReadable = data.IsOpen() && (!secure || dataTls);
+        const bool dataReadable = data != nullptr;
+        const bool dataOpen = dataReadable || unsecured.IsOpen();
         if (dataReadable && !windowStart) windowStart = GetTickCount64();
-        if (windowStart && data.IsOpen() && GetTickCount64() - *windowStart >= static_cast<std::uint64_t>(std::max(client_.slowDataWindowMs, 1))) {
+        if (windowStart && dataOpen && GetTickCount64() - *windowStart >= static_cast<std::uint64_t>(std::max(client_.slowDataWindowMs, 1))) {
             if (windowBytes < client_.slowDataMinBytes)
                 CloseAndThrow("La connexion de données apporte moins de " + std::to_string(client_.slowDataMinBytes) + " octets en " +
                               DurationText(std::max(client_.slowDataWindowMs, 1)) + " : la liste est abandonnée.");
@@ -669,8 +672,8 @@ std::string FtpClient::Connection::ReceiveListing(Socket data, Socket listener) 
         }
         std::vector<HANDLE> events;
         if (listener.IsOpen()) events.push_back(listener.Event());
-        if (dataReadable) events.push_back(data.Event());
-        if (events.empty() || (data.IsOpen() && !dataReadable)) events.push_back(control_.Event());
+        if (dataReadable) events.push_back(data->Event());
+        if (events.empty() || unsecured.IsOpen()) events.push_back(control_->Event());
         const std::optional<std::size_t> seen =
             readDataNow ? std::optional<std::size_t>(events.size()) : Wait(events, deadline.Within(ProbeIntervalMs));
         readDataNow = false;
@@ -681,32 +684,32 @@ std::string FtpClient::Connection::ReceiveListing(Socket data, Socket listener) 
             CloseAndThrow("Le serveur n'envoie plus rien sur la connexion de données (délai dépassé).");
         }
         // After a wait that saw nothing, every connection is read once more.
-        const auto readNow = [&](const Socket& socket) {
-            return socket.IsOpen() && (!seen || *seen == events.size() || events[*seen] == socket.Event());
-        };
+        const auto readNow = [&](HANDLE event) { return !seen || *seen == events.size() || events[*seen] == event; };
 
         bool progress = false;
-        if (readNow(control_)) ReadControlOnce();
-        if (readNow(listener)) {
+        if (readNow(control_->Event())) ReadControlOnce();
+        if (listener.IsOpen() && readNow(listener.Event())) {
             if (std::optional<Socket> accepted = AcceptFromServer(listener)) {
-                data = std::move(*accepted);
+                takeData(std::move(*accepted));
                 listener.Close();
                 progress = true;
             }
         }
-        if (dataReadable && readNow(data)) {
+        if (dataReadable && readNow(data->Event())) {
             const std::size_t before = bytes.size();
-            const Received received = ReceiveAvailableData(data, dataTls.get(), bytes);
+            const Received received = ReceiveAvailableData(*data, bytes);
             windowBytes += bytes.size() - before;
             if (received == Received::Bytes) progress = true;
-            if (received == Received::End && dataTls && !dataTls->CloseNotifyReceived()) {
+            if (received == Received::End && !data->EndConfirmed()) {
                 Close();
                 throw FtpListingCutError(ListingCutText(nullptr));
             }
-            if (received == Received::End) dataEnded = progress = true;
+            if (received == Received::End) {
+                dataEnded = progress = true;
+                data->Close();   // over TLS, close_notify in answer
+            }
             if (received == Received::Failure) dataCut = true;
-            if (received == Received::End && dataTls) dataTls->SendCloseNotify(data);
-            if (received == Received::End || received == Received::Failure) data.Close();
+            if (received == Received::End || received == Received::Failure) data.reset();
         }
         if (progress) deadline = Deadline(TimeoutMs());
     }
@@ -714,15 +717,10 @@ std::string FtpClient::Connection::ReceiveListing(Socket data, Socket listener) 
 
 // Reads until the data connection has nothing more for now: Bytes, or End or Failure when it
 // ended (after the bytes before it).
-Received FtpClient::Connection::ReceiveAvailableData(const Socket& data, TlsChannel* tls, std::string& bytes) {
+Received FtpClient::Connection::ReceiveAvailableData(Stream& data, std::string& bytes) {
     Received outcome = Received::Nothing;
     for (;;) {
-        Received received = Received::Nothing;
-        try {
-            received = tls ? tls->Receive(data, bytes) : ReceiveOnce(data, bytes, MaxListingBytes + 1 - bytes.size());
-        } catch (const TlsError& e) {
-            CloseAndThrow(std::string("Connexion de données : ") + e.what());
-        }
+        const Received received = OnData([&] { return data.ReceiveNow(bytes); });
         if (received != Received::Bytes) return received == Received::Nothing ? outcome : received;
         if (bytes.size() > MaxListingBytes) CloseAndThrow("La liste du dossier dépasse 256 Mio : le transfert est abandonné.");
         outcome = Received::Bytes;

@@ -10,17 +10,11 @@
 
 #include "ftp/ftp_reply.h"   // FtpError
 #include "ftp/ftp_session.h"
+#include "ftp/ftp_settings.h"   // FtpSettings, FtpTls, PlainFtpWarning
 #include "listing/listing_state.h"
 #include "win/tls_certificate.h"
 
 class TlsCredentials;
-
-// Whether the connection is encrypted.
-enum class FtpTls {
-    Off,       // plain FTP, AUTH TLS never sent
-    Try,       // AUTH TLS first; plain FTP when the server refuses it, after a warning
-    Require,   // AUTH TLS, and nothing more when the server refuses it
-};
 
 // A certificate that the system does not trust, as the client asks about it.
 struct FtpServerCertificate {
@@ -28,21 +22,6 @@ struct FtpServerCertificate {
     int port = 21;
     CertificateFacts facts;
     std::string fingerprint;   // "AB:CD:…", the SHA-256 of the encoded certificate
-};
-
-struct FtpSettings {
-    std::string host;
-    int port = 21;
-    std::string username;
-    std::string password;   // never logged, written or shown
-    bool passive = true;
-    FtpTls tls = FtpTls::Off;
-    // After login, ask FEAT once; list with MLSD when the server offers it (see OffersMlsd).
-    bool mlsd = false;
-    // This host and port completed TLS before ("FTP Certificats.txt"): unless tls is Off, a refusal
-    // of AUTH TLS is taken as a downgrade and the connection ends with FtpDowngradeError, nothing
-    // sent in clear.
-    bool tlsSpokenBefore = false;
 };
 
 // A server that completed TLS before and now refuses AUTH TLS.
@@ -56,9 +35,6 @@ class FtpLoginRefused : public FtpError {
 public:
     using FtpError::FtpError;
 };
-
-// The warning given when a server refuses AUTH TLS and the connection goes on in plain FTP.
-inline constexpr const char* PlainFtpWarning = "Ce serveur n'accepte pas le chiffrement\u00A0: le mot de passe circule en clair.";
 
 class FtpClient : public FtpSession {
 public:

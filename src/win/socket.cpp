@@ -30,7 +30,7 @@ Deadline Deadline::Within(int milliseconds) const {
 }
 
 Socket::Socket(SOCKET handle, long events) : handle_(handle), event_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {
-    if (event_ == nullptr || WSAEventSelect(handle_, event_, events) != 0) {
+    if (!event_ || WSAEventSelect(handle_, event_.Get(), events) != 0) {
         const int error = WSAGetLastError();
         Close();
         throw SocketError("Le réseau de Windows refuse de préparer la connexion : " + SystemErrorText(error));
@@ -44,13 +44,20 @@ Socket Socket::Open(int family, long events) {
     return Socket(handle, events);
 }
 
+std::optional<Socket> Socket::Listen(const Address& address, int& error) {
+    Socket listener = Open(address.storage.ss_family, FD_ACCEPT);
+    if (bind(listener.handle_, address.Get(), address.length) == 0 && listen(listener.handle_, 1) == 0) return listener;
+    error = WSAGetLastError();
+    return std::nullopt;
+}
+
 Socket::Socket(Socket&& other) noexcept { *this = std::move(other); }
 
 Socket& Socket::operator=(Socket&& other) noexcept {
     if (this != &other) {
         Close();
         handle_ = std::exchange(other.handle_, INVALID_SOCKET);
-        event_ = std::exchange(other.event_, nullptr);
+        event_ = std::move(other.event_);
     }
     return *this;
 }
@@ -64,11 +71,17 @@ int Socket::ConnectOutcome() const {
     return error;
 }
 
+std::optional<Socket> Socket::Accept(long events, Address& from) const {
+    from = Address();
+    const SOCKET accepted = accept(handle_, from.Get(), &from.length);
+    if (accepted == INVALID_SOCKET) return std::nullopt;
+    return Socket(accepted, events);
+}
+
 void Socket::Close() noexcept {
     if (handle_ != INVALID_SOCKET) closesocket(handle_);
-    if (event_ != nullptr) CloseHandle(event_);
     handle_ = INVALID_SOCKET;
-    event_ = nullptr;
+    event_.Reset();
 }
 
 std::string Address::HostText() const {
@@ -136,17 +149,6 @@ std::vector<Address> Resolve(const std::string& host, int port) {
     }
     FreeAddrInfoW(found);
     return addresses;
-}
-
-Received ReceiveOnce(const Socket& socket, std::string& into, std::size_t atMost) {
-    char buffer[65536];
-    const int size = recv(socket.Handle(), buffer, static_cast<int>(std::min(sizeof buffer, atMost)), 0);
-    if (size > 0) {
-        into.append(buffer, static_cast<std::size_t>(size));
-        return Received::Bytes;
-    }
-    if (size == 0) return Received::End;
-    return WSAGetLastError() == WSAEWOULDBLOCK ? Received::Nothing : Received::Failure;
 }
 
 std::optional<std::size_t> WaitForEvents(const std::vector<HANDLE>& events, const Deadline& deadline,

@@ -1,6 +1,7 @@
 // TCP over Winsock 2 for the program's network clients: non-blocking sockets that set an event
-// object of their own, addresses, name lookup, one read at a time, waits that keep the window
-// alive, and connecting with a time-out. What the connections carry is the clients' business.
+// object of their own, addresses, name lookup, waits that keep the window alive, connecting with a
+// time-out, listening and accepting. Bytes go through a Stream (win/stream.h); what the connections
+// carry is the clients' business.
 #pragma once
 
 #include <winsock2.h>
@@ -12,16 +13,11 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-// A failure of the system's network layer, with a French message that a user can read. A client
-// passes the message on as its own error.
-class SocketError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+#include "win/handles.h"
+#include "win/stream_errors.h"   // SocketError
 
 // Starts Winsock 2.2 at the first call. Throws SocketError when it did not start (at that call and
 // every later one).
@@ -40,6 +36,8 @@ private:
     std::uint64_t end_;
 };
 
+struct Address;
+
 // A non-blocking socket whose network events set its own event object. The event resets itself
 // when a wait sees it, so that a wake costs no further call; whoever waited then reads the socket
 // (a read re-arms the read event: bytes left or coming later set the event again). The end of the
@@ -53,20 +51,27 @@ public:
     Socket(SOCKET handle, long events);
     // A new TCP socket of the address family (AF_INET or AF_INET6). Throws SocketError.
     static Socket Open(int family, long events);
+    // A socket listening on the address (port 0: a free port of the system's choosing) for one
+    // connection at a time, its event set by FD_ACCEPT: the socket, or nothing with the system's
+    // error in `error`. Throws SocketError when no socket can be made.
+    static std::optional<Socket> Listen(const Address& address, int& error);
     Socket(Socket&& other) noexcept;
     Socket& operator=(Socket&& other) noexcept;
     ~Socket();
 
     bool IsOpen() const { return handle_ != INVALID_SOCKET; }
     SOCKET Handle() const { return handle_; }
-    HANDLE Event() const { return event_; }
+    HANDLE Event() const { return event_.Get(); }
     // The outcome of a connection that has ended its attempt: 0 or the error.
     int ConnectOutcome() const;
+    // On a listening socket: the connection that waits to be accepted, asking for `events`, with
+    // the address it comes from; nothing when none waits. Throws SocketError as the constructor.
+    std::optional<Socket> Accept(long events, Address& from) const;
     void Close() noexcept;
 
 private:
     SOCKET handle_ = INVALID_SOCKET;
-    HANDLE event_ = nullptr;
+    UniqueHandle event_;
 };
 
 // A wait for the peer never lasts longer than this without reading its connections once more:
@@ -100,12 +105,6 @@ Address AddressOf(SOCKET socket, End end);
 // The TCP addresses of a host (a name or a numeric address) with the port, in the system's order.
 // Blocks for as long as the name servers take. Throws SocketError "Hôte introuvable : HOST".
 std::vector<Address> Resolve(const std::string& host, int port);
-
-enum class Received { Nothing, Bytes, End, Failure };
-
-// One non-blocking read of at most `atMost` bytes (and at most 64 KiB), appended to `into`:
-// Nothing when no bytes are there yet, End when the peer closed, Failure when the connection broke.
-Received ReceiveOnce(const Socket& socket, std::string& into, std::size_t atMost);
 
 // While waiting with betweenSlices, it runs this often: the window answers without a delay that
 // one would see.

@@ -3,7 +3,6 @@
 #include <bcrypt.h>
 
 #include <cstdio>
-#include <stdexcept>
 
 #include "win/text_encoding.h"
 
@@ -100,7 +99,7 @@ std::string CertificateSha256(PCCERT_CONTEXT certificate) {
                       BCryptFinishHash(hash, reinterpret_cast<PUCHAR>(digest.data()), 32, 0) >= 0;
     if (hash) BCryptDestroyHash(hash);
     if (algorithm) BCryptCloseAlgorithmProvider(algorithm, 0);
-    if (!done) throw std::runtime_error("Le système ne sait pas calculer l'empreinte SHA-256 du certificat du serveur.");
+    if (!done) throw TlsError("Le système ne sait pas calculer l'empreinte SHA-256 du certificat du serveur.");
     return digest;
 }
 

@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include "win/stream_errors.h"   // TlsError
+
 struct CertificateFacts {
     std::string subject;      // "CN=ftp.example.org, O=…"
     std::string issuer;
@@ -18,8 +20,9 @@ struct CertificateFacts {
     std::string problem;      // why the system does not trust it for the host, in French; empty when it does
 };
 
-// Examines the certificate for `host`. Throws std::runtime_error when the system cannot examine it.
+// Examines the certificate for `host`. Throws TlsError when the system cannot examine it.
 CertificateFacts ExamineCertificate(PCCERT_CONTEXT certificate, const std::string& host);
 
-// The SHA-256 digest of the encoded certificate (32 bytes), with BCrypt. Throws std::runtime_error.
+// The SHA-256 digest of the encoded certificate (32 bytes), with BCrypt. Throws TlsError when the
+// system cannot compute it.
 std::string CertificateSha256(PCCERT_CONTEXT certificate);

@@ -9,8 +9,9 @@
 
 namespace {
 
-constexpr std::size_t MaxReadAtOnce = 64 * 1024;
-constexpr int SendRetryMs = 20;
+// A token answered after the handshake (TLS 1.3's messages) goes out within this, without a pump:
+// a few bytes that the system takes at once unless the server stopped reading.
+constexpr int PostHandshakeSendMs = 1000;
 // TLS record header: type, version, length of the body.
 constexpr std::size_t RecordHeaderBytes = 5;
 constexpr unsigned char AlertRecord = 21;
@@ -66,6 +67,8 @@ bool CouldStartTlsRecord(std::string_view bytes) {
     return bytes.size() < RecordHeaderBytes || (byte(3) << 8 | byte(4)) <= MaxRecordBody;
 }
 
+const char* const HandshakeTimeOutText = "Le serveur ne répond plus pendant la négociation TLS (délai dépassé).";
+
 const char* const RenegotiationText =
     "Le serveur demande une renégociation TLS, que ce programme refuse : la connexion est abandonnée.";
 
@@ -97,49 +100,32 @@ TlsCredentials::TlsCredentials() {
 
 TlsCredentials::~TlsCredentials() { FreeCredentialsHandle(&handle_); }
 
-TlsChannel::TlsChannel(TlsCredentials& credentials, std::string serverName)
-    : credentials_(credentials.Handle()), serverName_(Utf8ToWide(serverName)) {}
+TlsChannel::TlsChannel(TlsCredentials& credentials, std::string serverName, std::unique_ptr<Stream> transport)
+    : credentials_(credentials.Handle()), serverName_(Utf8ToWide(serverName)), transport_(std::move(transport)) {}
 
 TlsChannel::~TlsChannel() {
     if (certificate_) CertFreeCertificateContext(certificate_);
     if (haveContext_) DeleteSecurityContext(&context_);
 }
 
-void TlsChannel::SendAll(const Socket& socket, std::string_view bytes, const Deadline& deadline,
-                         const std::function<void()>& betweenSlices) {
-    while (!bytes.empty()) {
-        const int sent = send(socket.Handle(), bytes.data(), static_cast<int>(std::min<std::size_t>(bytes.size(), 1 << 20)), 0);
-        if (sent > 0) {
-            bytes.remove_prefix(static_cast<std::size_t>(sent));
-            continue;
-        }
-        if (WSAGetLastError() != WSAEWOULDBLOCK) throw TlsError("La connexion a été coupée pendant la négociation TLS.");
-        // Data sockets do not ask for FD_WRITE: the wait is short and the send tried again.
-        WaitForEvents({socket.Event()}, deadline.Within(SendRetryMs), betweenSlices);
-        if (deadline.Remaining() == 0) throw TlsError("Le serveur ne répond plus pendant la négociation TLS (délai dépassé).");
+// Handshake messages from the server, until the deadline.
+void TlsChannel::ReadMore(const Deadline& deadline, const std::function<void()>& betweenSlices) {
+    switch (transport_->ReceiveSome(encrypted_, deadline, betweenSlices)) {
+        case Received::Bytes: return;
+        case Received::End:
+        case Received::Failure: throw TlsError("Le serveur a fermé la connexion pendant la négociation TLS.");
+        case Received::Nothing: throw TlsError(HandshakeTimeOutText);
     }
 }
 
-void TlsChannel::ReadMore(const Socket& socket, const Deadline& deadline, const std::function<void()>& betweenSlices) {
-    for (;;) {
-        switch (ReceiveOnce(socket, encrypted_, MaxReadAtOnce)) {
-            case Received::Bytes: return;
-            case Received::End:
-            case Received::Failure:
-                throw TlsError("Le serveur a fermé la connexion pendant la négociation TLS.");
-            case Received::Nothing: break;
-        }
-        const bool woken = WaitForEvents({socket.Event()}, deadline.Within(ProbeIntervalMs), betweenSlices).has_value();
-        if (!woken && deadline.Remaining() == 0)
-            throw TlsError("Le serveur ne répond plus pendant la négociation TLS (délai dépassé).");
-    }
-}
-
-void TlsChannel::SendToken(const Socket& socket, SecBuffer& token, const Deadline& deadline,
-                           const std::function<void()>& betweenSlices) {
+void TlsChannel::SendToken(SecBuffer& token, const Deadline& deadline, const std::function<void()>& betweenSlices) {
     FreedToken freed{token};
-    if (token.pvBuffer && token.cbBuffer > 0)
-        SendAll(socket, std::string_view(static_cast<const char*>(token.pvBuffer), token.cbBuffer), deadline, betweenSlices);
+    if (!token.pvBuffer || token.cbBuffer == 0) return;
+    switch (transport_->SendAll(std::string_view(static_cast<const char*>(token.pvBuffer), token.cbBuffer), deadline, betweenSlices)) {
+        case Sent::All: return;
+        case Sent::Broken: throw TlsError("La connexion a été coupée pendant la négociation TLS.");
+        case Sent::TimedOut: throw TlsError(HandshakeTimeOutText);
+    }
 }
 
 // What SChannel left unread at the end of the buffer stays for the next call.
@@ -150,7 +136,7 @@ void TlsChannel::KeepExtra(const SecBuffer& extra) {
         encrypted_.clear();
 }
 
-void TlsChannel::Handshake(const Socket& socket, const Deadline& deadline, const std::function<void()>& betweenSlices) {
+void TlsChannel::Handshake(const Deadline& deadline, const std::function<void()>& betweenSlices) {
     DWORD attributes = 0;
     SecBuffer out{0, SECBUFFER_TOKEN, nullptr};
     SecBufferDesc outDescription{SECBUFFER_VERSION, 1, &out};
@@ -162,10 +148,10 @@ void TlsChannel::Handshake(const Socket& socket, const Deadline& deadline, const
         throw TlsError("La négociation TLS n'a pas pu commencer : " + StatusText(status));
     }
     haveContext_ = true;
-    SendToken(socket, out, deadline, betweenSlices);
+    SendToken(out, deadline, betweenSlices);
     bool withoutClientCertificate = false;
     for (;;) {
-        if (encrypted_.empty()) ReadMore(socket, deadline, betweenSlices);
+        if (encrypted_.empty()) ReadMore(deadline, betweenSlices);
         if (!CouldStartTlsRecord(encrypted_)) throw NotTlsError("Le serveur ne répond pas en TLS.");
         // Wine marks the buffers it did not fill: the array is made again for every call.
         SecBuffer in[2] = {{static_cast<unsigned long>(encrypted_.size()), SECBUFFER_TOKEN, encrypted_.data()},
@@ -176,7 +162,7 @@ void TlsChannel::Handshake(const Socket& socket, const Deadline& deadline, const
                                             &inDescription, 0, nullptr, &outDescription, &attributes, nullptr);
         if (status == SEC_E_INCOMPLETE_MESSAGE) {
             FreedToken freed{out};
-            ReadMore(socket, deadline, betweenSlices);
+            ReadMore(deadline, betweenSlices);
             if (!CouldStartTlsRecord(encrypted_)) throw NotTlsError("Le serveur ne répond pas en TLS.");
             continue;
         }
@@ -190,10 +176,11 @@ void TlsChannel::Handshake(const Socket& socket, const Deadline& deadline, const
             FreedToken freed{out};
             throw TlsError(HandshakeFailureText(status));
         }
-        SendToken(socket, out, deadline, betweenSlices);
+        SendToken(out, deadline, betweenSlices);
         KeepExtra(in[1]);
         if (status == SEC_E_OK) break;
     }
+    recordsMayWait_ = true;
     AfterHandshake();
 }
 
@@ -233,11 +220,16 @@ std::string TlsChannel::Encrypt(std::string_view plain) {
     return records;
 }
 
-Received TlsChannel::Receive(const Socket& socket, std::string& into) {
+Sent TlsChannel::SendAll(std::string_view bytes, const Deadline& deadline, const std::function<void()>& betweenSlices) {
+    return transport_->SendAll(Encrypt(bytes), deadline, betweenSlices);
+}
+
+Received TlsChannel::ReceiveNow(std::string& into) {
     if (closed_) return Received::End;
-    const Received read = ReceiveOnce(socket, encrypted_, MaxReadAtOnce);
+    recordsMayWait_ = false;
+    const Received read = transport_->ReceiveNow(encrypted_);
     const std::size_t before = into.size();
-    DecryptRecords(socket, into);
+    DecryptRecords(into);
     if (into.size() > before) return Received::Bytes;
     if (closed_) return Received::End;
     if (read == Received::Failure) return Received::Failure;
@@ -245,7 +237,7 @@ Received TlsChannel::Receive(const Socket& socket, std::string& into) {
     return Received::Nothing;
 }
 
-void TlsChannel::DecryptRecords(const Socket& socket, std::string& into) {
+void TlsChannel::DecryptRecords(std::string& into) {
     while (!closed_ && encrypted_.size() >= RecordHeaderBytes) {
         const unsigned char recordType = static_cast<unsigned char>(encrypted_[0]);
         SecBuffer buffers[4] = {{static_cast<unsigned long>(encrypted_.size()), SECBUFFER_DATA, encrypted_.data()},
@@ -283,7 +275,9 @@ void TlsChannel::DecryptRecords(const Socket& socket, std::string& into) {
                                                                      &inDescription, 0, nullptr, &outDescription, &attributes, nullptr);
             FreedToken freed{out};
             if (again != SEC_E_OK) throw TlsError(RenegotiationText);
-            if (out.pvBuffer && out.cbBuffer > 0) send(socket.Handle(), static_cast<const char*>(out.pvBuffer), static_cast<int>(out.cbBuffer), 0);
+            // What comes of the answer shows at the next read or write.
+            if (out.pvBuffer && out.cbBuffer > 0)
+                transport_->SendAll(std::string_view(static_cast<const char*>(out.pvBuffer), out.cbBuffer), Deadline(PostHandshakeSendMs), nullptr);
             KeepExtra(in[1]);
             continue;
         }
@@ -293,8 +287,13 @@ void TlsChannel::DecryptRecords(const Socket& socket, std::string& into) {
     }
 }
 
-void TlsChannel::SendCloseNotify(const Socket& socket) noexcept {
-    if (!haveContext_ || !socket.IsOpen()) return;
+void TlsChannel::Close() noexcept {
+    SendCloseNotify();
+    transport_->Close();
+}
+
+void TlsChannel::SendCloseNotify() noexcept {
+    if (!haveContext_ || !transport_->IsOpen()) return;
     DWORD kind = SCHANNEL_SHUTDOWN;
     SecBuffer control{sizeof kind, SECBUFFER_TOKEN, &kind};
     SecBufferDesc controlDescription{SECBUFFER_VERSION, 1, &control};
@@ -305,6 +304,10 @@ void TlsChannel::SendCloseNotify(const Socket& socket) noexcept {
     const SECURITY_STATUS status = InitializeSecurityContextW(credentials_, &context_, serverName_.data(), ContextRequests, 0, 0,
                                                               nullptr, 0, nullptr, &outDescription, &attributes, nullptr);
     FreedToken freed{out};
-    if ((status == SEC_E_OK || status == SEC_I_CONTEXT_EXPIRED) && out.pvBuffer && out.cbBuffer > 0)
-        send(socket.Handle(), static_cast<const char*>(out.pvBuffer), static_cast<int>(out.cbBuffer), 0);
+    if ((status != SEC_E_OK && status != SEC_I_CONTEXT_EXPIRED) || !out.pvBuffer || out.cbBuffer == 0) return;
+    try {
+        transport_->SendAll(std::string_view(static_cast<const char*>(out.pvBuffer), out.cbBuffer), Deadline(1), nullptr);
+    } catch (...) {
+        // The system could not wait: the connection closes all the same.
+    }
 }

@@ -197,7 +197,7 @@ TEST_P(FtpTlsScripted, GiveAClearOutcome) {
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, FtpTlsScripted,
                          testing::Values(ScriptedTlsCase{"tls-other-data-certificate", "n'est pas celui de la connexion de commande"},
-                                         ScriptedTlsCase{"tls-renegotiate", "renégociation TLS"},
+                                         ScriptedTlsCase{"tls-renegotiate", "Connexion de données : Le serveur demande une renégociation TLS"},
                                          ScriptedTlsCase{"tls-close-notify", ""}));
 
 TEST(FtpTlsScriptedRefusal, AuthRefusedEndsOrWarnsAsAsked) {
@@ -230,29 +230,56 @@ TEST(FtpTlsScriptedRefusal, AuthRefusedEndsOrWarnsAsAsked) {
 
 namespace {
 
+// A pyftpdlib server with TLS on 127.0.0.2 and four passive ports of its own (from portBase on,
+// apart for each test process), so that a relay on 127.0.0.1 (recording_proxy.py) stands between
+// it and the client: the client connects to server.Settings(), which names the relay's address.
+struct ServerBehindRelay {
+    ServerBehindRelay(const std::string& folder, int portBase)
+        : firstPassivePort(portBase + static_cast<int>(GetCurrentProcessId() % 2000) * 8),
+          passivePorts(std::to_string(firstPassivePort) + "-" + std::to_string(firstPassivePort + 3)),
+          server(Setup(folder, passivePorts)) {}
+
+    // A relay of the control port and the passive ports that records every byte into `record`.
+    TestFtpServerSetup Relay(const std::string& record, const std::vector<std::string>& options = {}) const {
+        std::vector<std::string> arguments{"--ports", std::to_string(server.port()) + "," + passivePorts, "--record",
+                                           ftp_server_detail::ServerSidePath(record)};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        return {"recording_proxy.py", arguments};
+    }
+
+    // A client of the server through the relay, with any certificate trusted.
+    void Prepare(FtpClient& client, FtpTls tls) const {
+        client.settings = server.Settings();
+        client.settings.tls = tls;
+        client.timeoutMs = 10000;
+        client.trustCertificate = [](const FtpServerCertificate&) { return true; };
+    }
+
+    static TestFtpServerSetup Setup(const std::string& folder, const std::string& passivePorts) {
+        TestFtpServerSetup setup = WithTls(PyftpdlibServer(folder), "localhost");
+        setup.arguments.insert(setup.arguments.end(), {"--address", "127.0.0.2", "--passive-ports", passivePorts});
+        return setup;
+    }
+
+    const int firstPassivePort;
+    const std::string passivePorts;
+    TestFtpServer server;
+};
+
 // The whole exchange relayed through a recorder: over TLS neither the password nor a name is seen
 // on the wire; the same exchange in plain FTP shows them, so the recorder does see everything.
 TEST(FtpTlsOnTheWire, NeitherThePasswordNorANameTravelsInClear) {
     TempFolder files, wire;
     files.Write("dossier secret é\\fichier caché.txt", "12345");
     files.Write("racine-confidentielle.txt", "abc");
-    const int firstPassivePort = 40000 + static_cast<int>(GetCurrentProcessId() % 2000) * 8;
-    const std::string passivePorts = std::to_string(firstPassivePort) + "-" + std::to_string(firstPassivePort + 3);
-    TestFtpServerSetup setup = WithTls(PyftpdlibServer(files.path()), "localhost");
-    setup.arguments.insert(setup.arguments.end(), {"--address", "127.0.0.2", "--passive-ports", passivePorts});
-    TestFtpServer server(setup);
+    const ServerBehindRelay behind(files.path(), 40000);
 
     for (const FtpTls tls : {FtpTls::Require, FtpTls::Off}) {
         SCOPED_TRACE(tls == FtpTls::Require ? "TLS" : "plain");
         const std::string record = wire / (tls == FtpTls::Require ? "tls.bin" : "plain.bin");
-        TestFtpServer relay({"recording_proxy.py",
-                             {"--ports", std::to_string(server.port()) + "," + passivePorts, "--record",
-                              ftp_server_detail::ServerSidePath(record)}});
+        TestFtpServer relay(behind.Relay(record));
         FtpClient client;
-        client.settings = server.Settings();
-        client.settings.tls = tls;
-        client.timeoutMs = 10000;
-        client.trustCertificate = [](const FtpServerCertificate&) { return true; };
+        behind.Prepare(client, tls);
         client.Connect();
         EXPECT_EQ(client.FetchListing().size(), 2u);
         client.ChangeFolder("dossier secret é");
@@ -287,6 +314,46 @@ TEST(FtpTlsScriptedSilence, TheHandshakeHasTheTimeOutAndThePumpOfEveryWait) {
     EXPECT_FALSE(client.IsConnected());
     EXPECT_GT(pumped, 20);   // every 15 ms of the 1.5 s wait
     EXPECT_EQ(server.Commands(), std::vector<std::string>{"AUTH TLS"});
+}
+
+}  // namespace
+
+namespace {
+
+// The server's bytes reach the client in pieces of 1 to 64 bytes through a relay: TLS records cut
+// inside their header, a record's end in the piece where the next one starts, the first records of
+// the data along with the end of the handshake, on the control connection and on every data
+// connection. The listings are those of a relay that passes the bytes as they come, close_notify is
+// recognised, and a close_notify dropped on the way is caught as before.
+TEST(FtpTlsThroughATrickle, RecordsCutAnywhereGiveTheExactListingsAndCloseNotifyStaysRecognised) {
+    TempFolder files, wire;
+    for (int i = 0; i < 30; ++i) files.Write("fichier " + std::to_string(i) + " é.txt", std::string(static_cast<std::size_t>(i), 'x'));
+    files.Write("dossier caché\\dedans.txt", "y");
+    const ServerBehindRelay behind(files.path(), 44000);
+
+    const auto listings = [&](const std::vector<std::string>& relayOptions) {
+        TestFtpServer relay(behind.Relay(wire / "relay.bin", relayOptions));
+        FtpClient client;
+        behind.Prepare(client, FtpTls::Require);
+        client.Connect();
+        StringList lines = client.FetchListing();
+        client.ChangeFolder("dossier caché");
+        const StringList inside = client.FetchListing();
+        lines.insert(lines.end(), inside.begin(), inside.end());
+        EXPECT_TRUE(client.IsConnected());
+        client.Disconnect();
+        return lines;
+    };
+    const StringList whole = listings({});
+    ASSERT_EQ(whole.size(), 32u);
+    EXPECT_EQ(listings({"--trickle"}), whole);
+
+    TestFtpServer relay(behind.Relay(wire / "cut.bin", {"--trickle", "--cut-tls-data"}));
+    FtpClient client;
+    behind.Prepare(client, FtpTls::Require);
+    client.Connect();
+    EXPECT_THROW(client.FetchListing(), FtpListingCutError);
+    EXPECT_FALSE(client.IsConnected());
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
-// The socket module on the loopback: addresses, one connection read to its end, and the waits
-// that run work between their slices.
+// The socket module on the loopback: addresses, listening and connecting, a plain stream read to
+// its end and written through a full buffer, and the waits that run work between their slices.
 #include "win/socket.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
+#include <thread>
+
+#include "win/stream.h"
 
 namespace {
 
@@ -21,6 +25,30 @@ Address NumericAddress(const std::string& host, int port) {
 struct EventObject {
     HANDLE handle = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     ~EventObject() { CloseHandle(handle); }
+};
+
+// Both ends of one loopback connection, and the socket that listened for it.
+struct ConnectedPair {
+    Socket listener;
+    std::unique_ptr<SocketStream> client, server;
+
+    static ConnectedPair Make() {
+        ConnectedPair pair;
+        int error = 0;
+        std::optional<Socket> listener = Socket::Listen(NumericAddress("127.0.0.1", 0), error);
+        if (!listener) throw std::runtime_error("no listening socket: " + std::to_string(error));
+        pair.listener = std::move(*listener);
+        const Address where = AddressOf(pair.listener.Handle(), End::Local);
+        std::optional<Socket> client = ConnectTo(where, FD_READ | FD_WRITE | FD_CLOSE, Deadline(LongWaitMs), nullptr, error);
+        if (!client || AddressOf(client->Handle(), End::Peer).Port() != where.Port()) throw std::runtime_error("no connection: " + std::to_string(error));
+        if (!WaitForEvents({pair.listener.Event()}, Deadline(LongWaitMs), nullptr)) throw std::runtime_error("nothing to accept");
+        Address from;
+        std::optional<Socket> server = pair.listener.Accept(FD_READ | FD_CLOSE, from);
+        if (!server || !from.SameHost(where)) throw std::runtime_error("not accepted");
+        pair.client = std::make_unique<SocketStream>(std::move(*client));
+        pair.server = std::make_unique<SocketStream>(std::move(*server));
+        return pair;
+    }
 };
 
 }  // namespace
@@ -46,37 +74,62 @@ TEST(Address, NumericHostAndPortAndTheSameHostWhateverThePort) {
     EXPECT_EQ(NumericAddress("fe80::1%1", 21).HostText(), "fe80::1");
 }
 
-TEST(Socket, ConnectsThenReadsAtMostWhatIsAskedAndTheEnd) {
-    Socket listener = Socket::Open(AF_INET, FD_ACCEPT);
-    const Address any = NumericAddress("127.0.0.1", 0);
-    ASSERT_EQ(bind(listener.Handle(), any.Get(), any.length), 0);
-    ASSERT_EQ(listen(listener.Handle(), 1), 0);
-    const Address where = AddressOf(listener.Handle(), End::Local);
-    ASSERT_NE(where.Port(), 0);
-
-    int error = 0;
-    std::optional<Socket> client = ConnectTo(where, FD_READ | FD_CLOSE, Deadline(LongWaitMs), nullptr, error);
-    ASSERT_TRUE(client) << error;
-    EXPECT_EQ(AddressOf(client->Handle(), End::Peer).Port(), where.Port());
-    ASSERT_TRUE(WaitForEvents({listener.Event()}, Deadline(LongWaitMs), nullptr));
-    Socket server(accept(listener.Handle(), nullptr, nullptr), FD_READ | FD_CLOSE);
-    ASSERT_TRUE(server.IsOpen());
+TEST(Socket, ListensAcceptsConnectsThenReadsWhatCameAndTheEnd) {
+    const ConnectedPair pair = ConnectedPair::Make();
 
     std::string bytes;
-    EXPECT_EQ(ReceiveOnce(*client, bytes, 100), Received::Nothing);
-    ASSERT_EQ(send(server.Handle(), "abcdef", 6, 0), 6);
-    ASSERT_TRUE(WaitForEvents({client->Event()}, Deadline(LongWaitMs), nullptr));
-    EXPECT_EQ(ReceiveOnce(*client, bytes, 4), Received::Bytes);
-    EXPECT_EQ(bytes, "abcd");
-
-    server.Close();
-    Received received = Received::Nothing;
-    for (int read = 0; read < 60 && (received == Received::Nothing || received == Received::Bytes); ++read) {
-        received = ReceiveOnce(*client, bytes, 100);
-        if (received == Received::Nothing) WaitForEvents({client->Event()}, Deadline(ProbeIntervalMs), nullptr);
-    }
+    EXPECT_EQ(pair.client->ReceiveNow(bytes), Received::Nothing);
+    ASSERT_EQ(pair.server->SendAll("abcdef", Deadline(LongWaitMs), nullptr), Sent::All);
+    EXPECT_EQ(pair.client->ReceiveSome(bytes, Deadline(LongWaitMs), nullptr), Received::Bytes);
+    pair.server->Close();
+    Received received = Received::Bytes;
+    while (received == Received::Bytes) received = pair.client->ReceiveSome(bytes, Deadline(LongWaitMs), nullptr);
     EXPECT_EQ(received, Received::End);
+    EXPECT_TRUE(pair.client->EndConfirmed());
     EXPECT_EQ(bytes, "abcdef");
+
+    // Nothing waits on the listener any more; a wait on a silent stream ends at its deadline.
+    Address from;
+    EXPECT_FALSE(pair.listener.Accept(FD_READ, from));
+    const ConnectedPair silent = ConnectedPair::Make();
+    EXPECT_EQ(silent.client->ReceiveSome(bytes, Deadline(50), nullptr), Received::Nothing);
+}
+
+// A peer that reads nothing for a while: the system takes a large buffer in part, then refuses
+// more, and SendAll waits (running its work between slices) until the peer reads again.
+TEST(SocketStream, SendsEveryByteInOrderThroughWritesTakenInPart) {
+    const ConnectedPair pair = ConnectedPair::Make();
+    std::string sent(24 << 20, '\0');
+    for (std::size_t i = 0; i < sent.size(); ++i) sent[i] = static_cast<char>(i * 7 + i / 65521);
+    std::string received;
+    std::thread reader([&] {
+        Sleep(300);
+        while (received.size() < sent.size())
+            if (pair.server->ReceiveSome(received, Deadline(LongWaitMs), nullptr) != Received::Bytes) break;
+    });
+    int waits = 0;
+    const Sent outcome = pair.client->SendAll(sent, Deadline(LongWaitMs), [&] { ++waits; });
+    reader.join();
+    EXPECT_EQ(outcome, Sent::All);
+    EXPECT_GT(waits, 0) << "the system took the whole buffer at once: no partial write was met";
+    EXPECT_TRUE(received == sent) << received.size() << " bytes of " << sent.size();
+}
+
+TEST(SocketStream, SendAllEndsAtTheDeadlineOrWhenThePeerIsGone) {
+    const std::string block(1 << 20, 'x');
+    const ConnectedPair silent = ConnectedPair::Make();
+    Sent outcome = Sent::All;
+    for (int i = 0; i < 64 && outcome == Sent::All; ++i) outcome = silent.client->SendAll(block, Deadline(300), nullptr);
+    EXPECT_EQ(outcome, Sent::TimedOut);
+
+    const ConnectedPair gone = ConnectedPair::Make();
+    gone.server->Close();
+    outcome = Sent::All;
+    for (int i = 0; i < 64 && outcome == Sent::All; ++i) {
+        outcome = gone.client->SendAll(block, Deadline(LongWaitMs), nullptr);
+        Sleep(10);
+    }
+    EXPECT_EQ(outcome, Sent::Broken);
 }
 
 TEST(WaitForEvents, RunsItsWorkBetweenSlicesUntilAnEventIsSeen) {
