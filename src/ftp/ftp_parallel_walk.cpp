@@ -313,7 +313,8 @@ private:
 FtpParallelWalk::FtpParallelWalk(ListedFileSink& sink, const WalkOptions& options, const CancelToken& cancel,
                                  FtpListParser& parser, const LocalDateTime& today, const MonthNames& months,
                                  std::function<std::string(std::string_view)> decode, std::function<void()> pump)
-    : sink_(sink), options_(options), cancel_(cancel), parser_(parser), today_(today), months_(months), decode_(std::move(decode)), pump_(std::move(pump)) {}
+    : sink_(sink), options_(options), cancel_(cancel), parser_(parser), today_(today), months_(months),
+      decode_(std::move(decode)), pump_(std::move(pump)) {}
 
 FtpParallelWalk::~FtpParallelWalk() = default;
 

@@ -6,9 +6,9 @@
 //
 // The caller's thread parses every listing (the parser, the filter and the sink are its alone),
 // hands the folders it finds to the connections, the earliest in the walk's order first, and keeps
-// the window alive (pump) while it waits for them. A file waits only while a folder before it in
-// the walk's order is not listed yet; it goes to the sink as soon as the order allows, and the
-// walk lets it go.
+// the window alive (pump) while it waits for them. A file waits only for the listings of the
+// folders before it in the walk's order; it goes to the sink as soon as they are in, and the walk
+// lets it go.
 #pragma once
 
 #include <atomic>

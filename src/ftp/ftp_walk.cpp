@@ -147,7 +147,8 @@ std::string FtpChildPath(const std::string& folder, const std::string& name) {
 
 FtpWalk::FtpWalk(ListedFileSink& sink, const WalkOptions& options, const CancelToken& cancel, FtpSession& session,
                  FtpListParser& parser, const LocalDateTime& today, const MonthNames& months, std::function<void()> pump)
-    : sink_(sink), options_(options), cancel_(cancel), session_(session), parser_(parser), today_(today), months_(months), pump_(std::move(pump)) {}
+    : sink_(sink), options_(options), cancel_(cancel), session_(session), parser_(parser), today_(today), months_(months),
+      pump_(std::move(pump)) {}
 
 void FtpWalk::ListFromLoginFolder(const std::string& folder) {
     const std::string parent = FtpPathParent(folder);

@@ -22,7 +22,7 @@ struct TListingState {
 
 // Appends each file of a walk to the state's lists: its path, its date text when the walk makes
 // date texts, its digest when it makes digests (the options of the walk), so that the lists stay
-// aligned. The state's facts are not kept.
+// aligned. A file's facts are not kept.
 class ListingStateSink : public ListedFileSink {
 public:
     ListingStateSink(TListingState& state, const WalkOptions& options) : state_(state), options_(options) {}

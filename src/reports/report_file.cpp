@@ -29,7 +29,8 @@ StringList ReportLinesOf(const TListingState& state, const std::string& header) 
     StringList lines;
     lines.reserve(files + 1);
     lines.push_back(header);
-    for (std::size_t i = 0; i < files; ++i) lines.push_back(ReportEntryLine(state.FilePaths[i], state.FolderPath, state.FileDates[i]));
+    for (std::size_t i = 0; i < files; ++i)
+        lines.push_back(ReportEntryLine(state.FilePaths[i], state.FolderPath, state.FileDates[i]));
     return lines;
 }
 

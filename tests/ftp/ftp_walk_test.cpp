@@ -113,9 +113,10 @@ TEST_F(FtpWalkTest, CancelStopsBeforeTheNextLine) {
         sink.files.clear();
         cancel.Reset();
         pumps = 0;
-        FtpWalk stopped{sink, options, cancel, server, parser, LocalDateTime{2026, 12, 16}, FrenchMonthNames(), [&, at = c.cancelAt] {
-                            if (++pumps == at) cancel.Request();
-                        }};
+        const auto pump = [&, at = c.cancelAt] {
+            if (++pumps == at) cancel.Request();
+        };
+        FtpWalk stopped{sink, options, cancel, server, parser, LocalDateTime{2026, 12, 16}, FrenchMonthNames(), pump};
         stopped.ListFromLoginFolder("");
         EXPECT_EQ(sink.Paths(), c.paths) << "cancel at pump " << c.cancelAt;
         EXPECT_EQ(server.commands, c.commands) << "cancel at pump " << c.cancelAt;
@@ -368,7 +369,8 @@ TEST(FtpWalkDepth, TheWalkGoesDownToItsBoundAndStopsALoopThereWithAMessageNaming
     const WalkOptions options;
     const CancelToken cancel;
     FtpListParser parser{false};
-    FtpWalk(deepFiles, options, cancel, deep, parser, LocalDateTime{2026, 12, 16}, FrenchMonthNames(), [] {}).ListFtpFolder("top");
+    FtpWalk(deepFiles, options, cancel, deep, parser, LocalDateTime{2026, 12, 16}, FrenchMonthNames(), [] {})
+        .ListFtpFolder("top");
     ASSERT_EQ(deepFiles.files.size(), MaxFtpWalkDepth + 1);
     EXPECT_EQ(deepFiles.files.back().path, deepest + "\\f.txt");
     EXPECT_EQ(deep.ups, MaxFtpWalkDepth + 1);
@@ -376,7 +378,8 @@ TEST(FtpWalkDepth, TheWalkGoesDownToItsBoundAndStopsALoopThereWithAMessageNaming
     DeepServer loop(std::numeric_limits<std::size_t>::max());
     RecordingSink loopFiles;
     try {
-        FtpWalk(loopFiles, options, cancel, loop, parser, LocalDateTime{2026, 12, 16}, FrenchMonthNames(), [] {}).ListFtpFolder("top");
+        FtpWalk(loopFiles, options, cancel, loop, parser, LocalDateTime{2026, 12, 16}, FrenchMonthNames(), [] {})
+            .ListFtpFolder("top");
         FAIL() << "the walk went on";
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(),

@@ -244,7 +244,8 @@ TEST_F(WalkFixture, FactsAlwaysAndDateTextsWhenAsked) {
                                        {0, -2, DatePrecision::Second}};
     Walk("C:\\D");
     EXPECT_EQ(sink.Facts(), facts);
-    EXPECT_EQ(sink.DateTexts(), (StringList{"1 janvier 2010 0h 0mn 8s", "1 janvier 2010 0h 0mn 0s", "31 décembre 1969 23h 59mn 58s"}));
+    EXPECT_EQ(sink.DateTexts(),
+              (StringList{"1 janvier 2010 0h 0mn 8s", "1 janvier 2010 0h 0mn 0s", "31 décembre 1969 23h 59mn 58s"}));
     sink.files.clear();
     options.dateTexts = false;   // an inventory's walk: facts without date texts
     Walk("C:\\D");
