@@ -165,14 +165,15 @@ private:
 // time. Entries that cannot be listed are left out and told on standard error; their folders make
 // the listing incomplete, as folders that cannot be read do. A server that spoke TLS before (in
 // "FTP Certificats.txt", which the run keeps up to date) and refuses it now ends the run.
-void WalkFtpFolder(const BatchCommand& command, TListingState& state, std::string& host,
-                   std::vector<UnreadableFolder>& unreadableFolders) {
+// inventory: MLSD whenever offered. The files go to sink.
+void WalkFtpFolder(const BatchCommand& command, bool inventory, TListingState& state, ListedFileSink& sink,
+                   const WalkOptions& options, std::string& host, std::vector<UnreadableFolder>& unreadableFolders) {
     const FtpFolderUrl& target = *command.ftp;
     const std::string trustFilePath = FtpCertificatesFilePath();
     const StringList trustFile = ReadFtpCertificatesFile(trustFilePath);
     FtpClient client;
     client.settings = {target.host, target.port, target.user, FtpPassword(), !command.activeMode, FtpTlsOf(command)};
-    client.settings.mlsd = command.mlsd || state.FactsOn;
+    client.settings.mlsd = command.mlsd || inventory;
     client.settings.tlsSpokenBefore = command.tls != BatchTls::Off && RememberedTls(trustFile, target.host, target.port);
     client.onPlainFtp = [](const std::string& warning) { Error(warning); };
     client.trustCertificate = [&command, &trustFile](const FtpServerCertificate& certificate) {
@@ -205,7 +206,8 @@ void WalkFtpFolder(const BatchCommand& command, TListingState& state, std::strin
     run.onProgress = [&progress](std::size_t folders, std::size_t files) { progress.Show(folders, files); };
     run.onUnreadable = leftOut;
     try {
-        WalkFtpFolderInParallel(client, state, target.folder, LocalNow(), [] {}, run);
+        const CancelToken notCancelled;
+        WalkFtpFolderInParallel(client, sink, options, notCancelled, target.folder, LocalNow(), [] {}, run);
     } catch (const FtpDowngradeError& e) {
         throw FtpDowngradeError(std::string(e.what()) + "\r\nPour lister ce serveur sans chiffrement malgré tout : --sans-tls.");
     }
@@ -244,19 +246,19 @@ void RefuseUnreadableRoot(const WalkResult& walk, const std::string& folder) {
                                             walk.unreadableFolders.front().reason) + ".");
 }
 
-// Walks the folder named on the command line; false when it is no folder. filter, when given,
-// leaves out what --exclure and --inclure say.
-bool WalkFolder(const std::string& folder, bool digests, WalkResult& result, const PathFilter* filter = nullptr,
-                LocalWalk::KnownDigest knownDigest = {}) {
+// Walks the folder named on the command line into sink; false when it is no folder. filter, when
+// given, leaves out what --exclure and --inclure say.
+bool WalkFolder(const std::string& folder, const WalkOptions& options, ListedFileSink& sink, WalkResult& result,
+                const PathFilter* filter = nullptr, LocalWalk::KnownDigest knownDigest = {}) {
     TListingState& state = result.state;
     state.FolderPath = AbsoluteFolderPath(folder);
     if (!IsFolder(state.FolderPath)) {
         Error("Le dossier « " + folder + " » est introuvable.");
         return false;
     }
-    state.DigestsOn = digests;
     Win32FileSystem files;
-    LocalWalk walk = MakeLocalWalk(state, files, [] {});
+    const CancelToken notCancelled;
+    LocalWalk walk = MakeLocalWalk(sink, options, notCancelled, files, [] {});
     walk.SetFilter(filter);
     walk.SetKnownDigests(std::move(knownDigest));
     walk.ListLocalFolder(state.FolderPath);
@@ -269,15 +271,17 @@ bool WalkFolder(const std::string& folder, bool digests, WalkResult& result, con
 
 void Output(const BatchCommand& command, const StringList& lines) { WriteResult(command, TextFileBytes(lines)); }
 
-// facts: the walk also keeps each file's size and UTC date (inventories); knownDigest: see LocalWalk.
+// facts: for an inventory (no date texts; MLSD whenever offered); knownDigest: see LocalWalk. The
+// files go to sink, or without one into the result's lists.
 std::optional<WalkResult> WalkCommandFolder(const BatchCommand& command, bool digests, bool facts = false,
-                                            LocalWalk::KnownDigest knownDigest = {}) {
+                                            LocalWalk::KnownDigest knownDigest = {}, ListedFileSink* sink = nullptr) {
     WalkResult result;
-    result.state.FactsOn = facts;
-    result.state.DateTextsOn = !facts;
+    const WalkOptions options{.dateTexts = !facts, .digests = digests && !command.ftp};
+    ListingStateSink lists(result.state, options);
+    ListedFileSink& files = sink ? *sink : lists;
     if (command.ftp)
-        WalkFtpFolder(command, result.state, result.ftpHost, result.unreadableFolders);
-    else if (!WalkFolder(command.folder, digests, result, &command.filter, std::move(knownDigest)))
+        WalkFtpFolder(command, facts, result.state, files, options, result.ftpHost, result.unreadableFolders);
+    else if (!WalkFolder(command.folder, options, files, result, &command.filter, std::move(knownDigest)))
         return std::nullopt;
     return result;
 }
@@ -296,8 +300,7 @@ int RunList(const BatchCommand& command) {
 int RunReport(const BatchCommand& command) {
     auto walk = WalkCommandFolder(command, false);
     if (!walk) return Failure;
-    BuildReport(walk->state, ReportHeaderAt(walk->state, walk->ftpHost, LocalNow()));
-    Output(command, walk->state.ReportLines);
+    Output(command, ReportLinesOf(walk->state, ReportHeaderAt(walk->state, walk->ftpHost, LocalNow())));
     return ReportMissedItems(*walk) ? Incomplete : Complete;
 }
 
@@ -320,15 +323,14 @@ std::optional<Inventory> ListedInventory(const BatchCommand& command, bool diges
                                          EarlierDigests* earlier = nullptr) {
     LocalWalk::KnownDigest known;
     if (earlier) known = [earlier](std::string_view path, const FileFacts& facts) { return earlier->Take(path, facts); };
-    auto walk = WalkCommandFolder(command, digests, true, std::move(known));
+    InventorySink inventory(command.ftp ? command.ftp->folder : AbsoluteFolderPath(command.folder));
+    auto walk = WalkCommandFolder(command, digests, true, std::move(known), &inventory);
     if (!walk) return std::nullopt;
     complete = !ReportMissedItems(*walk);
     RefuseUnreadableRoot(*walk, command.folder);
-    const std::vector<UnreadableFolder> unreadableFolders = std::move(walk->unreadableFolders);
-    return InventoryOfListing(std::move(walk->state),
-                              InventoryComment(command.folder, UtcNowSeconds(), InventoryOptionsText(command),
-                                               command.ftp.has_value()),
-                              unreadableFolders);
+    return std::move(inventory).Finish(
+        InventoryComment(command.folder, UtcNowSeconds(), InventoryOptionsText(command), command.ftp.has_value()),
+        walk->unreadableFolders);
 }
 
 // The same folder as Windows names folders: letter case ignored, with or without a final "\".
@@ -462,11 +464,11 @@ std::optional<Report> SecondReport(const BatchCommand& command, Operand kind, bo
     auto walk = WalkCommandFolder(live, false);
     if (!walk) return std::nullopt;
     complete = !ReportMissedItems(*walk);
-    BuildReport(walk->state, ReportHeaderAt(walk->state, walk->ftpHost, LocalNow()));
+    const StringList lines = ReportLinesOf(walk->state, ReportHeaderAt(walk->state, walk->ftpHost, LocalNow()));
     // Only the report's lines are needed now: a large folder's lists are let go before they are read.
     StringList().swap(walk->state.FilePaths);
     StringList().swap(walk->state.FileDates);
-    return ParseReport(walk->state.ReportLines);
+    return ParseReport(lines);
 }
 
 std::string DifferencesSummary(const ReportFilesComparison& c) {

@@ -106,6 +106,26 @@ TEST(PathFilter, FilesAreKeptWhenSomeInclusionAndNoExclusionMatches) {
     for (const auto& [path, excluded] : folders) EXPECT_EQ(filter.ExcludesFolder(path), excluded) << path;
 }
 
+// What every walk asks: a folder is entered unless excluded (an inclusion never keeps one out), a
+// file listed when kept; without a filter, or with an empty one, everything.
+TEST(PathFilter, WhatAWalkTakes) {
+    PathFilter empty, filter;
+    filter.Include("*.jpg");
+    filter.Exclude("cache");
+    const struct {
+        const char* path;
+        bool isFolder, taken;
+    } cases[] = {
+        {"cache", true, false}, {"photos", true, true}, {"photos\\a.jpg", false, true}, {"notes.txt", false, false},
+        {"cache", false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(WalkTakesEntry(&filter, c.path, c.isFolder), c.taken) << c.path;
+        EXPECT_TRUE(WalkTakesEntry(nullptr, c.path, c.isFolder)) << c.path;
+        EXPECT_TRUE(WalkTakesEntry(&empty, c.path, c.isFolder)) << c.path;
+    }
+}
+
 TEST(PathFilter, FaultsOfPatterns) {
     const std::pair<const char*, PathPatternFault> cases[] = {
         {"", PathPatternFault::Empty},
