@@ -246,13 +246,6 @@ std::int64_t ToGroupedSize(std::string_view text) {
     return ToSize(digits);
 }
 
-std::string LowerAscii(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return lower;
-}
-
 [[noreturn]] void FailMlsd(std::string_view line, const std::string& why) {
     throw FtpListLineError("Ligne MLSD incorrecte : « " + std::string(WithoutLineEnd(line)) + " » (" + why + ").");
 }

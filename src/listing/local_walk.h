@@ -9,12 +9,10 @@
 #include <string>
 #include <string_view>
 
+#include "listing/digest_text.h"
 #include "listing/listing_date.h"
 #include "listing/listing_state.h"
 #include "listing/path_filter.h"
-
-// The digest text of a file that exists but cannot be read, or no longer exists.
-inline constexpr char UnreadableDigest[] = "illisible";
 
 struct DirectoryEntry {
     std::string name;               // UTF-8

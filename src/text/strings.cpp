@@ -49,3 +49,19 @@ std::string WithNonBreakingSpaces(std::string_view text) {
     }
     return result;
 }
+
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string LowerAscii(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) c = LowerAscii(c);
+    return lower;
+}
+
+bool EndsWithIgnoringAsciiCase(std::string_view text, std::string_view end) {
+    if (text.size() < end.size()) return false;
+    text.remove_prefix(text.size() - end.size());
+    for (std::size_t i = 0; i < end.size(); ++i)
+        if (LowerAscii(text[i]) != LowerAscii(end[i])) return false;
+    return true;
+}

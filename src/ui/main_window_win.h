@@ -78,15 +78,14 @@ public:
     // Runs once the window is gone (the program ends its message loop there).
     std::function<void()> onClosed;
 
-    bool Busy() const { return busy_ > 0; }
-
 protected:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnCloseRequest() override;
     void OnResize(int clientWidth, int clientHeight) override;
+    void SetCommandsEnabled(bool enabled) override;
+    void OnNoLongerBusy() override;
 
 private:
-    class BusyScope;
     DisplayOptions CurrentOptions() const;
     DisplaySettings CurrentSettings() const;
     void ApplySettings(const DisplaySettings& settings);
@@ -108,7 +107,6 @@ private:
     bool ComputeMissingDigests();
     void RenderOnOptionChange();
     void WalkLocalFolder(const std::string& folder);
-    void SetCommandsEnabled(bool enabled);
     void FormClose();
     std::vector<std::string> MemoLines() const;
 
@@ -120,7 +118,6 @@ private:
     std::string settingsPath_;
     StringList settingsLinesAfterOurs_;   // lines of params.conf after the settings, written back as they were
     RECT startPlace_{};   // the window's place when made: centred, at its first size
-    int busy_ = 0;
     bool renderAgain_ = false;
     bool closeWhenIdle_ = false;
 };

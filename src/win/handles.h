@@ -155,3 +155,44 @@ public:
 private:
     HGDIOBJ object_ = nullptr;
 };
+
+// A device context of a window (or of the screen, for a null window) taken with GetDC, given back
+// with ReleaseDC.
+class WindowDc {
+public:
+    explicit WindowDc(HWND window) : window_(window), dc_(GetDC(window)) {}
+    ~WindowDc() {
+        if (dc_) ReleaseDC(window_, dc_);
+    }
+    WindowDc(const WindowDc&) = delete;
+    WindowDc& operator=(const WindowDc&) = delete;
+
+    HDC Get() const { return dc_; }
+
+private:
+    HWND window_;
+    HDC dc_;
+};
+
+// A device context that the program made (CreateCompatibleDC, CreateDC), deleted when it goes.
+class UniqueDc {
+public:
+    UniqueDc() = default;
+    explicit UniqueDc(HDC dc) : dc_(dc) {}
+    ~UniqueDc() {
+        if (dc_) DeleteDC(dc_);
+    }
+    UniqueDc(UniqueDc&& other) noexcept : dc_(std::exchange(other.dc_, nullptr)) {}
+    UniqueDc& operator=(UniqueDc&& other) noexcept {
+        std::swap(dc_, other.dc_);
+        return *this;
+    }
+    UniqueDc(const UniqueDc&) = delete;
+    UniqueDc& operator=(const UniqueDc&) = delete;
+
+    HDC Get() const { return dc_; }
+    explicit operator bool() const { return dc_ != nullptr; }
+
+private:
+    HDC dc_ = nullptr;
+};

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <map>
 #include <mutex>
 #include <random>
@@ -70,6 +71,7 @@ class TreeLister : public FtpFolderLister {
 public:
     TreeLister(const Tree& tree, unsigned seed, std::atomic<int>& listed) : tree_(tree), random_(seed), listed_(listed) {}
     StringList ListFolder(const std::string& path) override {
+        if (beforeListing_) beforeListing_();
         std::this_thread::sleep_for(std::chrono::microseconds(random_() % 2000));
         if (interrupted_) throw FtpError("interrompu");
         if (lose_ && lose_(path)) {
@@ -84,6 +86,7 @@ public:
     void Interrupt() override { interrupted_ = true; }
 
     std::function<bool(const std::string& path)> lose_;
+    std::function<void()> beforeListing_;
 
 private:
     const Tree& tree_;
@@ -123,6 +126,9 @@ struct FtpParallelWalkTest : ::testing::Test {
     PathFilter filter;
     std::atomic<int> listed{0};
     std::function<void(TListingState&)> pump = [](TListingState&) {};
+    // Set: no connection lists anything before the walk has told its first note (the connections
+    // refused at the start are told once every connection asked for was answered).
+    bool listAfterFirstNote = false;
 
     Walked Sequential(const Tree& tree, const std::string& folder = "") {
         TListingState state;
@@ -148,18 +154,28 @@ struct FtpParallelWalkTest : ::testing::Test {
         FtpParallelWalk walk(state, parser, LocalDateTime{2026, 12, 16}, FrenchMonthNames(), Decode, [&] { pump(state); });
         walk.SetFilter(&filter);
         Walked walked;
-        walk.onNote = [&](const std::string& note) { walked.notes.push_back(note); };
+        std::promise<void> noteTold;
+        std::shared_future<void> firstNote = noteTold.get_future().share();
+        walk.onNote = [&](const std::string& note) {
+            walked.notes.push_back(note);
+            if (walked.notes.size() == 1) noteTold.set_value();
+        };
         auto accepted = std::make_shared<std::atomic<int>>(opened);
         auto seed = std::make_shared<std::atomic<unsigned>>(1);
         FtpWalkConnections with;
         auto first = std::make_unique<TreeLister>(tree, 0, listed);
         first->lose_ = lose;
+        const auto awaitFirstNote = [this, firstNote](TreeLister& lister) {
+            if (listAfterFirstNote) lister.beforeListing_ = [firstNote] { firstNote.wait_for(std::chrono::seconds(30)); };
+        };
+        awaitFirstNote(*first);
         with.first = std::move(first);
         with.wanted = connections;
         with.open = [&, accepted, seed, lose](const std::atomic<bool>&) -> std::unique_ptr<FtpFolderLister> {
             if (--*accepted < 0) throw FtpError("421 Too many connections from the same IP address.");
             auto lister = std::make_unique<TreeLister>(tree, ++*seed, listed);
             lister->lose_ = lose;
+            awaitFirstNote(*lister);
             return lister;
         };
         try {
@@ -222,6 +238,7 @@ TEST_F(FtpParallelWalkTest, TheFirstFailureInTheWalksOrderIsTheOneTold) {
 
 TEST_F(FtpParallelWalkTest, AServerThatRefusesConnectionsLowersTheirNumberAndTheListingIsWhole) {
     const Tree tree = SampleTree();
+    listAfterFirstNote = true;   // however late the refusals come, the walk has not ended by then
     const Walked parallel = Parallel(tree, 8, "", 2);
     EXPECT_EQ(parallel.error, "");
     EXPECT_EQ(parallel.paths, Sequential(tree).paths);
