@@ -58,10 +58,21 @@ std::string LowerAscii(std::string_view text) {
     return lower;
 }
 
-bool EndsWithIgnoringAsciiCase(std::string_view text, std::string_view end) {
-    if (text.size() < end.size()) return false;
-    text.remove_prefix(text.size() - end.size());
-    for (std::size_t i = 0; i < end.size(); ++i)
-        if (LowerAscii(text[i]) != LowerAscii(end[i])) return false;
+namespace {
+
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
     return true;
+}
+
+}  // namespace
+
+bool StartsWithIgnoringAsciiCase(std::string_view text, std::string_view start) {
+    return text.size() >= start.size() && EqualIgnoringAsciiCase(text.substr(0, start.size()), start);
+}
+
+bool EndsWithIgnoringAsciiCase(std::string_view text, std::string_view end) {
+    return text.size() >= end.size() && EqualIgnoringAsciiCase(text.substr(text.size() - end.size()), end);
 }

@@ -23,7 +23,9 @@ std::string TextAfterLast(const std::string& text, const char* separators);
 // texts whose case is ASCII's alone).
 char LowerAscii(char c);
 std::string LowerAscii(std::string_view text);
-// Whether text ends with end, ASCII letters in either case ("Rapport.RAP" ends with ".rap").
+// Whether text starts or ends with the other text, ASCII letters in either case ("FTP://h" starts
+// with "ftp://", "Rapport.RAP" ends with ".rap").
+bool StartsWithIgnoringAsciiCase(std::string_view text, std::string_view start);
 bool EndsWithIgnoringAsciiCase(std::string_view text, std::string_view end);
 
 // The text without the spaces and control characters (bytes 0 to 32) at both ends.

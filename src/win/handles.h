@@ -7,114 +7,116 @@
 
 #include <utility>
 
-// A kernel handle (file, event, thread) closed with CloseHandle. Both null and INVALID_HANDLE_VALUE
-// stand for "none", as the functions that open them return one or the other.
-class UniqueHandle {
+namespace handles_detail {
+
+// What every owner below shares: it holds one value of a kind of handle, closes it (Traits::Close,
+// which passes over "none") when it goes or is replaced, moves and never copies.
+template <class T, class Traits>
+class Owner {
 public:
-    UniqueHandle() = default;
-    explicit UniqueHandle(HANDLE handle) : handle_(handle) {}
-    ~UniqueHandle() { Reset(); }
-    UniqueHandle(UniqueHandle&& other) noexcept : handle_(other.Release()) {}
-    UniqueHandle& operator=(UniqueHandle&& other) noexcept {
-        if (this != &other) Reset(other.Release());
+    Owner() = default;
+    explicit Owner(T value) : value_(value) {}
+    ~Owner() { Traits::Close(value_); }
+    Owner(Owner&& other) noexcept : value_(std::exchange(other.value_, Traits::None())) {}
+    Owner& operator=(Owner&& other) noexcept {
+        std::swap(value_, other.value_);
         return *this;
     }
-    UniqueHandle(const UniqueHandle&) = delete;
-    UniqueHandle& operator=(const UniqueHandle&) = delete;
+    Owner(const Owner&) = delete;
+    Owner& operator=(const Owner&) = delete;
 
-    HANDLE Get() const { return handle_; }
-    bool Valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
-    explicit operator bool() const { return Valid(); }
-    HANDLE Release() { return std::exchange(handle_, INVALID_HANDLE_VALUE); }
-    void Reset(HANDLE handle = INVALID_HANDLE_VALUE) {
-        if (Valid()) CloseHandle(handle_);
-        handle_ = handle;
+    T Get() const { return value_; }
+    // Gives the value up without closing it.
+    T Release() { return std::exchange(value_, Traits::None()); }
+    // Closes the value held and holds another.
+    void Reset(T value = Traits::None()) { Traits::Close(std::exchange(value_, value)); }
+    // The address that a function taking an out-parameter fills; the value held before is closed first.
+    T* Put() {
+        Reset();
+        return &value_;
     }
 
 private:
-    HANDLE handle_ = INVALID_HANDLE_VALUE;
+    T value_ = Traits::None();
+};
+
+inline bool IsHandle(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
+
+struct KernelHandle {
+    static HANDLE None() { return INVALID_HANDLE_VALUE; }
+    static void Close(HANDLE handle) {
+        if (IsHandle(handle)) CloseHandle(handle);
+    }
+};
+
+struct FindHandle {
+    static HANDLE None() { return INVALID_HANDLE_VALUE; }
+    static void Close(HANDLE handle) {
+        if (handle != INVALID_HANDLE_VALUE) FindClose(handle);
+    }
+};
+
+template <class T>
+struct ComInterface {
+    static T* None() { return nullptr; }
+    static void Close(T* pointer) {
+        if (pointer) pointer->Release();
+    }
+};
+
+template <class T>
+struct TaskMemory {
+    static T None() { return nullptr; }
+    static void Close(T pointer) { CoTaskMemFree(const_cast<void*>(static_cast<const void*>(pointer))); }
+};
+
+struct CreatedGdiObject {
+    static HGDIOBJ None() { return nullptr; }
+    static void Close(HGDIOBJ object) {
+        if (object) DeleteObject(object);
+    }
+};
+
+struct CreatedDc {
+    static HDC None() { return nullptr; }
+    static void Close(HDC dc) {
+        if (dc) DeleteDC(dc);
+    }
+};
+
+}  // namespace handles_detail
+
+// A kernel handle (file, event, thread) closed with CloseHandle. Both null and INVALID_HANDLE_VALUE
+// stand for "none", as the functions that open them return one or the other.
+class UniqueHandle : public handles_detail::Owner<HANDLE, handles_detail::KernelHandle> {
+public:
+    using Owner::Owner;
+    bool Valid() const { return handles_detail::IsHandle(Get()); }
+    explicit operator bool() const { return Valid(); }
 };
 
 // A search handle of FindFirstFileW, closed with FindClose.
-class UniqueFindHandle {
+class UniqueFindHandle : public handles_detail::Owner<HANDLE, handles_detail::FindHandle> {
 public:
-    UniqueFindHandle() = default;
-    explicit UniqueFindHandle(HANDLE handle) : handle_(handle) {}
-    ~UniqueFindHandle() {
-        if (Valid()) FindClose(handle_);
-    }
-    UniqueFindHandle(UniqueFindHandle&& other) noexcept : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)) {}
-    UniqueFindHandle& operator=(UniqueFindHandle&& other) noexcept {
-        std::swap(handle_, other.handle_);
-        return *this;
-    }
-    UniqueFindHandle(const UniqueFindHandle&) = delete;
-    UniqueFindHandle& operator=(const UniqueFindHandle&) = delete;
-
-    HANDLE Get() const { return handle_; }
-    bool Valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-
-private:
-    HANDLE handle_ = INVALID_HANDLE_VALUE;
+    using Owner::Owner;
+    bool Valid() const { return Get() != INVALID_HANDLE_VALUE; }
 };
 
 // A COM interface pointer, released when it goes. Put() gives the address that a function taking
 // an out-parameter fills (the pointer held before is released first).
 template <class T>
-class ComPtr {
+class ComPtr : public handles_detail::Owner<T*, handles_detail::ComInterface<T>> {
 public:
-    ComPtr() = default;
-    explicit ComPtr(T* pointer) : pointer_(pointer) {}
-    ~ComPtr() { Reset(); }
-    ComPtr(ComPtr&& other) noexcept : pointer_(std::exchange(other.pointer_, nullptr)) {}
-    ComPtr& operator=(ComPtr&& other) noexcept {
-        std::swap(pointer_, other.pointer_);
-        return *this;
-    }
-    ComPtr(const ComPtr&) = delete;
-    ComPtr& operator=(const ComPtr&) = delete;
-
-    T* Get() const { return pointer_; }
-    T* operator->() const { return pointer_; }
-    explicit operator bool() const { return pointer_ != nullptr; }
-    T** Put() {
-        Reset();
-        return &pointer_;
-    }
-    void Reset() {
-        if (pointer_) pointer_->Release();
-        pointer_ = nullptr;
-    }
-
-private:
-    T* pointer_ = nullptr;
+    using handles_detail::Owner<T*, handles_detail::ComInterface<T>>::Owner;
+    T* operator->() const { return this->Get(); }
+    explicit operator bool() const { return this->Get() != nullptr; }
 };
 
 // Memory that the shell or COM allocated for the caller (texts, item ID lists), freed with CoTaskMemFree.
 template <class T>
-class CoTaskMem {
+class CoTaskMem : public handles_detail::Owner<T, handles_detail::TaskMemory<T>> {
 public:
-    CoTaskMem() = default;
-    explicit CoTaskMem(T pointer) : pointer_(pointer) {}
-    ~CoTaskMem() { CoTaskMemFree(const_cast<void*>(static_cast<const void*>(pointer_))); }
-    CoTaskMem(CoTaskMem&& other) noexcept : pointer_(std::exchange(other.pointer_, nullptr)) {}
-    CoTaskMem& operator=(CoTaskMem&& other) noexcept {
-        std::swap(pointer_, other.pointer_);
-        return *this;
-    }
-    CoTaskMem(const CoTaskMem&) = delete;
-    CoTaskMem& operator=(const CoTaskMem&) = delete;
-
-    T Get() const { return pointer_; }
-    T* Put() {
-        CoTaskMemFree(const_cast<void*>(static_cast<const void*>(pointer_)));
-        pointer_ = nullptr;
-        return &pointer_;
-    }
-    T Release() { return std::exchange(pointer_, nullptr); }
-
-private:
-    T pointer_ = nullptr;
+    using handles_detail::Owner<T, handles_detail::TaskMemory<T>>::Owner;
 };
 
 // A GDI object (font, pen, brush, bitmap) selected into a device context for a scope: the object
@@ -135,25 +137,9 @@ private:
 
 // A GDI object that the program made (CreateFont, CreateCompatibleBitmap), deleted when it goes.
 // Declare it before the SelectedObject that selects it, so that it is deselected first.
-class GdiObject {
+class GdiObject : public handles_detail::Owner<HGDIOBJ, handles_detail::CreatedGdiObject> {
 public:
-    GdiObject() = default;
-    explicit GdiObject(HGDIOBJ object) : object_(object) {}
-    ~GdiObject() {
-        if (object_) DeleteObject(object_);
-    }
-    GdiObject(GdiObject&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
-    GdiObject& operator=(GdiObject&& other) noexcept {
-        std::swap(object_, other.object_);
-        return *this;
-    }
-    GdiObject(const GdiObject&) = delete;
-    GdiObject& operator=(const GdiObject&) = delete;
-
-    HGDIOBJ Get() const { return object_; }
-
-private:
-    HGDIOBJ object_ = nullptr;
+    using Owner::Owner;
 };
 
 // A device context of a window (or of the screen, for a null window) taken with GetDC, given back
@@ -175,24 +161,8 @@ private:
 };
 
 // A device context that the program made (CreateCompatibleDC, CreateDC), deleted when it goes.
-class UniqueDc {
+class UniqueDc : public handles_detail::Owner<HDC, handles_detail::CreatedDc> {
 public:
-    UniqueDc() = default;
-    explicit UniqueDc(HDC dc) : dc_(dc) {}
-    ~UniqueDc() {
-        if (dc_) DeleteDC(dc_);
-    }
-    UniqueDc(UniqueDc&& other) noexcept : dc_(std::exchange(other.dc_, nullptr)) {}
-    UniqueDc& operator=(UniqueDc&& other) noexcept {
-        std::swap(dc_, other.dc_);
-        return *this;
-    }
-    UniqueDc(const UniqueDc&) = delete;
-    UniqueDc& operator=(const UniqueDc&) = delete;
-
-    HDC Get() const { return dc_; }
-    explicit operator bool() const { return dc_ != nullptr; }
-
-private:
-    HDC dc_ = nullptr;
+    using Owner::Owner;
+    explicit operator bool() const { return Get() != nullptr; }
 };

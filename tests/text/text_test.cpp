@@ -142,6 +142,9 @@ TEST(Strings, AsciiLettersOnlyChangeCase) {
         {"x.rÃp", ".rÃ¡p", false},   // only ASCII letters are folded
     };
     for (const auto& c : cases) EXPECT_EQ(EndsWithIgnoringAsciiCase(c.text, c.end), c.ends) << c.text;
+    EXPECT_TRUE(StartsWithIgnoringAsciiCase("FTP://h\xC3\xB4te", "ftp://"));
+    EXPECT_FALSE(StartsWithIgnoringAsciiCase("ftp:/", "ftp://"));
+    EXPECT_FALSE(StartsWithIgnoringAsciiCase("sftp://h", "ftp://"));
 }
 
 TEST(IntegerReaders, HexadecimalDigitsBothWays) {
