@@ -2,22 +2,12 @@
 
 #include <sstream>
 
+#include "text/integers.h"
+#include "text/strings.h"
+
 namespace {
 
 constexpr std::size_t DigestBytes = 32;
-
-int HexDigitValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::string LowerAscii(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
 
 constexpr const char* TlsMark = "TLS";
 
@@ -49,12 +39,11 @@ std::string LineOf(const std::string& host, int port, const std::string& fingerp
 }  // namespace
 
 std::string FingerprintText(std::string_view digest) {
-    static const char digits[] = "0123456789ABCDEF";
     std::string text;
     for (const char byte : digest) {
         if (!text.empty()) text += ':';
-        text += digits[(static_cast<unsigned char>(byte) >> 4) & 15];
-        text += digits[static_cast<unsigned char>(byte) & 15];
+        text += CapitalHexDigit(static_cast<unsigned char>(byte) >> 4);
+        text += CapitalHexDigit(static_cast<unsigned char>(byte));
     }
     return text;
 }

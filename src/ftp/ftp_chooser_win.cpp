@@ -7,12 +7,14 @@
 
 #include "ftp/certificate_dialog_win.h"
 #include "ftp/ftp_certificates.h"
+#include "ftp/ftp_params_file.h"
 #include "ftp/ftp_parallel_walk.h"
 #include "ftp/ftp_trust_file_win.h"
 #include "ftp/ftp_walk.h"
 #include "text/integers.h"
 #include "text/strings.h"
 #include "win/files.h"
+#include "win/handles.h"
 #include "win/locale_info.h"
 #include "win/text_encoding.h"
 #include "win/ui_pump.h"
@@ -29,50 +31,27 @@ enum FolderListIcon { FolderIcon = 0, DocumentIcon = 1 };
 // Draws the list's two 16 × 16 icons, a yellow folder and a blank document, on fuchsia, which the
 // image list takes as transparent.
 HIMAGELIST MakeFolderListIcons() {
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, 32, 16);
-    HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
-    RECT all{0, 0, 32, 16};
-    FillRect(dc, &all, SolidBrush(Fuchsia));
-    HGDIOBJ oldPen = SelectObject(dc, GetStockObject(BLACK_PEN));
-    HGDIOBJ oldBrush = SelectObject(dc, SolidBrush(RGB(255, 216, 64)));
-    const POINT folder[] = {{1, 3}, {6, 3}, {8, 5}, {14, 5}, {14, 13}, {1, 13}};
-    Polygon(dc, folder, 6);
-    SelectObject(dc, SolidBrush(RGB(255, 255, 255)));
-    const POINT document[] = {{19, 1}, {26, 1}, {29, 4}, {29, 14}, {19, 14}};
-    Polygon(dc, document, 5);
-    SelectObject(dc, oldBrush);
-    SelectObject(dc, oldPen);
-    SelectObject(dc, oldBitmap);
-    DeleteDC(dc);
-    ReleaseDC(nullptr, screen);
+    const WindowDc screen(nullptr);
+    const GdiObject bitmap(CreateCompatibleBitmap(screen.Get(), 32, 16));
+    {
+        const UniqueDc dc(CreateCompatibleDC(screen.Get()));
+        const SelectedObject bitmapSelected(dc.Get(), bitmap.Get());
+        RECT all{0, 0, 32, 16};
+        FillRect(dc.Get(), &all, SolidBrush(Fuchsia));
+        const SelectedObject penSelected(dc.Get(), GetStockObject(BLACK_PEN));
+        const SelectedObject brushSelected(dc.Get(), SolidBrush(RGB(255, 216, 64)));
+        const POINT folder[] = {{1, 3}, {6, 3}, {8, 5}, {14, 5}, {14, 13}, {1, 13}};
+        Polygon(dc.Get(), folder, 6);
+        SelectObject(dc.Get(), SolidBrush(RGB(255, 255, 255)));   // the brush selected before comes back all the same
+        const POINT document[] = {{19, 1}, {26, 1}, {29, 4}, {29, 14}, {19, 14}};
+        Polygon(dc.Get(), document, 5);
+    }
     HIMAGELIST icons = ImageList_Create(16, 16, ILC_COLOR24 | ILC_MASK, 2, 0);
-    ImageList_AddMasked(icons, bitmap, Fuchsia);
-    DeleteObject(bitmap);
+    ImageList_AddMasked(icons, static_cast<HBITMAP>(bitmap.Get()), Fuchsia);
     return icons;
 }
 
-
-
 }  // namespace
-
-// While the chooser connects or lists, its buttons and its list are disabled, so that no second
-// operation can start; they come back when it ends, failed or not, and the focus with them.
-class TForm7::BusyScope {
-public:
-    explicit BusyScope(TForm7& form) : form_(form), focus_(GetFocus()) { form_.SetCommandsEnabled(false); }
-    ~BusyScope() {
-        form_.SetCommandsEnabled(true);
-        if (focus_ && IsWindow(focus_) && !GetFocus()) SetFocus(focus_);
-    }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-
-private:
-    TForm7& form_;
-    HWND focus_;
-};
 
 namespace {
 
@@ -161,29 +140,32 @@ void TForm7::FormShow() {
     }
 }
 
-// Lines 1 to 6 in order, as far as they go; the password is never in the file. A file of four
-// lines, written before the fifth existed, asks for no encryption; one without the sixth, for one
-// connection. Lines after the sixth are kept for the next writing of the file.
 void TForm7::ReadSettingsFile() {
     settingsLinesAfterOurs_.clear();
-    const std::optional<StringList> read = ReadOwnTextFileLines(paramsPath_);
-    if (!read) return;
-    const StringList& lines = *read;
-    if (lines.size() > 6) settingsLinesAfterOurs_.assign(lines.begin() + 6, lines.end());
-    if (lines.size() < 1) return;
-    Edit1.SetText(lines[0]);
-    if (lines.size() < 2) return;
-    CheckBox1.SetChecked(Trimmed(lines[1]) == "PASSIVE");
-    if (lines.size() < 3) return;
-    Edit3.SetText(lines[2]);
-    if (lines.size() < 4) return;
-    Edit4.SetText(lines[3]);
-    CheckBox2.SetChecked(lines.size() >= 5 && Trimmed(lines[4]) == "TLS");
-    Edit5.SetText(lines.size() >= 6 ? lines[5] : "1");
+    const std::optional<StringList> lines = ReadOwnTextFileLines(paramsPath_);
+    if (lines) ShowParams(RestoreFtpParams(*lines, ShownParams()));
+}
+
+// The fields as the settings file keeps them (the password aside).
+FtpParams TForm7::ShownParams() const {
+    return {Edit1.Text(), CheckBox1.Checked(), Edit3.Text(), Edit4.Text(), CheckBox2.Checked(), Edit5.Text(),
+            settingsLinesAfterOurs_};
+}
+
+void TForm7::ShowParams(const FtpParams& params) {
+    Edit1.SetText(params.username);
+    CheckBox1.SetChecked(params.passive);
+    Edit3.SetText(params.host);
+    Edit4.SetText(params.port);
+    CheckBox2.SetChecked(params.requireTls);
+    Edit5.SetText(params.connections);
+    settingsLinesAfterOurs_ = params.linesAfterOurs;
 }
 
 void TForm7::FormClose() { IdFTP1.Disconnect(); }
 
+// While the chooser connects or lists (BusyScope), its buttons and its list are disabled, so that
+// no second operation can start.
 void TForm7::SetCommandsEnabled(bool enabled) {
     for (Control* control : {&Button1, &Button3, static_cast<Control*>(&ListView1)}) control->Enable(enabled);
     Button2.Enable(enabled && connected_);
@@ -243,10 +225,7 @@ void TForm7::ApplySettings() {
 }
 
 void TForm7::WriteSettingsFile() {
-    StringList lines{Edit1.Text(), CheckBox1.Checked() ? "PASSIVE" : "NOT PASSIVE", Edit3.Text(), Edit4.Text(),
-                     CheckBox2.Checked() ? "TLS" : "NO TLS", Edit5.Text()};
-    lines.insert(lines.end(), settingsLinesAfterOurs_.begin(), settingsLinesAfterOurs_.end());
-    WriteFileReplacing(paramsPath_, TextFileBytes(lines));
+    WriteFileReplacing(paramsPath_, TextFileBytes(FtpParamsFileLines(ShownParams())));
 }
 
 // The server completed TLS: from now on a refusal of AUTH TLS by it is a downgrade, for this

@@ -8,6 +8,7 @@
 
 #include "ftp/ftp_client_win.h"
 #include "ftp/ftp_list_parsers.h"
+#include "ftp/ftp_params_file.h"
 #include "listing/listing_state.h"
 #include "win/prompts.h"
 #include "win/window.h"
@@ -69,11 +70,12 @@ protected:
     Control* DefaultButton(HWND focus) override;
 
 private:
-    class BusyScope;
-    void SetCommandsEnabled(bool enabled);
+    void SetCommandsEnabled(bool enabled) override;
     void EmptyFolderList();
     bool SelectedIsFolder() const;
     void ReadSettingsFile();
+    FtpParams ShownParams() const;
+    void ShowParams(const FtpParams& params);
     void ApplySettings();
     void WriteSettingsFile();
     bool TrustCertificate(const FtpServerCertificate& certificate);
@@ -87,7 +89,7 @@ private:
     std::string paramsPath_;
     std::string certificatesPath_;
     StringList trustedThisSession_;   // lines of "FTP Certificats.txt" trusted or learnt since the program started
-    StringList settingsLinesAfterOurs_;   // lines of "FTP Params.txt" after the fifth, written back as they were
+    StringList settingsLinesAfterOurs_;   // lines of "FTP Params.txt" after the sixth, written back as they were
     std::string chooserPath_;   // the server's current folder below the login folder
     std::vector<FtpName> chooserNames_;
     StringList chooserKinds_;   // "1" folder, "0" file

@@ -116,6 +116,14 @@ constexpr std::size_t PermissionsLength = 10;
 // permissions; it is no part of the link count.
 bool IsAccessMark(char c) { return c == '+' || c == '.'; }
 
+// Takes the line's permissions column into the entry; what follows it and its access mark.
+std::string_view AfterPermissions(std::string_view line, FtpListEntry& entry) {
+    entry.Permissions = line.substr(0, PermissionsLength);
+    std::string_view rest = line.substr(entry.Permissions.size());
+    if (!rest.empty() && IsAccessMark(rest.front())) rest.remove_prefix(1);
+    return rest;
+}
+
 // The text without the control characters (CR) that end it; spaces stay, they may end a name.
 std::string_view WithoutLineEnd(std::string_view text) {
     while (!text.empty() && static_cast<unsigned char>(text.back()) < 32) text.remove_suffix(1);
@@ -246,13 +254,6 @@ std::int64_t ToGroupedSize(std::string_view text) {
     return ToSize(digits);
 }
 
-std::string LowerAscii(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return lower;
-}
-
 [[noreturn]] void FailMlsd(std::string_view line, const std::string& why) {
     throw FtpListLineError("Ligne MLSD incorrecte : « " + std::string(WithoutLineEnd(line)) + " » (" + why + ").");
 }
@@ -278,9 +279,7 @@ std::optional<LocalDateTime> MlsdTime(std::string_view text) {
 FtpListEntry ParseClassicUnixLine(const std::string& line, const LocalDateTime& today) {
     FtpListEntry entry;
     const std::string_view whole(line);
-    entry.Permissions = whole.substr(0, PermissionsLength);
-    std::string_view rest = whole.substr(entry.Permissions.size());
-    if (!rest.empty() && IsAccessMark(rest.front())) rest.remove_prefix(1);
+    std::string_view rest = AfterPermissions(whole, entry);
     rest = Trimmed(rest);
 
     entry.LinkCount = ToInt32(CutField(rest));
@@ -328,9 +327,7 @@ int EnglishMonthNumber(const std::string& text) {
 FtpListEntry ParseUnixListLine(const std::string& line, const LocalDateTime& today) {
     FtpListEntry entry;
     const std::string_view whole(line);
-    entry.Permissions = whole.substr(0, PermissionsLength);
-    std::string_view rest = whole.substr(entry.Permissions.size());
-    if (!rest.empty() && IsAccessMark(rest.front())) rest.remove_prefix(1);
+    std::string_view rest = AfterPermissions(whole, entry);
     const std::string_view body = WithoutLineEnd(TrimmedStart(rest));
     const std::vector<std::string_view> columns = Columns(body);
     const std::optional<UnixDate> date = FindUnixDate(columns);

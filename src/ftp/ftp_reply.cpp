@@ -184,13 +184,6 @@ std::string FtpCommandLine(std::string_view verb, std::string_view argument) {
 
 namespace {
 
-std::string LowerCase(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return lower;
-}
-
 // The feature lines of a FEAT reply, trimmed: every line between the first and the last.
 std::vector<std::string_view> FeatureLines(const FtpReply& reply) {
     std::vector<std::string_view> lines;
@@ -198,7 +191,7 @@ std::vector<std::string_view> FeatureLines(const FtpReply& reply) {
     return lines;
 }
 
-std::string FeatureName(std::string_view line) { return LowerCase(line.substr(0, line.find(' '))); }
+std::string FeatureName(std::string_view line) { return LowerAscii(line.substr(0, line.find(' '))); }
 
 }  // namespace
 
@@ -219,7 +212,7 @@ std::string MlstFactsToTurnOn(const FtpReply& reply) {
         std::string_view rest = space == std::string_view::npos ? std::string_view() : line.substr(space + 1);
         while (!rest.empty()) {
             const std::size_t end = rest.find(';');
-            facts.push_back(LowerCase(Trimmed(rest.substr(0, end))));
+            facts.push_back(LowerAscii(Trimmed(rest.substr(0, end))));
             rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
         }
         const auto listed = [&](const std::string& fact) { return std::find(facts.begin(), facts.end(), fact) != facts.end(); };

@@ -33,9 +33,6 @@ std::string ShortenedPath(const std::string& path) {
     return path.substr(0, headEnd) + "\\…" + path.substr(tailStart);
 }
 
-// File times count 100-nanosecond ticks since 1601; MLSD times are read in seconds since 1970.
-constexpr std::int64_t SecondsFrom1601To1970 = 11'644'473'600;
-
 }  // namespace
 
 std::string FtpTooDeepMessage(const std::string& path) {

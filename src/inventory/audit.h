@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "inventory/inventory_file.h"
-#include "reports/report_comparison.h"
+#include "listing/date_tolerance.h"
+#include "listing/name_matcher.h"
 
 enum class AuditCategory { New, Gone, ContentChanged, DateChanged, Moved, Unverified };
 

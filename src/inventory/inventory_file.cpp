@@ -10,6 +10,7 @@
 #include "listing/local_walk.h"
 #include "text/calendar.h"
 #include "text/integers.h"
+#include "text/strings.h"
 #include "text/utf8.h"
 
 namespace {
@@ -22,7 +23,6 @@ constexpr std::string_view ClosingCommentStart = "# fin : ";
 // The dates the form can write: years 1 to 9999.
 constexpr std::int64_t FirstWritableSecond = -62135596800;   // 0001-01-01T00:00:00Z
 constexpr std::int64_t LastWritableSecond = 253402300799;    // 9999-12-31T23:59:59Z
-constexpr std::int64_t SecondsFrom1601To1970 = 11644473600;
 
 void AppendDigits(std::string& text, std::int64_t value, int width) {
     char digits[24];
@@ -33,7 +33,7 @@ void AppendDigits(std::string& text, std::int64_t value, int width) {
 
 void AppendIsoUtcText(std::string& text, std::int64_t secondsSince1970) {
     const std::int64_t seconds = std::clamp(secondsSince1970, FirstWritableSecond, LastWritableSecond);
-    const LocalDateTime t = DateTimeFromTicks((seconds + SecondsFrom1601To1970) * TicksPerSecond);
+    const LocalDateTime t = DateTimeFromTicks(TicksFromSecondsSince1970(seconds));
     AppendDigits(text, t.year, 4);
     text += '-';
     AppendDigits(text, t.month, 2);
@@ -48,16 +48,11 @@ void AppendIsoUtcText(std::string& text, std::int64_t secondsSince1970) {
     text += 'Z';
 }
 
-bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
 // The digest as the inventory keeps it (hexadecimal digits in lower case), or nothing.
 std::optional<std::string> DigestOfField(std::string_view text) {
     if (text.empty() || text == UnreadableDigest) return std::string(text);
     if (!IsDigestText(text)) return std::nullopt;
-    std::string digest(text);
-    for (char& c : digest)
-        if (c >= 'A' && c <= 'F') c = static_cast<char>(c + 32);
-    return digest;
+    return LowerAscii(text);
 }
 
 bool NeedsQuotes(std::string_view text) {
@@ -328,10 +323,6 @@ std::vector<std::string_view> PathsOf(const Inventory& inventory) {
     paths.reserve(inventory.entries.size());
     for (const auto& entry : inventory.entries) paths.push_back(entry.path);
     return paths;
-}
-
-bool IsDigestText(std::string_view text) {
-    return text.size() == 32 && std::all_of(text.begin(), text.end(), IsHexDigit);
 }
 
 std::string IsoUtcText(std::int64_t secondsSince1970) {

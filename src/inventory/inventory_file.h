@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "listing/digest_text.h"
 #include "listing/listing_state.h"
 
 // The header line that follows the comment lines.
@@ -65,9 +66,6 @@ public:
 std::string IsoUtcText(std::int64_t secondsSince1970);
 // The reverse of IsoUtcText for exactly that form (valid calendar date, "Z"); nothing otherwise.
 std::optional<std::int64_t> ParseIsoUtcText(std::string_view text);
-
-// Whether a digest text is a known digest: 32 hexadecimal digits (not empty, not "illisible").
-bool IsDigestText(std::string_view text);
 
 // "s", "min", "jour"; and back (nothing for any other text).
 const char* PrecisionText(DatePrecision precision);

@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include "listing/md5_api_win.h"
+#include "win/file_time.h"
+#include "win/handles.h"
 #include "win/locale_info.h"
 #include "win/system_error.h"
 #include "win/system_paths.h"
@@ -10,20 +12,14 @@
 
 namespace {
 
-std::int64_t Ticks(const FILETIME& t) {
-    const std::uint64_t ticks = (std::uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime;
-    return ticks > std::uint64_t(INT64_MAX) ? INT64_MAX : static_cast<std::int64_t>(ticks);
-}
-
 class Win32FolderReader : public FolderReader {
 public:
-    Win32FolderReader(HANDLE find, const WIN32_FIND_DATAW& first, std::string& failure)
-        : find_(find), data_(first), failure_(failure) {}
-    ~Win32FolderReader() override { FindClose(find_); }
+    Win32FolderReader(UniqueFindHandle find, const WIN32_FIND_DATAW& first, std::string& failure)
+        : find_(std::move(find)), data_(first), failure_(failure) {}
 
     bool Next(DirectoryEntry& entry) override {
         if (!pending_) {
-            if (!FindNextFileW(find_, &data_)) {
+            if (!FindNextFileW(find_.Get(), &data_)) {
                 const DWORD error = GetLastError();
                 failed_ = error != ERROR_NO_MORE_FILES;
                 if (failed_) failure_ = SystemErrorText(error);
@@ -34,7 +30,7 @@ public:
         WideToUtf8(data_.cFileName, wcslen(data_.cFileName), entry.name);
         entry.isFolder = (data_.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
         entry.isLink = (data_.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-        entry.lastWriteUtc = Ticks(data_.ftLastWriteTime);
+        entry.lastWriteUtc = TicksOf(data_.ftLastWriteTime);
         entry.size = static_cast<std::int64_t>((std::uint64_t(data_.nFileSizeHigh) << 32) | data_.nFileSizeLow);
         return true;
     }
@@ -42,7 +38,7 @@ public:
     bool Failed() const override { return failed_; }
 
 private:
-    HANDLE find_;
+    UniqueFindHandle find_;
     WIN32_FIND_DATAW data_;
     bool pending_ = true;   // the entry that opening the enumeration delivered
     bool failed_ = false;
@@ -90,27 +86,24 @@ std::unique_ptr<FolderReader> Win32FileSystem::OpenFolder(const std::string& fol
     if (system.back() != L'\\') system += L'\\';
     system += L'*';
     WIN32_FIND_DATAW first;
-    HANDLE find = FindFirstFileExW(system.c_str(), FindExInfoBasic, &first, FindExSearchNameMatch, nullptr,
-                                   FIND_FIRST_EX_LARGE_FETCH);
-    if (find == INVALID_HANDLE_VALUE) {
+    UniqueFindHandle find(FindFirstFileExW(system.c_str(), FindExInfoBasic, &first, FindExSearchNameMatch, nullptr,
+                                           FIND_FIRST_EX_LARGE_FETCH));
+    if (!find.Valid()) {
         const DWORD error = GetLastError();
         result = MeansMissing(error) ? OpenResult::Missing : OpenResult::Unreadable;
         lastFailure_ = SystemErrorText(error);
         return nullptr;
     }
     result = OpenResult::Opened;
-    return std::make_unique<Win32FolderReader>(find, first, lastFailure_);
+    return std::make_unique<Win32FolderReader>(std::move(find), first, lastFailure_);
 }
 
 std::optional<FolderIdentity> Win32FileSystem::Identity(const std::string& folder) {
-    HANDLE handle = CreateFileW(SystemPath(folder).c_str(), FILE_READ_ATTRIBUTES,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+    const UniqueHandle handle(CreateFileW(SystemPath(folder).c_str(), FILE_READ_ATTRIBUTES,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                          FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     BY_HANDLE_FILE_INFORMATION info;
-    const bool known = GetFileInformationByHandle(handle, &info);
-    CloseHandle(handle);
-    if (!known) return std::nullopt;
+    if (!handle || !GetFileInformationByHandle(handle.Get(), &info)) return std::nullopt;
     return FolderIdentity{info.dwVolumeSerialNumber, (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 

@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "text/strings.h"
+
 namespace {
 
 // The last n bytes of text (all of it when n is larger, nothing when n is not positive).
@@ -114,4 +116,17 @@ std::string ComposeListingText(const TListingState& state, const DisplayOptions&
         text += "\r\n";
     }
     return text;
+}
+
+std::string WithWordsAroundLines(std::string_view text, std::string_view prefix, std::string_view suffix) {
+    const StringList lines = SplitTextLines(text);
+    std::string result;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) result += "\r\n";
+        result += prefix;
+        result += lines[i];
+        result += suffix;
+    }
+    if (!text.empty() && (text.back() == '\n' || text.back() == '\r')) result += "\r\n";
+    return result;
 }

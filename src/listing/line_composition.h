@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "listing/listing_state.h"
 
@@ -41,3 +42,9 @@ void AppendLine(const TListingState& state, std::size_t index, const DisplayOpti
 
 // The whole listing text: every line, each ended by CR LF.
 std::string ComposeListingText(const TListingState& state, const DisplayOptions& options);
+
+// The words before and after each line added to a text that may not be a listing any more (the
+// main window's text, which the user may edit): its lines as SplitTextLines reads them, each between
+// prefix and suffix, joined by CR LF, with a line end at the end when the text had one. Of a listing
+// text composed without words, this is the text composed with them as DisplayOptions' prefix and suffix.
+std::string WithWordsAroundLines(std::string_view text, std::string_view prefix, std::string_view suffix);

@@ -25,13 +25,9 @@ void CivilFromDays(std::int64_t days, std::int64_t& year, int& month, int& day) 
     year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
 }
 
-constexpr std::int64_t DaysFrom1601To1970 = 134774;
+constexpr std::int64_t DaysFrom1601To1970 = SecondsFrom1601To1970 / 86400;
 
 }  // namespace
-
-std::int64_t SecondsSince1970FromTicks(std::int64_t ticks) {
-    return FloorDiv(ticks, TicksPerSecond) - DaysFrom1601To1970 * 86400;
-}
 
 LocalDateTime DateTimeFromTicks(std::int64_t ticks) {
     const std::int64_t seconds = FloorDiv(ticks, TicksPerSecond);

@@ -8,12 +8,6 @@
 #include "text/calendar.h"
 
 
-// File times count 100-nanosecond ticks since 1 January 1601.
-constexpr std::int64_t TicksPerSecond = 10'000'000;
-
-// Seconds since 1 January 1970 of a tick count, the fraction of a second dropped (rounded down).
-std::int64_t SecondsSince1970FromTicks(std::int64_t ticks);
-
 // The calendar date and time of a tick count; the fraction of a second is dropped.
 LocalDateTime DateTimeFromTicks(std::int64_t ticks);
 

@@ -11,12 +11,10 @@
 #include <string_view>
 
 #include "listing/listed_file.h"
+#include "listing/digest_text.h"
 #include "listing/listing_date.h"
 #include "listing/path_filter.h"
 #include "text/strings.h"
-
-// The digest text of a file that exists but cannot be read, or no longer exists.
-inline constexpr char UnreadableDigest[] = "illisible";
 
 struct DirectoryEntry {
     std::string name;               // UTF-8

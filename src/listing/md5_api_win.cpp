@@ -6,6 +6,7 @@
 
 #include "listing/local_walk.h"
 #include "listing/md5_core.h"
+#include "win/handles.h"
 #include "win/system_error.h"
 #include "win/system_paths.h"
 
@@ -17,21 +18,6 @@ namespace {
 constexpr DWORD PieceSize = 1u << 20;
 // Between two breaths of the caller.
 constexpr std::uint64_t BreathEvery = 16u << 20;
-
-class FileHandle {
-public:
-    explicit FileHandle(HANDLE h) : h_(h) {}
-    ~FileHandle() {
-        if (valid()) CloseHandle(h_);
-    }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    HANDLE get() const { return h_; }
-    bool valid() const { return h_ != INVALID_HANDLE_VALUE; }
-
-private:
-    HANDLE h_;
-};
 
 enum class Outcome { Done, Unreadable, Abandoned };
 
@@ -77,12 +63,12 @@ std::string Unreadable(std::string* failure, const std::string& why) {
 
 std::optional<std::string> FileDigestHex(const std::wstring& systemPath, const std::function<bool()>& keepGoing,
                                          std::string* failure) {
-    FileHandle file(CreateFileW(systemPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!file.valid()) return Unreadable(failure, SystemErrorText(GetLastError()));
-    const std::optional<Version> before = VersionOf(file.get());
+    UniqueHandle file(CreateFileW(systemPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file) return Unreadable(failure, SystemErrorText(GetLastError()));
+    const std::optional<Version> before = VersionOf(file.Get());
     MD5Core md5;
-    switch (DigestContent(file.get(), md5, keepGoing)) {
+    switch (DigestContent(file.Get(), md5, keepGoing)) {
     case Outcome::Done:
         break;
     case Outcome::Abandoned:
@@ -90,7 +76,7 @@ std::optional<std::string> FileDigestHex(const std::wstring& systemPath, const s
     default:
         return Unreadable(failure, SystemErrorText(GetLastError()));
     }
-    if (!before || VersionOf(file.get()) != before) return Unreadable(failure, "modifié pendant la lecture");
+    if (!before || VersionOf(file.Get()) != before) return Unreadable(failure, "modifié pendant la lecture");
     return DigestToHex(md5.Finish());
 }
 

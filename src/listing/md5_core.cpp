@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "listing/digest_text.h"
+#include "text/integers.h"
+
 namespace {
 
 inline std::uint32_t RotateLeft(std::uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
@@ -139,11 +142,10 @@ void MD5Core::Blocks(const std::uint8_t* data, std::size_t count) {
 }
 
 std::string DigestToHex(const MD5Core::Digest& digest) {
-    static const char digits[] = "0123456789abcdef";
-    std::string text(32, '0');
+    std::string text(DigestTextLength, '0');
     for (std::size_t i = 0; i < digest.size(); ++i) {
-        text[2 * i] = digits[digest[i] >> 4];
-        text[2 * i + 1] = digits[digest[i] & 15];
+        text[2 * i] = LowerHexDigit(digest[i] >> 4);
+        text[2 * i + 1] = LowerHexDigit(digest[i]);
     }
     return text;
 }

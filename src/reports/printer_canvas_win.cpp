@@ -75,9 +75,9 @@ DeviceCanvas::DeviceCanvas(HDC dc) : dc_(dc) {
     face.lfOutPrecision = OUT_TT_PRECIS;
     face.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
     lstrcpynW(face.lfFaceName, L"Courier New", LF_FACESIZE);
-    font_ = CreateFontIndirectW(&face);
-    if (!font_) throw std::runtime_error("La police d'impression « Courier New » n'a pas pu être créée.");
-    previousFont_ = SelectObject(dc_, font_);
+    font_ = GdiObject(CreateFontIndirectW(&face));
+    if (!font_.Get()) throw std::runtime_error("La police d'impression « Courier New » n'a pas pu être créée.");
+    fontSelected_.emplace(dc_, font_.Get());
     // Text starts at the margin and tabs are counted from there (the tab origin of the drawing), so
     // a stop at 6 W - margin from the text's start lies 6 W from the page's edge. The measuring
     // functions take the text's start as origin: measuring and drawing then place every tab alike,
@@ -87,10 +87,7 @@ DeviceCanvas::DeviceCanvas(HDC dc) : dc_(dc) {
     tabStops_[1] = Clamp(12 * w - PrintMargin, tabStops_[0] + 1);
 }
 
-DeviceCanvas::~DeviceCanvas() {
-    SelectObject(dc_, previousFont_);
-    DeleteObject(font_);
-}
+DeviceCanvas::~DeviceCanvas() = default;
 
 PageMetrics DeviceCanvas::Metrics() const {
     PageMetrics page;
@@ -128,7 +125,7 @@ void DeviceCanvas::DrawPiece(int x, int y, std::string_view text) {
 
 void DeviceCanvas::NewPage() {
     if (EndPage(dc_) <= 0 || StartPage(dc_) <= 0) ThrowPrintingError("L'impression a échoué");
-    SelectObject(dc_, font_);   // some drivers reset the device context's objects at each page
+    SelectObject(dc_, font_.Get());   // some drivers reset the device context's objects at each page
 }
 
 namespace {
@@ -143,18 +140,15 @@ public:
         if (size == 0 || !GetDefaultPrinterW(name.data(), &size))
             throw std::runtime_error("Aucune imprimante n'est installée.");
         name_ = WideToUtf8(name.c_str());
-        dc_ = CreateDCW(L"WINSPOOL", name.c_str(), nullptr, nullptr);
+        dc_ = UniqueDc(CreateDCW(L"WINSPOOL", name.c_str(), nullptr, nullptr));
         if (!dc_) ThrowPrintingError("L'imprimante par défaut « " + name_ + " » n'est pas disponible");
     }
-    ~PrinterDc() { DeleteDC(dc_); }
-    PrinterDc(const PrinterDc&) = delete;
-    PrinterDc& operator=(const PrinterDc&) = delete;
-    HDC get() const { return dc_; }
+    HDC get() const { return dc_.Get(); }
     const std::string& name() const { return name_; }
 
 private:
     std::string name_;
-    HDC dc_ = nullptr;
+    UniqueDc dc_;
 };
 
 void PrintPages(HDC dc, const StringList& lines) {

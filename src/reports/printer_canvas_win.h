@@ -4,10 +4,12 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 
 #include "listing/listing_state.h"
 #include "reports/print_layout.h"
+#include "win/handles.h"
 
 // Measures and draws in "Courier New" 10 points on dc, with tab stops at 6 and 12 widths of "W" from
 // the left edge of the page. The font is selected into dc for the canvas's lifetime.
@@ -27,8 +29,8 @@ public:
 
 private:
     HDC dc_;
-    HFONT font_;
-    HGDIOBJ previousFont_;
+    GdiObject font_;
+    std::optional<SelectedObject> fontSelected_;   // after font_: deselected before it is deleted
     int tabStops_[2];
 };
 

@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "reports/name_matcher.h"
 #include "text/first_index_table.h"
 #include "text/integers.h"
 #include "text/utf8.h"
@@ -92,16 +91,6 @@ LocalDateTime ParseReportDate(const std::string& text, const MonthNames& localeM
     t.second = DateNumber(CutField(rest, 's', 0));
     if (!IsValid(t)) throw InvalidReport();
     return t;
-}
-
-bool SameDate(const LocalDateTime& date1, const LocalDateTime& date2, const DateTolerance& tolerance) {
-    return date1 == date2 || SameTime(SecondsSince1970(date1), SecondsSince1970(date2), tolerance);
-}
-
-bool SameTime(std::int64_t seconds1, std::int64_t seconds2, const DateTolerance& tolerance) {
-    const std::int64_t apart = std::abs(seconds1 - seconds2);
-    if (apart <= tolerance.seconds) return true;
-    return tolerance.ignoreHourShift && std::abs(apart - 3600) <= tolerance.seconds;
 }
 
 ReportDifferences FindDifferences(const Report& report1, const Report& report2, const NameKey& key,

@@ -2,25 +2,13 @@
 // whose dates differ, laid out as the text of the report window.
 #pragma once
 
-#include <cstdint>
-#include <functional>
-#include <stdexcept>
 #include <string>
 
+#include "listing/date_tolerance.h"
 #include "listing/listing_date.h"
 #include "listing/listing_state.h"
+#include "listing/name_matcher.h"
 #include "reports/report_file.h"
-
-// Any failure of a comparison: a report that cannot be read, has no header line, or holds a date
-// that does not parse on a file present in both reports.
-class InvalidReport : public std::runtime_error {
-public:
-    InvalidReport() : std::runtime_error("L'un des 2 rapports est invalide !") {}
-};
-
-// The key under which a file name is looked up: two names are the same file exactly when their keys
-// are equal (the user's locale, letter case ignored).
-using NameKey = std::function<std::string(const std::string& name)>;
 
 // 1 to 12 for the French month names (exact bytes, lower case), 0 for any other text.
 int FrenchMonthNumber(const std::string& name);
@@ -38,20 +26,6 @@ struct ReportDifferences {
     bool None() const { return onlyIn1.empty() && onlyIn2.empty() && modified.empty(); }
     bool operator==(const ReportDifferences&) const = default;
 };
-
-// What two dates of a file may differ by and still be the same date. By default nothing: the dates
-// must be equal.
-struct DateTolerance {
-    int seconds = 0;               // dates at most this far apart are the same (copies between file systems)
-    bool ignoreHourShift = false;  // dates exactly one hour apart, give or take `seconds`, are the same
-                                   // (a report made in winter against one made in summer)
-    bool operator==(const DateTolerance&) const = default;
-};
-
-// Whether two dates are the same date under the tolerance.
-bool SameDate(const LocalDateTime& date1, const LocalDateTime& date2, const DateTolerance& tolerance);
-// The same for two times in seconds since 1 January 1970.
-bool SameTime(std::int64_t seconds1, std::int64_t seconds2, const DateTolerance& tolerance);
 
 // Each name of report 1 is matched with the first name of report 2 that has the same key; lookups
 // are hashed, so the work grows linearly. Dates are read only for matched names, and the tolerance

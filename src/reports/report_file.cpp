@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "reports/report_comparison.h"
 #include "text/utf8.h"
 
 std::string ReportHeader(const std::string& folderLabel, const std::string& nowDateText) {

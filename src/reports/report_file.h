@@ -5,12 +5,20 @@
 
 #include <cstddef>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "listing/listed_file.h"
 #include "listing/listing_state.h"
+
+// Any failure of a comparison: a report that cannot be read, has no header line, or holds a date
+// that does not parse on a file present in both reports.
+class InvalidReport : public std::runtime_error {
+public:
+    InvalidReport() : std::runtime_error("L'un des 2 rapports est invalide !") {}
+};
 
 // The header: the folder label, " - " and the moment of the report as a listing date text.
 std::string ReportHeader(const std::string& folderLabel, const std::string& nowDateText);

@@ -32,3 +32,16 @@ std::int64_t DaysSince1970(std::int64_t year, int month, int day) {
 std::int64_t SecondsSince1970(const LocalDateTime& t) {
     return DaysSince1970(t.year, t.month, t.day) * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
 }
+
+std::int64_t SecondsSince1970FromTicks(std::int64_t ticks) {
+    const std::int64_t seconds = ticks / TicksPerSecond - (ticks % TicksPerSecond < 0 ? 1 : 0);
+    return seconds - SecondsFrom1601To1970;
+}
+
+std::int64_t TicksFromSecondsSince1970(std::int64_t seconds) {
+    std::int64_t ticks;
+    if (__builtin_add_overflow(seconds, SecondsFrom1601To1970, &ticks) ||
+        __builtin_mul_overflow(ticks, TicksPerSecond, &ticks))
+        return seconds < 0 ? INT64_MIN : INT64_MAX;
+    return ticks;
+}

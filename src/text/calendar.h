@@ -23,6 +23,16 @@ int DaysInMonth(std::int64_t year, int month);
 // A month of 1 to 12 and a day that the month has.
 bool IsValidDate(std::int64_t year, int month, int day);
 
+// File times count 100-nanosecond ticks since 1 January 1601 (UTC for the file system's own dates);
+// the inventories and MLSD count seconds since 1 January 1970.
+inline constexpr std::int64_t TicksPerSecond = 10'000'000;
+inline constexpr std::int64_t SecondsFrom1601To1970 = 11'644'473'600;
+
+// Seconds since 1 January 1970 of a tick count, the fraction of a second dropped (rounded down).
+std::int64_t SecondsSince1970FromTicks(std::int64_t ticks);
+// The tick count of seconds since 1 January 1970; beyond the range of ticks, the nearest end of it.
+std::int64_t TicksFromSecondsSince1970(std::int64_t seconds);
+
 // Seconds from 1 January 1970 0:00 to the date and time of a valid date (negative before), on the
 // calendar alone: no time zone.
 std::int64_t SecondsSince1970(const LocalDateTime& t);

@@ -5,10 +5,7 @@
 namespace {
 
 int DigitValue(char c, int base) {
-    int value = -1;
-    if (c >= '0' && c <= '9') value = c - '0';
-    else if (c >= 'a' && c <= 'f') value = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
+    const int value = HexDigitValue(c);
     return value < base ? value : -1;
 }
 
@@ -76,3 +73,13 @@ std::optional<std::int32_t> ReadSystemInteger(std::string_view text) {
     if (value > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
     return static_cast<std::int32_t>(value);
 }
+
+int HexDigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+char LowerHexDigit(unsigned value) { return "0123456789abcdef"[value & 15]; }
+char CapitalHexDigit(unsigned value) { return "0123456789ABCDEF"[value & 15]; }

@@ -18,3 +18,9 @@ std::optional<std::int64_t> ReadSpacedInteger(std::string_view text);
 // As the system's text-to-integer conversion reads it: leading spaces, an optional sign, then
 // decimal digits, or hexadecimal digits after "$" or "0x"; within 32 bits.
 std::optional<std::int32_t> ReadSystemInteger(std::string_view text);
+
+// The value of a hexadecimal digit, in either case; -1 for any other byte.
+int HexDigitValue(char c);
+// The hexadecimal digit of a value of 0 to 15: "0123456789abcdef", or in capitals.
+char LowerHexDigit(unsigned value);
+char CapitalHexDigit(unsigned value);

@@ -19,6 +19,15 @@ StringList SplitAllTextLines(std::string_view text);
 // The text after the last of the given separator bytes (the whole text when it holds none).
 std::string TextAfterLast(const std::string& text, const char* separators);
 
+// ASCII letters in lower case, every other byte as it is (protocol words, host names, extensions:
+// texts whose case is ASCII's alone).
+char LowerAscii(char c);
+std::string LowerAscii(std::string_view text);
+// Whether text starts or ends with the other text, ASCII letters in either case ("FTP://h" starts
+// with "ftp://", "Rapport.RAP" ends with ".rap").
+bool StartsWithIgnoringAsciiCase(std::string_view text, std::string_view start);
+bool EndsWithIgnoringAsciiCase(std::string_view text, std::string_view end);
+
 // The text without the spaces and control characters (bytes 0 to 32) at both ends.
 std::string_view Trimmed(std::string_view text);
 

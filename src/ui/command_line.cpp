@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "text/strings.h"
+
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -35,13 +37,4 @@ std::vector<std::string> ProgramArguments(const std::string& commandLine) {
     }
 }
 
-bool NamesReport(const std::string& argument) {
-    const auto dot = argument.find_last_of('.');
-    if (dot == std::string::npos) return false;
-    const auto separator = argument.find_last_of("\\:");
-    if (separator != std::string::npos && separator > dot) return false;
-    std::string extension = argument.substr(dot);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-    return extension == ".rap";
-}
+bool NamesReport(const std::string& argument) { return EndsWithIgnoringAsciiCase(argument, ".rap"); }

@@ -38,25 +38,6 @@ ProgramDialogs::ProgramDialogs(TListingState& state, Prompts& prompts, const std
       report(state, prompts),
       ftpChooser(prompts, ftpParamsPath) {}
 
-// While a walk or a rendering runs, the commands that would start another one are disabled.
-class TForm1::BusyScope {
-public:
-    explicit BusyScope(TForm1& form) : form_(form) {
-        if (form_.busy_++ > 0) return;
-        form_.RememberFocus();
-        form_.SetCommandsEnabled(false);
-    }
-    ~BusyScope() {
-        if (--form_.busy_ > 0) return;
-        form_.SetCommandsEnabled(true);
-        form_.RegainFocus();   // disabling the control that had the focus took it away
-        if (form_.closeWhenIdle_) PostMessageW(form_.hwnd_, WM_CLOSE, 0, 0);
-    }
-
-private:
-    TForm1& form_;
-};
-
 TForm1::TForm1(TListingState& state, Prompts& prompts, Dialogs dialogs, std::string settingsPath)
     : state_(state), prompts_(prompts), dialogs_(dialogs), settingsPath_(std::move(settingsPath)) {
     pump = [this, queue = UiPump()]() mutable {
@@ -408,15 +389,7 @@ void TForm1::ShowNewListing() {
         ShowListing();
 }
 
-DisplayOptions TForm1::CurrentOptions() const {
-    DisplayOptions options;
-    options.pathForm = RadioGroup1.ItemIndex();
-    options.showDates = CheckBox1.Checked();
-    options.hideExtensions = CheckBox3.Checked();
-    options.showDigests = CheckBox2.Checked();
-    options.forwardSlashes = CheckBox4.Checked();
-    return options;
-}
+DisplayOptions TForm1::CurrentOptions() const { return DisplayOptionsOf(CurrentSettings(), CheckBox2.Checked()); }
 
 // Renders, first computing the digests that "Ajouter les MD5" needs and the lists lack; renders
 // again when an option changed meanwhile.
@@ -504,16 +477,7 @@ std::vector<std::string> TForm1::MemoLines() const { return Memo1.Lines(); }
 void TForm1::Button2Click() {
     cancel_.Reset();
     ShowListing();
-    const std::string text = Memo1.Text();
-    std::vector<std::string> lines = SplitTextLines(text);
-    const std::string prefix = Edit1.Text(), suffix = Edit2.Text();
-    std::string result;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i > 0) result += "\r\n";
-        result += prefix + lines[i] + suffix;
-    }
-    if (!text.empty() && (text.back() == '\n' || text.back() == '\r')) result += "\r\n";
-    Memo1.SetText(result);
+    Memo1.SetText(WithWordsAroundLines(Memo1.Text(), Edit1.Text(), Edit2.Text()));
 }
 
 void TForm1::Button3Click() {
@@ -554,6 +518,11 @@ void TForm1::Button6Click() {
         return;
     }
     dialogs_.report.ShowReport(hwnd_);
+}
+
+// A close asked during a walk or a rendering comes once it has unwound.
+void TForm1::OnNoLongerBusy() {
+    if (closeWhenIdle_) PostMessageW(hwnd_, WM_CLOSE, 0, 0);
 }
 
 void TForm1::SetCommandsEnabled(bool enabled) {

@@ -78,7 +78,6 @@ public:
     // Runs once the window is gone (the program ends its message loop there).
     std::function<void()> onClosed;
 
-    bool Busy() const { return busy_ > 0; }
     // Whether "Annuler" or a close asked the walk or rendering under way to stop; cleared by each
     // command that begins one.
     bool CancelRequested() const { return cancel_.Requested(); }
@@ -87,9 +86,10 @@ protected:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnCloseRequest() override;
     void OnResize(int clientWidth, int clientHeight) override;
+    void SetCommandsEnabled(bool enabled) override;
+    void OnNoLongerBusy() override;
 
 private:
-    class BusyScope;
     DisplayOptions CurrentOptions() const;
     DisplaySettings CurrentSettings() const;
     void ApplySettings(const DisplaySettings& settings);
@@ -112,7 +112,6 @@ private:
     void RenderOnOptionChange();
     void WalkLocalFolder(const std::string& folder);
     WalkOptions LocalWalkOptions() const;
-    void SetCommandsEnabled(bool enabled);
     void FormClose();
     std::vector<std::string> MemoLines() const;
 
@@ -125,7 +124,6 @@ private:
     StringList settingsLinesAfterOurs_;   // lines of params.conf after the settings, written back as they were
     RECT startPlace_{};   // the window's place when made: centred, at its first size
     CancelToken cancel_;
-    int busy_ = 0;
     bool renderAgain_ = false;
     bool closeWhenIdle_ = false;
 };

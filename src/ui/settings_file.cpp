@@ -39,6 +39,16 @@ StringList SettingsFileLines(const DisplaySettings& s) {
     return lines;
 }
 
+DisplayOptions DisplayOptionsOf(const DisplaySettings& settings, bool showDigests) {
+    DisplayOptions options;
+    options.pathForm = settings.pathForm;
+    options.showDates = settings.dates;
+    options.hideExtensions = settings.hideExtensions;
+    options.showDigests = showDigests;
+    options.forwardSlashes = settings.forwardSlashes;
+    return options;
+}
+
 DisplaySettings RestoreSettings(const StringList& lines, DisplaySettings current) {
     if (lines.size() > 0) {
         if (const auto index = ReadSpacedInteger(lines[0]))

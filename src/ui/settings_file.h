@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "listing/line_composition.h"
 #include "listing/listing_state.h"
 
 // The main window's normal place (in the system's workspace pixels) and whether it is maximised.
@@ -24,6 +25,10 @@ struct DisplaySettings {
 };
 
 StringList SettingsFileLines(const DisplaySettings& settings);
+
+// The options of the listing's lines that the settings choose, with the digests shown or not
+// ("Ajouter les MD5" is not kept in the file).
+DisplayOptions DisplayOptionsOf(const DisplaySettings& settings, bool showDigests);
 
 // The settings after applying the file's lines one by one to current: a first line that is not
 // an integer leaves the path form as it was, one out of range is brought to -1 or 3; a missing

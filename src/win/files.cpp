@@ -23,18 +23,17 @@ ReplacingFileWriter::ReplacingFileWriter(const std::string& path)
     : path_(path), target_(SystemPath(path)),
       temporary_(target_ + L"." + std::to_wstring(GetCurrentProcessId()) + L".tmp"),
       file_(CreateFileW(temporary_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)) {
-    if (file_ == INVALID_HANDLE_VALUE) ::Fail(path_, GetLastError());
+    if (!file_) ::Fail(path_, GetLastError());
 }
 
 ReplacingFileWriter::~ReplacingFileWriter() {
-    if (file_ == INVALID_HANDLE_VALUE) return;
-    CloseHandle(file_);
+    if (!file_) return;
+    file_.Reset();
     DeleteFileW(temporary_.c_str());
 }
 
 void ReplacingFileWriter::Fail(unsigned long error) {
-    CloseHandle(file_);
-    file_ = INVALID_HANDLE_VALUE;
+    file_.Reset();
     DeleteFileW(temporary_.c_str());
     ::Fail(path_, error);
 }
@@ -43,7 +42,7 @@ void ReplacingFileWriter::Write(std::string_view bytes) {
     while (!bytes.empty()) {
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 24));
         DWORD written = 0;
-        if (!WriteFile(file_, bytes.data(), chunk, &written, nullptr) || written != chunk)
+        if (!WriteFile(file_.Get(), bytes.data(), chunk, &written, nullptr) || written != chunk)
             Fail(GetLastError() ? GetLastError() : ERROR_WRITE_FAULT);
         bytes.remove_prefix(written);
     }
@@ -51,13 +50,12 @@ void ReplacingFileWriter::Write(std::string_view bytes) {
 
 void ReplacingFileWriter::Restart() {
     LARGE_INTEGER start{};
-    if (!SetFilePointerEx(file_, start, nullptr, FILE_BEGIN) || !SetEndOfFile(file_)) Fail(GetLastError());
+    if (!SetFilePointerEx(file_.Get(), start, nullptr, FILE_BEGIN) || !SetEndOfFile(file_.Get())) Fail(GetLastError());
 }
 
 void ReplacingFileWriter::Commit() {
-    if (!FlushFileBuffers(file_)) Fail(GetLastError());
-    CloseHandle(file_);
-    file_ = INVALID_HANDLE_VALUE;
+    if (!FlushFileBuffers(file_.Get())) Fail(GetLastError());
+    file_.Reset();
     if (!MoveFileExW(temporary_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         const DWORD error = GetLastError();
         DeleteFileW(temporary_.c_str());
@@ -83,13 +81,13 @@ std::optional<std::vector<std::string>> ReadOwnTextFileLines(const std::string& 
 }
 
 std::optional<std::string> ReadFileBytes(const std::string& path) {
-    HANDLE file = CreateFileW(SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+    const UniqueHandle file(CreateFileW(SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file) return std::nullopt;
     // Read straight into a text of the file's size (a file that grows meanwhile is read to its end):
     // large reports and inventories are neither copied through a buffer nor grown step by step.
     LARGE_INTEGER size{};
-    GetFileSizeEx(file, &size);
+    GetFileSizeEx(file.Get(), &size);
     std::string bytes(static_cast<std::size_t>(std::max<LONGLONG>(size.QuadPart, 0)) + 1, '\0');
     std::size_t filled = 0;
     bool ok = true;
@@ -97,11 +95,10 @@ std::optional<std::string> ReadFileBytes(const std::string& path) {
         if (filled == bytes.size()) bytes.resize(bytes.size() * 2);
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - filled, 1u << 24));
         DWORD got = 0;
-        ok = ReadFile(file, bytes.data() + filled, chunk, &got, nullptr);
+        ok = ReadFile(file.Get(), bytes.data() + filled, chunk, &got, nullptr);
         if (!ok || got == 0) break;
         filled += got;
     }
-    CloseHandle(file);
     if (!ok) return std::nullopt;
     bytes.resize(filled);
     return bytes;

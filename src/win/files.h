@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "win/handles.h"
+
 // The bytes of a file, or nothing when it cannot be read.
 std::optional<std::string> ReadFileBytes(const std::string& path);
 
@@ -46,5 +48,5 @@ private:
     std::string path_;
     std::wstring target_;
     std::wstring temporary_;
-    void* file_;
+    UniqueHandle file_;
 };

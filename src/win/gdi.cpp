@@ -3,13 +3,13 @@
 #include <map>
 #include <tuple>
 
+#include "win/handles.h"
 #include "win/text_encoding.h"
 
 int Scale(int pixels) {
     static const int dpi = [] {
-        HDC screen = GetDC(nullptr);
-        const int value = GetDeviceCaps(screen, LOGPIXELSY);
-        ReleaseDC(nullptr, screen);
+        const WindowDc screen(nullptr);
+        const int value = GetDeviceCaps(screen.Get(), LOGPIXELSY);
         return value > 0 ? value : 96;
     }();
     return MulDiv(pixels, dpi, 96);
@@ -37,12 +37,10 @@ HBRUSH SolidBrush(COLORREF colour) {
 }
 
 int TextWidth(const std::string& text, HFONT font) {
-    HDC dc = GetDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, font);
+    const WindowDc screen(nullptr);
+    const SelectedObject selected(screen.Get(), font);
     const std::wstring wide = Utf8ToWide(text);
     SIZE size{};
-    GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
-    SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
+    GetTextExtentPoint32W(screen.Get(), wide.c_str(), static_cast<int>(wide.size()), &size);
     return size.cx;
 }

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "win/file_time.h"
 #include "win/text_encoding.h"
 
 MonthNames UserMonthNames() {
@@ -18,10 +19,13 @@ std::int64_t CurrentUtcToLocalTicks() {
     FILETIME utc, local;
     GetSystemTimeAsFileTime(&utc);
     if (!FileTimeToLocalFileTime(&utc, &local)) return 0;
-    auto ticks = [](const FILETIME& t) {
-        return static_cast<std::int64_t>((std::uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime);
-    };
-    return ticks(local) - ticks(utc);
+    return TicksOf(local) - TicksOf(utc);
+}
+
+std::int64_t UtcNowSeconds() {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    return SecondsSince1970FromTicks(TicksOf(now));
 }
 
 std::string LocaleNameKey(const std::string& name) {

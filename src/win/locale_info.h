@@ -11,6 +11,9 @@ MonthNames UserMonthNames();
 // The local date and time of the moment, to the second: the program's one reading of the clock's date.
 LocalDateTime LocalNow();
 
+// The moment in seconds since 1 January 1970, UTC.
+std::int64_t UtcNowSeconds();
+
 // Local time minus UTC, in file-time ticks, as in force now (daylight saving included).
 std::int64_t CurrentUtcToLocalTicks();
 

@@ -5,6 +5,7 @@
 #include <shlobj.h>
 
 #include "win/files.h"
+#include "win/handles.h"
 #include "win/system_paths.h"
 #include "win/text_encoding.h"
 
@@ -18,11 +19,9 @@ std::string ApplicationDataFolder() {
         value.resize(GetEnvironmentVariableW(L"APPDATA", value.data(), size));
         if (!value.empty()) return WideToUtf8(value);
     }
-    PWSTR known = nullptr;
-    std::string folder;
-    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &known))) folder = WideToUtf8(known);
-    CoTaskMemFree(known);
-    return folder;
+    CoTaskMem<PWSTR> known;
+    if (FAILED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, known.Put()))) return {};
+    return WideToUtf8(known.Get());
 }
 
 std::string DecideSettingsFolder() {
@@ -46,11 +45,9 @@ std::string ChooseSettingsFolder(const std::string& programFolder, bool programF
 bool FolderIsWritable(const std::string& folder) {
     const std::wstring probe =
         SystemPath(folder + "\\varnolet-essai-" + std::to_string(GetCurrentProcessId()) + ".tmp");
-    HANDLE file = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    CloseHandle(file);
-    return true;
+    const UniqueHandle file(CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    return file.Valid();
 }
 
 std::string SettingsFolder() {

@@ -4,21 +4,16 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "win/text_encoding.h"
 
 namespace {
 
-// A text the shell allocated, freed when it goes.
-struct ShellText {
-    PWSTR text = nullptr;
-    ~ShellText() { CoTaskMemFree(text); }
-};
-
 std::wstring NameOf(PCIDLIST_ABSOLUTE pidl, SIGDN form) {
-    ShellText name;
-    if (FAILED(SHGetNameFromIDList(pidl, form, &name.text)) || !name.text) return {};
-    return name.text;
+    CoTaskMem<PWSTR> name;
+    if (FAILED(SHGetNameFromIDList(pidl, form, name.Put())) || !name.Get()) return {};
+    return name.Get();
 }
 
 int IconOf(PCIDLIST_ABSOLUTE pidl, UINT flags) {
@@ -34,40 +29,36 @@ HIMAGELIST SystemSmallIcons() {
         SHGetFileInfoW(L"C:\\", 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
 }
 
-IShellFolder* BindFolder(PCIDLIST_ABSOLUTE pidl) {
-    IShellFolder* desktop = nullptr;
-    if (FAILED(SHGetDesktopFolder(&desktop))) return nullptr;
+ComPtr<IShellFolder> BindFolder(PCIDLIST_ABSOLUTE pidl) {
+    ComPtr<IShellFolder> desktop;
+    if (FAILED(SHGetDesktopFolder(desktop.Put()))) return {};
     if (ILIsEmpty(pidl)) return desktop;
-    IShellFolder* folder = nullptr;
-    desktop->BindToObject(pidl, nullptr, IID_IShellFolder, reinterpret_cast<void**>(&folder));
-    desktop->Release();
+    ComPtr<IShellFolder> folder;
+    desktop->BindToObject(pidl, nullptr, IID_IShellFolder, reinterpret_cast<void**>(folder.Put()));
     return folder;
 }
 
 // One subfolder as the shell enumerates it, with its identity relative to its parent.
 struct Subfolder {
-    PITEMID_CHILD child;
+    CoTaskMem<PITEMID_CHILD> child;
     bool hasSubfolders;
 };
 
 std::vector<Subfolder> SubfoldersOf(IShellFolder& folder, HWND owner) {
     std::vector<Subfolder> subfolders;
-    IEnumIDList* enumerator = nullptr;
-    if (folder.EnumObjects(owner, SHCONTF_FOLDERS, &enumerator) != S_OK || !enumerator) return subfolders;
-    PITEMID_CHILD child = nullptr;
-    while (enumerator->Next(1, &child, nullptr) == S_OK) {
+    ComPtr<IEnumIDList> enumerator;
+    if (folder.EnumObjects(owner, SHCONTF_FOLDERS, enumerator.Put()) != S_OK || !enumerator) return subfolders;
+    for (;;) {
+        CoTaskMem<PITEMID_CHILD> child;
+        if (enumerator->Next(1, child.Put(), nullptr) != S_OK) break;
         SFGAOF attributes = SFGAO_FOLDER | SFGAO_HASSUBFOLDER;
-        PCUITEMID_CHILD children[] = {child};
-        if (FAILED(folder.GetAttributesOf(1, children, &attributes)) || !(attributes & SFGAO_FOLDER)) {
-            CoTaskMemFree(child);
-            continue;
-        }
-        subfolders.push_back({child, (attributes & SFGAO_HASSUBFOLDER) != 0});
+        PCUITEMID_CHILD children[] = {child.Get()};
+        if (FAILED(folder.GetAttributesOf(1, children, &attributes)) || !(attributes & SFGAO_FOLDER)) continue;
+        subfolders.push_back({std::move(child), (attributes & SFGAO_HASSUBFOLDER) != 0});
     }
-    enumerator->Release();
     // The shell's own order, as its windows show it.
     std::stable_sort(subfolders.begin(), subfolders.end(), [&folder](const Subfolder& a, const Subfolder& b) {
-        return static_cast<short>(HRESULT_CODE(folder.CompareIDs(0, a.child, b.child))) < 0;
+        return static_cast<short>(HRESULT_CODE(folder.CompareIDs(0, a.child.Get(), b.child.Get()))) < 0;
     });
     return subfolders;
 }
@@ -86,21 +77,24 @@ private:
 
 ShellTree::~ShellTree() {
     if (hwnd_) DestroyWindow(hwnd_);
-    for (PIDLIST_ABSOLUTE pidl : pidls_) CoTaskMemFree(pidl);
+    pidls_.clear();
     if (comStarted_) CoUninitialize();
 }
 
 void ShellTree::Fill() {
     comStarted_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
     SendMessageW(hwnd_, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(SystemSmallIcons()));
-    PIDLIST_ABSOLUTE desktop = nullptr;
-    if (FAILED(SHGetFolderLocation(nullptr, CSIDL_DESKTOP, nullptr, 0, &desktop))) return;
-    root_ = AddItem(TVI_ROOT, desktop, NameOf(desktop, SIGDN_NORMALDISPLAY), true);
+    CoTaskMem<PIDLIST_ABSOLUTE> desktop;
+    if (FAILED(SHGetFolderLocation(nullptr, CSIDL_DESKTOP, nullptr, 0, desktop.Put()))) return;
+    const std::wstring name = NameOf(desktop.Get(), SIGDN_NORMALDISPLAY);
+    root_ = AddItem(TVI_ROOT, std::move(desktop), name, true);
     Expand(root_);
 }
 
-HTREEITEM ShellTree::AddItem(HTREEITEM parent, PIDLIST_ABSOLUTE pidl, const std::wstring& name, bool hasSubfolders) {
-    pidls_.push_back(pidl);
+HTREEITEM ShellTree::AddItem(HTREEITEM parent, CoTaskMem<PIDLIST_ABSOLUTE> owned, const std::wstring& name,
+                             bool hasSubfolders) {
+    const PIDLIST_ABSOLUTE pidl = owned.Get();
+    pidls_.push_back(std::move(owned));
     TVINSERTSTRUCTW insert{};
     insert.hParent = parent;
     insert.hInsertAfter = TVI_LAST;
@@ -117,16 +111,14 @@ void ShellTree::FillChildren(HTREEITEM item) {
     if (!filled_.insert(item).second) return;
     WaitCursor wait;
     PCIDLIST_ABSOLUTE parent = PidlOf(item);
-    IShellFolder* folder = BindFolder(parent);
     std::vector<Subfolder> subfolders;
-    if (folder) {
-        subfolders = SubfoldersOf(*folder, GetParent(hwnd_));
-        folder->Release();
-    }
-    for (const Subfolder& subfolder : subfolders) {
-        PIDLIST_ABSOLUTE pidl = ILCombine(parent, subfolder.child);
-        CoTaskMemFree(subfolder.child);
-        if (pidl) AddItem(item, pidl, NameOf(pidl, SIGDN_NORMALDISPLAY), subfolder.hasSubfolders);
+    if (const ComPtr<IShellFolder> folder = BindFolder(parent)) subfolders = SubfoldersOf(*folder.Get(), GetParent(hwnd_));
+    for (Subfolder& subfolder : subfolders) {
+        CoTaskMem<PIDLIST_ABSOLUTE> pidl(ILCombine(parent, subfolder.child.Get()));
+        subfolder.child = {};
+        if (!pidl.Get()) continue;
+        const std::wstring name = NameOf(pidl.Get(), SIGDN_NORMALDISPLAY);
+        AddItem(item, std::move(pidl), name, subfolder.hasSubfolders);
     }
     if (subfolders.empty()) {
         // No subfolder after all: the item loses its button.
@@ -183,8 +175,9 @@ std::string ShellTree::SelectedPath() const {
 }
 
 bool ShellTree::SelectPath(const std::string& path) {
-    PIDLIST_ABSOLUTE target = nullptr;
-    if (!root_ || FAILED(SHParseDisplayName(Utf8ToWide(path).c_str(), nullptr, &target, 0, nullptr))) return false;
+    CoTaskMem<PIDLIST_ABSOLUTE> owned;
+    if (!root_ || FAILED(SHParseDisplayName(Utf8ToWide(path).c_str(), nullptr, owned.Put(), 0, nullptr))) return false;
+    const PCIDLIST_ABSOLUTE target = owned.Get();
     HTREEITEM item = root_;
     while (item && !ILIsEqual(PidlOf(item), target)) {
         FillChildren(item);
@@ -199,7 +192,6 @@ bool ShellTree::SelectPath(const std::string& path) {
         if (next) SendMessageW(hwnd_, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item));
         item = next;
     }
-    CoTaskMemFree(target);
     if (!item) return false;
     SendMessageW(hwnd_, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
     SendMessageW(hwnd_, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(item));

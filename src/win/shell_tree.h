@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "win/handles.h"
 #include "win/window.h"
 
 class ShellTree : public Control {
@@ -39,11 +40,11 @@ public:
 
 private:
     LRESULT OnNotify(const NMHDR& header) override;
-    HTREEITEM AddItem(HTREEITEM parent, PIDLIST_ABSOLUTE pidl, const std::wstring& name, bool hasSubfolders);
+    HTREEITEM AddItem(HTREEITEM parent, CoTaskMem<PIDLIST_ABSOLUTE> pidl, const std::wstring& name, bool hasSubfolders);
     void FillChildren(HTREEITEM item);
     PCIDLIST_ABSOLUTE PidlOf(HTREEITEM item) const;
 
-    std::vector<PIDLIST_ABSOLUTE> pidls_;   // owned, freed with the tree
+    std::vector<CoTaskMem<PIDLIST_ABSOLUTE>> pidls_;   // freed with the tree
     std::set<HTREEITEM> filled_;
     HTREEITEM root_ = nullptr;
     bool comStarted_ = false;

@@ -25,10 +25,12 @@ int RunMessageLoop() {
     return static_cast<int>(message.wParam);
 }
 
+UiPump::UiPump(Clock clockMs) : clockMs_(clockMs ? clockMs : +[] { return static_cast<std::uint64_t>(GetTickCount64()); }) {}
+
 bool UiPump::operator()() {
-    const std::uint64_t now = GetTickCount64();
+    const std::uint64_t now = clockMs_();
     if (now - lastLook_ < TimeSliceMs) return false;
     RunPendingMessages();
-    lastLook_ = GetTickCount64();
+    lastLook_ = clockMs_();
     return true;
 }

@@ -14,9 +14,14 @@ int RunMessageLoop();
 // passed since it last did (looking costs far more than an entry), and never sleeps.
 class UiPump {
 public:
+    // The milliseconds of a steady clock; the system's (GetTickCount64) by default.
+    using Clock = std::uint64_t (*)();
+    explicit UiPump(Clock clockMs = nullptr);
+
     // True when it looked at the queue during this call.
     bool operator()();
 
 private:
+    Clock clockMs_;
     std::uint64_t lastLook_ = 0;
 };

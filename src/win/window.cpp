@@ -590,3 +590,16 @@ LRESULT CALLBACK Window::WindowProcedure(HWND hwnd, UINT message, WPARAM wParam,
     Guarded([&] { result = self->HandleMessage(message, wParam, lParam); });
     return result;
 }
+
+BusyScope::BusyScope(Window& window) : window_(window) {
+    if (window_.busy_++ > 0) return;
+    window_.RememberFocus();
+    window_.SetCommandsEnabled(false);
+}
+
+BusyScope::~BusyScope() {
+    if (--window_.busy_ > 0) return;
+    window_.SetCommandsEnabled(true);
+    window_.RegainFocus();
+    window_.OnNoLongerBusy();
+}

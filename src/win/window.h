@@ -185,7 +185,17 @@ public:
     // Notes the control that has the focus now, before something takes it away.
     void RememberFocus();
 
+    // Whether a command of the window runs (see BusyScope).
+    bool Busy() const { return busy_ > 0; }
+
 protected:
+    friend class BusyScope;
+    // Enables or disables the window's commands that would start a second walk, rendering or
+    // connection while one runs; nothing by default.
+    virtual void SetCommandsEnabled(bool /*enabled*/) {}
+    // The last command that ran has ended and its commands are enabled again.
+    virtual void OnNoLongerBusy() {}
+
     void CreateFrame(const FrameSpec& frame);
     // Creates controls; (x, y) of each entry are taken relative to (originX, originY).
     void CreateControls(const std::vector<ControlSpec>& layout, int originX = 0, int originY = 0);
@@ -226,4 +236,19 @@ private:
     std::map<HWND, Control*> controls_;
     int nextId_ = 100;
     bool inModalLoop_ = false;
+    int busy_ = 0;   // BusyScopes open
+};
+
+// While a command of a window runs (a walk, a rendering, a connection), the window's commands that
+// would start another are disabled; they come back when the outermost scope ends, failed or not,
+// and the focus with them (disabling the control that had it took it away). Scopes nest.
+class BusyScope {
+public:
+    explicit BusyScope(Window& window);
+    ~BusyScope();
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    Window& window_;
 };

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <map>
 #include <mutex>
 #include <random>
@@ -71,6 +72,7 @@ class TreeLister : public FtpFolderLister {
 public:
     TreeLister(const Tree& tree, unsigned seed, std::atomic<int>& listed) : tree_(tree), random_(seed), listed_(listed) {}
     StringList ListFolder(const std::string& path) override {
+        if (beforeListing_) beforeListing_();
         std::this_thread::sleep_for(std::chrono::microseconds(random_() % 2000));
         if (interrupted_) throw FtpError("interrompu");
         if (lose_ && lose_(path)) {
@@ -87,6 +89,7 @@ public:
 
     std::function<bool(const std::string& path)> lose_;
     std::function<void(const std::string& path)> hold_;   // runs before a listing is given
+    std::function<void()> beforeListing_;
 
 private:
     const Tree& tree_;
@@ -136,6 +139,9 @@ struct FtpParallelWalkTest : ::testing::Test {
         walked.facts = files.Facts();
         for (const ListedFile& file : files.files) EXPECT_EQ(file.digest, "") << file.path;
     }
+    // Set: no connection lists anything before the walk has told its first note (the connections
+    // refused at the start are told once every connection asked for was answered).
+    bool listAfterFirstNote = false;
 
     Walked Sequential(const Tree& tree, const std::string& folder = "") {
         RecordingSink files;
@@ -162,13 +168,22 @@ struct FtpParallelWalkTest : ::testing::Test {
                              [&] { pump(files); });
         walk.SetFilter(&filter);
         Walked walked;
-        walk.onNote = [&](const std::string& note) { walked.notes.push_back(note); };
+        std::promise<void> noteTold;
+        std::shared_future<void> firstNote = noteTold.get_future().share();
+        walk.onNote = [&](const std::string& note) {
+            walked.notes.push_back(note);
+            if (walked.notes.size() == 1) noteTold.set_value();
+        };
         auto accepted = std::make_shared<std::atomic<int>>(opened);
         auto seed = std::make_shared<std::atomic<unsigned>>(1);
         FtpWalkConnections with;
         auto first = std::make_unique<TreeLister>(tree, 0, listed);
         first->lose_ = lose;
         first->hold_ = hold;
+        const auto awaitFirstNote = [this, firstNote](TreeLister& lister) {
+            if (listAfterFirstNote) lister.beforeListing_ = [firstNote] { firstNote.wait_for(std::chrono::seconds(30)); };
+        };
+        awaitFirstNote(*first);
         with.first = std::move(first);
         with.wanted = connections;
         with.open = [&, accepted, seed, lose, hold](const std::atomic<bool>&) -> std::unique_ptr<FtpFolderLister> {
@@ -176,6 +191,7 @@ struct FtpParallelWalkTest : ::testing::Test {
             auto lister = std::make_unique<TreeLister>(tree, ++*seed, listed);
             lister->lose_ = lose;
             lister->hold_ = hold;
+            awaitFirstNote(*lister);
             return lister;
         };
         try {
@@ -238,6 +254,7 @@ TEST_F(FtpParallelWalkTest, TheFirstFailureInTheWalksOrderIsTheOneTold) {
 
 TEST_F(FtpParallelWalkTest, AServerThatRefusesConnectionsLowersTheirNumberAndTheListingIsWhole) {
     const Tree tree = SampleTree();
+    listAfterFirstNote = true;   // however late the refusals come, the walk has not ended by then
     const Walked parallel = Parallel(tree, 8, "", 2);
     EXPECT_EQ(parallel.error, "");
     EXPECT_EQ(parallel.paths, Sequential(tree).paths);

@@ -127,3 +127,28 @@ TEST(LineComposition, TheListingTextIsEveryLineEndedByCrLf) {
         EXPECT_EQ(ComposeListingText(state, o), ComposeLine(state, 0, o) + "\r\n" + ComposeLine(state, 1, o) + "\r\n");
     EXPECT_EQ(ComposeListingText(TListingState{}, DisplayOptions{}), "");
 }
+
+TEST(LineComposition, WordsAroundTheLinesOfAnyText) {
+    const struct {
+        const char* text;
+        const char* withWords;
+    } cases[] = {
+        {"", ""},
+        {"a\r\nb\r\n", "<a>\r\n<b>\r\n"},
+        {"a\nb", "<a>\r\n<b>"},                  // typed text: no line end at its end, none added
+        {"a\r\rb\r", "<a>\r\n<>\r\n<b>\r\n"},
+        {"\r\n", "<>\r\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(WithWordsAroundLines(c.text, "<", ">"), c.withWords) << c.text;
+    EXPECT_EQ(WithWordsAroundLines("a\r\nb", "", ""), "a\r\nb");
+
+    // Of a listing, the listing composed with the words.
+    TListingState state = OneFile("C:\\Data", false, "C:\\Data\\a.txt", false);
+    state.FilePaths.push_back("C:\\Data\\sub\\été.doc");
+    state.FileDates.push_back("1 janvier 2010 0h 0mn 0s");
+    DisplayOptions options{RelativePath, true, false, false, true, "", ""};
+    const std::string plain = ComposeListingText(state, options);
+    options.prefix = "copy ";
+    options.suffix = " D:\\";
+    EXPECT_EQ(WithWordsAroundLines(plain, options.prefix, options.suffix), ComposeListingText(state, options));
+}

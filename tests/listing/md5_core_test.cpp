@@ -1,5 +1,7 @@
 #include "listing/md5_core.h"
 
+#include "listing/digest_text.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -43,4 +45,17 @@ TEST(MD5Core, PaddingBoundaries) {
         const std::string message(length, 'a');
         EXPECT_EQ(MD5Hex(message.data(), message.size()), digest) << length;
     }
+}
+
+TEST(DigestText, ThirtyTwoHexadecimalDigitsInEitherCase) {
+    const std::pair<std::string, bool> cases[] = {
+        {MD5Hex("a", 1), true},
+        {"0CC175B9C0F1B6A831C399E269772661", true},
+        {"0cc175b9c0f1b6a831c399e26977266", false},     // 31 digits
+        {"0cc175b9c0f1b6a831c399e2697726611", false},   // 33
+        {"0cc175b9c0f1b6a831c399e26977266g", false},
+        {"", false},
+        {UnreadableDigest, false},
+    };
+    for (const auto& [text, digest] : cases) EXPECT_EQ(IsDigestText(text), digest) << text;
 }

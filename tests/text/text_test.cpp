@@ -107,6 +107,58 @@ TEST(Calendar, DaysOfEachMonth) {
     EXPECT_FALSE(IsValidDate(2023, 0, 1));
 }
 
+TEST(Calendar, FileTimeTicksAndSecondsSince1970) {
+    const struct {
+        std::int64_t ticks, seconds;
+    } cases[] = {
+        {0, -SecondsFrom1601To1970},                          // 1 January 1601
+        {SecondsFrom1601To1970 * TicksPerSecond, 0},          // 1 January 1970
+        {SecondsFrom1601To1970 * TicksPerSecond + 9'999'999, 0},   // the fraction is dropped
+        {SecondsFrom1601To1970 * TicksPerSecond - 1, -1},     // rounded down before 1970
+        {(SecondsFrom1601To1970 + 1'765'000'000) * TicksPerSecond, 1'765'000'000},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SecondsSince1970FromTicks(c.ticks), c.seconds) << c.ticks;
+        EXPECT_EQ(SecondsSince1970FromTicks(TicksFromSecondsSince1970(c.seconds)), c.seconds) << c.seconds;
+    }
+    EXPECT_EQ(TicksFromSecondsSince1970(0), 116'444'736'000'000'000);
+    EXPECT_EQ(SecondsSince1970({1970, 1, 2}), 86400);
+    // Beyond what ticks can count: the nearest end.
+    EXPECT_EQ(TicksFromSecondsSince1970(std::numeric_limits<std::int64_t>::max()), std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(TicksFromSecondsSince1970(std::numeric_limits<std::int64_t>::min()), std::numeric_limits<std::int64_t>::min());
+}
+
+TEST(Strings, AsciiLettersOnlyChangeCase) {
+    EXPECT_EQ(LowerAscii("FEAT MLSD Type=Dir;"), "feat mlsd type=dir;");
+    EXPECT_EQ(LowerAscii("ÃTÃ É"), "ÃtÃ É");   // É in UTF-8 and in Windows-1252 stay
+    EXPECT_EQ(LowerAscii("@[`{"), "@[`{");
+    const struct {
+        const char* text;
+        const char* end;
+        bool ends;
+    } cases[] = {
+        {"rapport.rap", ".rap", true},   {"RAPPORT.RAP", ".rap", true}, {"a.Csv", ".CSV", true},
+        {"rapport.rap.txt", ".rap", false}, {"rap", ".rap", false},      {"", "", true},
+        {"x.rÃp", ".rÃ¡p", false},   // only ASCII letters are folded
+    };
+    for (const auto& c : cases) EXPECT_EQ(EndsWithIgnoringAsciiCase(c.text, c.end), c.ends) << c.text;
+    EXPECT_TRUE(StartsWithIgnoringAsciiCase("FTP://h\xC3\xB4te", "ftp://"));
+    EXPECT_FALSE(StartsWithIgnoringAsciiCase("ftp:/", "ftp://"));
+    EXPECT_FALSE(StartsWithIgnoringAsciiCase("sftp://h", "ftp://"));
+}
+
+TEST(IntegerReaders, HexadecimalDigitsBothWays) {
+    const std::string digits = "0123456789abcdef";
+    for (unsigned value = 0; value < 16; ++value) {
+        EXPECT_EQ(LowerHexDigit(value), digits[value]);
+        EXPECT_EQ(LowerAscii(CapitalHexDigit(value)), digits[value]);
+        EXPECT_EQ(HexDigitValue(LowerHexDigit(value)), static_cast<int>(value));
+        EXPECT_EQ(HexDigitValue(CapitalHexDigit(value)), static_cast<int>(value));
+    }
+    EXPECT_EQ(CapitalHexDigit(10), 'A');
+    for (const char other : {'g', 'G', '/', ':', '@', '`', ' ', '\0'}) EXPECT_EQ(HexDigitValue(other), -1) << other;
+}
+
 TEST(Strings, TrimmedDropsSpacesAndControlCharacters) {
     EXPECT_EQ(Trimmed(" \t PASSIVE\r\n"), "PASSIVE");
     EXPECT_EQ(Trimmed("  "), "");

@@ -69,3 +69,13 @@ TEST(SettingsFile, TheWindowsPlaceOnAnOptionalFifthLine) {
         EXPECT_EQ(RestoreSettings(lines, {}).window, std::nullopt) << fifth;
     }
 }
+
+TEST(SettingsFile, TheLinesOfTheListingFollowTheSettings) {
+    const DisplayOptions options = DisplayOptionsOf({RelativePath, true, true, true, WindowPlace{1, 2, 3, 4}}, true);
+    EXPECT_EQ(options.pathForm, RelativePath);
+    EXPECT_TRUE(options.showDates && options.hideExtensions && options.forwardSlashes && options.showDigests);
+    EXPECT_EQ(options.prefix + options.suffix, "");
+    const DisplayOptions plain = DisplayOptionsOf({}, false);
+    EXPECT_EQ(plain.pathForm, 0);
+    EXPECT_FALSE(plain.showDates || plain.hideExtensions || plain.forwardSlashes || plain.showDigests);
+}

@@ -88,16 +88,28 @@ TEST(ReplacingFileWriter, AWriterLeftWithoutCommitLeavesTheFileAndNoTemporary) {
     EXPECT_THROW(ReplacingFileWriter(folder / "absent\\liste.txt"), std::runtime_error);
 }
 
+// On a clock of the test's own: the slices are exact whatever the machine's load.
 TEST(UiPump, LooksAtTheQueueOncePerTimeSlice) {
-    UiPump pump;
+    static std::uint64_t nowMs = 1'000'000;
+    UiPump pump([] { return nowMs; });
     EXPECT_TRUE(pump());   // the first call looks
     PostThreadMessageW(GetCurrentThreadId(), WM_APP, 0, 0);
     int looks = 0;
-    for (int call = 0; call < 1000; ++call) looks += pump() ? 1 : 0;
-    // A thousand calls in a row fit in one or two slices of 15 ms.
-    EXPECT_LE(looks, 3);
-    Sleep(40);
+    for (int call = 0; call < 1000; ++call) {
+        if (call == 500) nowMs += 14;   // still within the slice
+        looks += pump() ? 1 : 0;
+    }
+    EXPECT_EQ(looks, 0);
+    MSG waiting;
+    EXPECT_TRUE(PeekMessageW(&waiting, nullptr, 0, 0, PM_NOREMOVE)) << "the message waits for the next slice";
+    ++nowMs;   // 15 ms since the last look
     EXPECT_TRUE(pump());
-    MSG left;
-    EXPECT_FALSE(PeekMessageW(&left, nullptr, 0, 0, PM_NOREMOVE)) << "the look handled the waiting message";
+    EXPECT_FALSE(PeekMessageW(&waiting, nullptr, 0, 0, PM_NOREMOVE)) << "the look handled the waiting message";
+    EXPECT_FALSE(pump());
+    nowMs += 15;
+    EXPECT_TRUE(pump());
+
+    // The system's clock by default: the first call looks.
+    UiPump system;
+    EXPECT_TRUE(system());
 }

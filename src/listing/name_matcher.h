@@ -3,13 +3,17 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "reports/report_comparison.h"
 #include "text/first_index_table.h"
+
+// The key under which a file name is looked up: two names are the same file exactly when their keys
+// are equal (the user's locale, letter case ignored).
+using NameKey = std::function<std::string(const std::string& name)>;
 
 class NameMatcher {
 public:
