@@ -43,9 +43,9 @@ std::optional<int> FtpConnectionsOf(std::string_view text) {
 
 struct FtpParallelWalk::Item {
     enum Kind { File, Subfolder, Failure, LeftOut } kind = File;
-    std::string text;   // File: the path; Failure: the message; LeftOut: the listing line as shown
+    ListedFile file;    // File: as the sink will have it
+    std::string text;   // Failure: the message; LeftOut: the listing line as shown
     std::string why;    // LeftOut: why the entry cannot be listed
-    FtpListEntry entry;
     std::size_t folder = 0;   // Subfolder: its index
 };
 
@@ -60,7 +60,7 @@ struct FtpParallelWalk::Folder {
     bool listed = false;
     bool failed = false;
     std::string error;
-    std::vector<Item> items;
+    std::deque<Item> items;   // those not yet put in the walk's order, first to come first
 };
 
 // ---- The connections' threads
@@ -310,10 +310,10 @@ private:
 
 // ---- The walk
 
-FtpParallelWalk::FtpParallelWalk(TListingState& state, FtpListParser& parser, const LocalDateTime& today,
-                                 const MonthNames& months, std::function<std::string(std::string_view)> decode,
-                                 std::function<void()> pump)
-    : state_(state), parser_(parser), today_(today), months_(months), decode_(std::move(decode)), pump_(std::move(pump)) {}
+FtpParallelWalk::FtpParallelWalk(ListedFileSink& sink, const WalkOptions& options, const CancelToken& cancel,
+                                 FtpListParser& parser, const LocalDateTime& today, const MonthNames& months,
+                                 std::function<std::string(std::string_view)> decode, std::function<void()> pump)
+    : sink_(sink), options_(options), cancel_(cancel), parser_(parser), today_(today), months_(months), decode_(std::move(decode)), pump_(std::move(pump)) {}
 
 FtpParallelWalk::~FtpParallelWalk() = default;
 
@@ -324,11 +324,6 @@ void FtpParallelWalk::ListWithMlsd(std::int64_t utcToLocalTicks) {
 
 FtpListEntry FtpParallelWalk::ParseLine(const std::string& line) {
     return mlsd_ ? ParseMlsdLine(line) : parser_.Parse(line, today_);
-}
-
-void FtpParallelWalk::AppendFile(Item& item) {
-    AppendFtpFile(state_, std::move(item.text), item.entry, months_,
-                  mlsd_ ? std::optional<std::int64_t>(utcToLocalTicks_) : std::nullopt);
 }
 
 // The bytes of each name of folder, as FtpWalk finds them: ASCII names as they are, others as
@@ -361,9 +356,10 @@ void FtpParallelWalk::TakeListing(Folder& folder, const StringList& lines, Pool&
         pump_();
         if (IsListingNoise(line)) continue;
         Item item;
+        FtpListEntry entry;
         std::optional<std::string> why;
         try {
-            why = WhyNotListable([this](const std::string& l) { return ParseLine(l); }, line, item.entry);
+            why = WhyNotListable([this](const std::string& l) { return ParseLine(l); }, line, entry);
         } catch (const std::exception& e) {
             item.kind = Item::Failure;
             item.text = e.what();
@@ -380,14 +376,10 @@ void FtpParallelWalk::TakeListing(Folder& folder, const StringList& lines, Pool&
             item.kind = Item::Failure;
             item.text = UnreadableEntryText(folder.path, text, *why);
         }
-        const FtpListEntry& entry = item.entry;
         if (item.kind != Item::Failure) {
             if (entry.IsDirectory && (entry.Name == "." || entry.Name == "..")) continue;
             std::string path = FtpChildPath(folder.path, decode_(entry.Name));
-            if (filter_) {
-                const std::string_view below = std::string_view(path).substr(root_.empty() ? 0 : root_.size() + 1);
-                if (entry.IsDirectory ? filter_->ExcludesFolder(below) : !filter_->KeepsFile(below)) continue;
-            }
+            if (!WalkTakesEntry(filter_, PathBelowFolder(path, root_), entry.IsDirectory)) continue;
             if (entry.IsDirectory && folder.depth > MaxFtpWalkDepth) {
                 item.kind = Item::Failure;
                 item.text = FtpTooDeepMessage(path);
@@ -402,7 +394,8 @@ void FtpParallelWalk::TakeListing(Folder& folder, const StringList& lines, Pool&
                 pool.Schedule(child->key, item.folder, child->bytes);
                 folders_.push_back(std::move(child));
             } else {
-                item.text = std::move(path);
+                item.file = FtpListedFile(std::move(path), entry, options_, months_,
+                                          mlsd_ ? std::optional<std::int64_t>(utcToLocalTicks_) : std::nullopt);
             }
         }
         if (item.kind == Item::Failure) {
@@ -417,10 +410,10 @@ void FtpParallelWalk::TakeListing(Folder& folder, const StringList& lines, Pool&
 }
 
 void FtpParallelWalk::Walk(const std::string& folder, FtpWalkConnections connections) {
-    state_.FileDigests.clear();   // an FTP listing has no digests
     root_ = folder;
     folders_.clear();
     unreachable_.clear();
+    filesFound_ = 0;
     auto top = std::make_unique<Folder>(folder, ResolveFolderBytes(folder, *connections.first), WalkKey{}, 1);
     Pool pool(std::move(connections));
     const auto finish = [&] {
@@ -449,10 +442,11 @@ void FtpParallelWalk::Walk(const std::string& folder, FtpWalkConnections connect
             }
             return news.allLost;
         };
-        // The walk's levels: a folder and the next of its entries to put in the listing.
-        std::vector<std::pair<std::size_t, std::size_t>> levels{{0, 0}};
-        while (!levels.empty() && !state_.CancelRequested) {
-            auto& [index, next] = levels.back();
+        // The walk's levels: the folders whose entries are being put in the walk's order, each
+        // entry let go once it is.
+        std::vector<std::size_t> levels{0};
+        while (!levels.empty() && !cancel_.Requested()) {
+            const std::size_t index = levels.back();
             Folder& current = *folders_[index];
             if (!current.listed && !current.failed) {
                 const std::optional<std::string> allLost = takeNews(PumpInterval);
@@ -461,22 +455,24 @@ void FtpParallelWalk::Walk(const std::string& folder, FtpWalkConnections connect
                 continue;
             }
             if (current.failed) throw FtpError(current.error);
-            if (next == current.items.size()) {
-                std::vector<Item>().swap(current.items);
+            if (current.items.empty()) {
+                folders_[index].reset();   // no listing comes for it any more
                 levels.pop_back();
                 ++foldersDone;
-                if (onProgress) onProgress(foldersDone, state_.FilePaths.size());
+                if (onProgress) onProgress(foldersDone, filesFound_);
                 takeNews(std::chrono::milliseconds(0));   // keeps the connections busy
                 if (!levels.empty()) pump_();   // the parent's entry of this folder is done
                 continue;
             }
-            Item& item = current.items[next++];
+            Item item = std::move(current.items.front());
+            current.items.pop_front();
             switch (item.kind) {
                 case Item::Failure: throw std::runtime_error(item.text);
                 case Item::LeftOut: onUnreadable(current.path, item.text, item.why); break;
-                case Item::Subfolder: levels.emplace_back(item.folder, 0); break;
+                case Item::Subfolder: levels.push_back(item.folder); break;
                 case Item::File:
-                    AppendFile(item);
+                    sink_.Add(std::move(item.file));
+                    ++filesFound_;
                     pump_();
                     break;
             }

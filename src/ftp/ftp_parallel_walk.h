@@ -1,12 +1,14 @@
 // The FTP walk on several connections at once: folders reached by their path from the login
 // folder (no change of folder up and down), listed by N connections each on a thread of its own,
-// and their entries put together on the caller's thread in the order of the sequential walk
-// (FtpWalk): depth first, in the order of the server's listings. Whatever N, the listing is the
-// same, and so is a failure: the first one in that order, with the entries before it appended.
+// and their files handed to a sink on the caller's thread in the order of the sequential walk
+// (FtpWalk): depth first, in the order of the server's listings. Whatever N, the files are the
+// same, and so is a failure: the first one in that order, with the files before it handed on.
 //
-// The caller's thread parses every listing (the parser, the filter and the listing state are its
-// alone), hands the folders it finds to the connections, the earliest in the walk's order first,
-// and keeps the window alive (pump) while it waits for them.
+// The caller's thread parses every listing (the parser, the filter and the sink are its alone),
+// hands the folders it finds to the connections, the earliest in the walk's order first, and keeps
+// the window alive (pump) while it waits for them. A file waits only while a folder before it in
+// the walk's order is not listed yet; it goes to the sink as soon as the order allows, and the
+// walk lets it go.
 #pragma once
 
 #include <atomic>
@@ -20,8 +22,8 @@
 #include <vector>
 
 #include "ftp/ftp_list_parsers.h"
+#include "listing/listed_file.h"
 #include "listing/listing_date.h"
-#include "listing/listing_state.h"
 #include "listing/path_filter.h"
 
 // One logged-in connection of a parallel walk; one thread at a time uses it.
@@ -55,8 +57,9 @@ constexpr int MaxFtpConnections = 16;
 class FtpParallelWalk {
 public:
     // decode: the text shown for a name's bytes (FtpSession::DecodeName). The rest as FtpWalk.
-    FtpParallelWalk(TListingState& state, FtpListParser& parser, const LocalDateTime& today, const MonthNames& months,
-                    std::function<std::string(std::string_view)> decode, std::function<void()> pump);
+    FtpParallelWalk(ListedFileSink& sink, const WalkOptions& options, const CancelToken& cancel, FtpListParser& parser,
+                    const LocalDateTime& today, const MonthNames& months, std::function<std::string(std::string_view)> decode,
+                    std::function<void()> pump);
     ~FtpParallelWalk();
     FtpParallelWalk(const FtpParallelWalk&) = delete;
     FtpParallelWalk& operator=(const FtpParallelWalk&) = delete;
@@ -76,10 +79,10 @@ public:
     std::function<void(const std::string& folder, const std::string& line, const std::string& why)> onUnreadable;
 
     // Walks folder (a path of texts below the login folder, "\" between names, empty for the login
-    // folder) into the state, from the login folder. A folder name that is not ASCII is sent as
-    // the bytes its parent's listing wrote for it. Returns early, with the lists holding what was
-    // put together, when the state's CancelRequested is set (the pump may set it); the connections
-    // are closed before it returns or throws.
+    // folder) into the sink, from the login folder. A folder name that is not ASCII is sent as the
+    // bytes its parent's listing wrote for it. Returns early, the files handed on so far with the
+    // sink, when cancel is requested (the pump may request it; tested before each entry); the
+    // connections are closed before it returns or throws.
     void Walk(const std::string& folder, FtpWalkConnections connections);
 
     // Folders of the walk that could not be entered: a name that no path can carry (it holds "/",
@@ -96,9 +99,10 @@ private:
     std::string ResolveFolderBytes(const std::string& folder, FtpFolderLister& lister);
     FtpListEntry ParseLine(const std::string& line);
     void TakeListing(Folder& folder, const StringList& lines, Pool& pool);
-    void AppendFile(Item& item);
 
-    TListingState& state_;
+    ListedFileSink& sink_;
+    WalkOptions options_;
+    const CancelToken& cancel_;
     FtpListParser& parser_;
     LocalDateTime today_;
     MonthNames months_;
@@ -108,8 +112,9 @@ private:
     bool mlsd_ = false;
     std::int64_t utcToLocalTicks_ = 0;
     std::string root_;
-    std::vector<std::unique_ptr<Folder>> folders_;   // by index; each stays where it is
+    std::vector<std::unique_ptr<Folder>> folders_;   // by index; each stays where it is until done
     StringList unreachable_;
+    std::size_t filesFound_ = 0;
     int connectionsUsed_ = 0;
 };
 

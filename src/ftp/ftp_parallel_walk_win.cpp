@@ -53,8 +53,9 @@ private:
 
 }  // namespace
 
-void WalkFtpFolderInParallel(const FtpClient& model, TListingState& state, const std::string& folder, const LocalDateTime& today,
-                             std::function<void()> pump, FtpParallelRun& run) {
+void WalkFtpFolderInParallel(const FtpClient& model, ListedFileSink& sink, const WalkOptions& options, const CancelToken& cancel,
+                             const std::string& folder, const LocalDateTime& today, std::function<void()> pump,
+                             FtpParallelRun& run) {
     // The certificate that the first connection accepted (a fingerprint the user or --empreinte
     // trusted): the others take that one and no other.
     const auto accepted = std::make_shared<std::string>();
@@ -99,8 +100,8 @@ void WalkFtpFolderInParallel(const FtpClient& model, TListingState& state, const
     // Names are read from their bytes alone, as every client reads them; the first client goes to
     // a connection's thread, which may replace it.
     const FtpClient names;
-    FtpParallelWalk walk(state, parser, today, UserMonthNames(), [&names](std::string_view bytes) { return names.DecodeName(bytes); },
-                         std::move(pump));
+    FtpParallelWalk walk(sink, options, cancel, parser, today, UserMonthNames(),
+                         [&names](std::string_view bytes) { return names.DecodeName(bytes); }, std::move(pump));
     walk.SetFilter(run.filter);
     if (client.OffersMlsd()) walk.ListWithMlsd(CurrentUtcToLocalTicks());
     walk.onNote = run.onNote;

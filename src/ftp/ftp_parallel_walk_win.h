@@ -7,7 +7,7 @@
 #include <string>
 
 #include "ftp/ftp_client_win.h"
-#include "listing/listing_state.h"
+#include "listing/listed_file.h"
 #include "listing/path_filter.h"
 #include "text/calendar.h"
 
@@ -32,6 +32,8 @@ struct FtpParallelRun {
 // then up to run.connections - 1 more on threads of their own. Those are secured as the first one
 // turned out (TLS when it is TLS, with the same credentials, and the certificate the first one
 // accepted; plain FTP when the server refused AUTH TLS to the first one) and never call model's
-// callbacks. Dates and layouts as WalkFtpClientFolder. Throws on failure, every connection closed.
-void WalkFtpFolderInParallel(const FtpClient& model, TListingState& state, const std::string& folder, const LocalDateTime& today,
-                             std::function<void()> pump, FtpParallelRun& run);
+// callbacks. The files go to sink as FtpParallelWalk hands them on, with options, and cancel stops
+// the walk. Dates and layouts as WalkFtpClientFolder. Throws on failure, every connection closed.
+void WalkFtpFolderInParallel(const FtpClient& model, ListedFileSink& sink, const WalkOptions& options, const CancelToken& cancel,
+                             const std::string& folder, const LocalDateTime& today, std::function<void()> pump,
+                             FtpParallelRun& run);

@@ -45,14 +45,15 @@ std::string FtpTooDeepMessage(const std::string& path) {
            "le listage sans fin.";
 }
 
-void AppendFtpFile(TListingState& state, std::string path, const FtpListEntry& entry, const MonthNames& months,
-                   std::optional<std::int64_t> mlsdUtcToLocalTicks) {
+ListedFile FtpListedFile(std::string path, const FtpListEntry& entry, const WalkOptions& options, const MonthNames& months,
+                         std::optional<std::int64_t> mlsdUtcToLocalTicks) {
     const std::int64_t seconds = SecondsSince1970(entry.Modified);
-    state.FileDates.push_back(mlsdUtcToLocalTicks
-                                  ? FileDateText((seconds + SecondsFrom1601To1970) * TicksPerSecond, *mlsdUtcToLocalTicks, months)
-                                  : ListingDateFormat(entry.Modified, months));
-    if (state.FactsOn) state.FileFactsList.push_back({entry.Size, seconds, entry.Precision});
-    state.FilePaths.push_back(std::move(path));
+    ListedFile file{std::move(path), {}, {}, {entry.Size, seconds, entry.Precision}};
+    if (options.dateTexts)
+        file.dateText = mlsdUtcToLocalTicks
+                            ? FileDateText((seconds + SecondsFrom1601To1970) * TicksPerSecond, *mlsdUtcToLocalTicks, months)
+                            : ListingDateFormat(entry.Modified, months);
+    return file;
 }
 
 void FtpWalk::ListWithMlsdWhenOffered(std::int64_t utcToLocalTicks) {
@@ -122,8 +123,9 @@ std::optional<std::string> ListedFolderBytes(const StringList& lines, const std:
 
 FtpListEntry FtpWalk::ParseLine(const std::string& line) { return mlsd_ ? ParseMlsdLine(line) : parser_.Parse(line, today_); }
 
-void FtpWalk::AppendFile(std::string path, const FtpListEntry& entry) {
-    AppendFtpFile(state_, std::move(path), entry, months_, mlsd_ ? std::optional<std::int64_t>(utcToLocalTicks_) : std::nullopt);
+void FtpWalk::AddFile(std::string path, const FtpListEntry& entry) {
+    sink_.Add(FtpListedFile(std::move(path), entry, options_, months_,
+                            mlsd_ ? std::optional<std::int64_t>(utcToLocalTicks_) : std::nullopt));
 }
 
 std::string ShownListingLine(const std::string& line) {
@@ -143,9 +145,9 @@ std::string FtpChildPath(const std::string& folder, const std::string& name) {
     return folder.empty() ? name : folder + "\\" + name;
 }
 
-FtpWalk::FtpWalk(TListingState& state, FtpSession& session, FtpListParser& parser, const LocalDateTime& today,
-                 const MonthNames& months, std::function<void()> pump)
-    : state_(state), session_(session), parser_(parser), today_(today), months_(months), pump_(std::move(pump)) {}
+FtpWalk::FtpWalk(ListedFileSink& sink, const WalkOptions& options, const CancelToken& cancel, FtpSession& session,
+                 FtpListParser& parser, const LocalDateTime& today, const MonthNames& months, std::function<void()> pump)
+    : sink_(sink), options_(options), cancel_(cancel), session_(session), parser_(parser), today_(today), months_(months), pump_(std::move(pump)) {}
 
 void FtpWalk::ListFromLoginFolder(const std::string& folder) {
     const std::string parent = FtpPathParent(folder);
@@ -172,7 +174,6 @@ std::string FtpWalk::FolderBytes(const std::string& name) {
 }
 
 void FtpWalk::ListFtpFolder(const std::string& folder) {
-    state_.FileDigests.clear();   // an FTP listing has no digests
     std::vector<Level> levels;
     const auto enter = [&](std::string path, const std::string& bytes) {
         if (!path.empty()) session_.ChangeFolder(bytes);
@@ -188,6 +189,7 @@ void FtpWalk::ListFtpFolder(const std::string& folder) {
             if (!levels.empty()) pump_();   // the parent's entry of this folder is done
             continue;
         }
+        if (cancel_.Requested()) return;
         const std::string& line = level.lines[level.next++];
         pump_();
         // A summary line ("total 24") or a blank line is no entry.
@@ -196,16 +198,13 @@ void FtpWalk::ListFtpFolder(const std::string& folder) {
         if (!Vetted(level.path, line, entry)) continue;
         if (entry.IsDirectory && (entry.Name == "." || entry.Name == "..")) continue;
         std::string path = FtpChildPath(level.path, session_.DecodeName(entry.Name));
-        if (filter_) {
-            const std::string_view below = std::string_view(path).substr(folder.empty() ? 0 : folder.size() + 1);
-            if (entry.IsDirectory ? filter_->ExcludesFolder(below) : !filter_->KeepsFile(below)) continue;
-        }
+        if (!WalkTakesEntry(filter_, PathBelowFolder(path, folder), entry.IsDirectory)) continue;
         if (entry.IsDirectory) {
             if (levels.size() > MaxFtpWalkDepth) throw std::runtime_error(FtpTooDeepMessage(path));
             enter(std::move(path), entry.Name);   // `level` is no longer valid from here
             continue;
         }
-        AppendFile(std::move(path), entry);
+        AddFile(std::move(path), entry);
         pump_();
     }
 }

@@ -1,12 +1,14 @@
-// The FTP walk: every file below a folder of the server into the listing, depth first in the
-// order of the server's listings (LIST lines, or MLSD lines where asked and offered). The walk
-// moves through the server's current folder: into each folder by the bytes its parent's listing
-// wrote for it, and back up with ".." when the folder is done. It keeps its levels on a stack of
-// its own, so that no tree, however deep, exhausts the program's stack.
+// The FTP walk: every file below a folder of the server handed to a sink as it is found, depth
+// first in the order of the server's listings (LIST lines, or MLSD lines where asked and offered).
+// The walk moves through the server's current folder: into each folder by the bytes its parent's
+// listing wrote for it, and back up with ".." when the folder is done. It keeps its levels (each
+// folder's listing) on a stack of its own, so that no tree, however deep, exhausts the program's
+// stack, and nothing of a file once the sink has it.
 //
-// While the state's FactsOn is set, each file appended also gets its FileFacts: its size, its date
-// in seconds since 1970 (a LIST date is taken as UTC, as the server wrote it) and how finely that
-// date is known (Minute, or Day for a date with a year and no time; Second from MLSD).
+// Each file gets its FileFacts: its size, its date in seconds since 1970 (a LIST date is taken as
+// UTC, as the server wrote it) and how finely that date is known (Minute, or Day for a date with a
+// year and no time; Second from MLSD); and its date text with WalkOptions::dateTexts. A file of a
+// server has no digest: WalkOptions::digests is for local walks.
 #pragma once
 
 #include <cstddef>
@@ -18,8 +20,8 @@
 #include "ftp/ftp_list_parsers.h"
 #include "ftp/ftp_reply.h"
 #include "ftp/ftp_session.h"
+#include "listing/listed_file.h"
 #include "listing/listing_date.h"
-#include "listing/listing_state.h"
 #include "listing/path_filter.h"
 
 // How deep below the walked folder the walk goes. No real tree comes near it; a server whose tree
@@ -28,17 +30,21 @@ constexpr std::size_t MaxFtpWalkDepth = 1000;
 
 class FtpWalk {
 public:
-    // today dates the Unix lines without a year; months name the months of the date texts; pump
-    // runs twice per listing line so that the window stays alive.
-    FtpWalk(TListingState& state, FtpSession& session, FtpListParser& parser, const LocalDateTime& today,
-            const MonthNames& months, std::function<void()> pump);
+    // sink takes the files; options say what each file gets beside its path and facts; cancel
+    // stops the walk (the three must outlive it). today dates the Unix lines without a year;
+    // months name the months of the date texts; pump runs twice per listing line so that the
+    // window stays alive.
+    FtpWalk(ListedFileSink& sink, const WalkOptions& options, const CancelToken& cancel, FtpSession& session,
+            FtpListParser& parser, const LocalDateTime& today, const MonthNames& months, std::function<void()> pump);
 
     // From the login folder: changes into each folder of the parent of folder, then walks it.
     void ListFromLoginFolder(const std::string& folder);
 
     // Walks folder (a path of texts below the login folder, "\" between names, empty for the
     // login folder itself); the server's current folder is folder's parent on entry and again on
-    // return. A failure leaves every level at once; the entries appended before it stay.
+    // return. A failure leaves every level at once; the files handed on before it stay with the
+    // sink. A cancel, tested before each listing line, returns at once, the server's current
+    // folder wherever the walk was.
     void ListFtpFolder(const std::string& folder);
 
     // Files that filter does not keep are left out, and folders that it excludes are never
@@ -65,9 +71,11 @@ private:
     StringList FetchListing(const std::string* folder = nullptr);
     FtpListEntry ParseLine(const std::string& line);
     bool Vetted(const std::string& folder, const std::string& line, FtpListEntry& entry);
-    void AppendFile(std::string path, const FtpListEntry& entry);
+    void AddFile(std::string path, const FtpListEntry& entry);
 
-    TListingState& state_;
+    ListedFileSink& sink_;
+    WalkOptions options_;
+    const CancelToken& cancel_;
     FtpSession& session_;
     FtpListParser& parser_;
     LocalDateTime today_;
@@ -105,10 +113,10 @@ std::string UnreadableEntryText(const std::string& folder, const std::string& li
 
 // The message that stops a walk at a folder deeper than MaxFtpWalkDepth below the walked folder.
 std::string FtpTooDeepMessage(const std::string& path);
-// Appends a file of a listing to the state: its path, its date text (a LIST date as written; an
-// MLSD date, UTC, shifted to local time by mlsdUtcToLocalTicks), its facts while FactsOn is set.
-void AppendFtpFile(TListingState& state, std::string path, const FtpListEntry& entry, const MonthNames& months,
-                   std::optional<std::int64_t> mlsdUtcToLocalTicks);
+// A file of a listing as a walk hands it on: its path, its facts, and with options.dateTexts its
+// date text (a LIST date as written; an MLSD date, UTC, shifted to local time by mlsdUtcToLocalTicks).
+ListedFile FtpListedFile(std::string path, const FtpListEntry& entry, const WalkOptions& options, const MonthNames& months,
+                         std::optional<std::int64_t> mlsdUtcToLocalTicks);
 
 // A folder path's last component (the whole path without "\") and its parent (empty without "\").
 std::string FtpPathLastComponent(const std::string& path);

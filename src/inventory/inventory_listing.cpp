@@ -78,23 +78,18 @@ std::string FilterOptionsOf(std::string_view options) {
     return std::string(options.substr(0, resume));
 }
 
-Inventory InventoryOfListing(TListingState&& state, std::string comment,
-                             const std::vector<UnreadableFolder>& unreadableFolders) {
-    Inventory inventory;
-    inventory.comments.push_back(std::move(comment));
-    const std::size_t files = std::min(state.FilePaths.size(), state.FileFactsList.size());
-    inventory.entries.reserve(files);
+InventoryEntry InventoryEntryOf(ListedFile&& file, std::string_view folderPath) {
     // The path below the folder: the folder and its "\" cut off in place (no new text per file).
-    const std::size_t folderLength = state.FolderPath.empty() ? 0 : state.FolderPath.size() + 1;
+    const std::size_t below = PathBelowFolder(file.path, folderPath).size();
+    file.path.erase(0, file.path.size() - below);
+    return {std::move(file.path), file.facts, std::move(file.digest)};
+}
+
+Inventory InventorySink::Finish(std::string comment, const std::vector<UnreadableFolder>& unreadableFolders) && {
+    Inventory inventory = std::move(inventory_);
+    inventory.comments.insert(inventory.comments.begin(), std::move(comment));
     for (const auto& folder : unreadableFolders)
-        inventory.unreadFolders.push_back({folder.path.substr(std::min(folderLength, folder.path.size())), folder.reason});
-    for (std::size_t i = 0; i < files; ++i) {
-        std::string& path = state.FilePaths[i];
-        path.erase(0, std::min(folderLength, path.size()));
-        InventoryEntry entry{std::move(path), state.FileFactsList[i], {}};
-        if (state.DigestsOn && i < state.FileDigests.size()) entry.md5 = std::move(state.FileDigests[i]);
-        inventory.entries.push_back(std::move(entry));
-    }
+        inventory.unreadFolders.push_back({std::string(PathBelowFolder(folder.path, folderPath_)), folder.reason});
     return inventory;
 }
 

@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "inventory/inventory_file.h"
-#include "listing/listing_state.h"
+#include "listing/listed_file.h"
 #include "listing/local_walk.h"
 #include "reports/report_file.h"
 #include "text/calendar.h"
@@ -32,12 +32,24 @@ std::optional<InventoryOrigin> ParseInventoryComment(std::string_view comment);
 // The filters (--exclure, --inclure) of an inventory's options text, as given, in order.
 std::string FilterOptionsOf(std::string_view options);
 
-// The inventory of a walk that kept its facts (FactsOn): paths below the listed folder, and the
-// digests when the walk made them; the folders the walk could not read (full paths, as the walk
-// gives them) become paths below the listed folder too. The state's paths and digests move into
-// the inventory.
-Inventory InventoryOfListing(TListingState&& state, std::string comment,
-                             const std::vector<UnreadableFolder>& unreadableFolders = {});
+// The entry of a walk's file: its path below the listed folder (folderPath as the walk was given
+// it), its facts, and its digest when the walk made one. The file's texts move into the entry.
+InventoryEntry InventoryEntryOf(ListedFile&& file, std::string_view folderPath);
+
+// The inventory of a walk, made as it goes: one entry per file (InventoryEntryOf), in the walk's order.
+class InventorySink : public ListedFileSink {
+public:
+    explicit InventorySink(std::string folderPath) : folderPath_(std::move(folderPath)) {}
+    void Add(ListedFile&& file) override { inventory_.entries.push_back(InventoryEntryOf(std::move(file), folderPath_)); }
+
+    // The inventory once the walk is done, with its first comment; the folders the walk could not
+    // read (full paths, as the walk gives them) become paths below the listed folder too.
+    Inventory Finish(std::string comment, const std::vector<UnreadableFolder>& unreadableFolders = {}) &&;
+
+private:
+    std::string folderPath_;
+    Inventory inventory_;
+};
 
 // What an audit of a with b must say beside its findings: contents not compared (one side has
 // digests, the other none), filters that differ. French, without the "Attention : ".

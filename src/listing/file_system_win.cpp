@@ -118,6 +118,7 @@ std::optional<std::string> Win32FileSystem::DigestHex(const std::string& path, c
     return FileDigestHex(SystemPathOf(path), keepGoing, &lastFailure_);
 }
 
-LocalWalk MakeLocalWalk(TListingState& state, Win32FileSystem& files, std::function<void()> pump) {
-    return LocalWalk(state, {files, std::move(pump), UserMonthNames(), CurrentUtcToLocalTicks()});
+LocalWalk MakeLocalWalk(ListedFileSink& sink, const WalkOptions& options, const CancelToken& cancel, Win32FileSystem& files,
+                        std::function<void()> pump) {
+    return LocalWalk(sink, options, cancel, {files, std::move(pump), UserMonthNames(), CurrentUtcToLocalTicks()});
 }

@@ -21,5 +21,6 @@ private:
 };
 
 // Walks a local folder with the real file system, the user's month names and the time-zone
-// offset in force now.
-LocalWalk MakeLocalWalk(TListingState& state, Win32FileSystem& files, std::function<void()> pump);
+// offset in force now (sink, options and cancel as LocalWalk takes them).
+LocalWalk MakeLocalWalk(ListedFileSink& sink, const WalkOptions& options, const CancelToken& cancel, Win32FileSystem& files,
+                        std::function<void()> pump);

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // How finely a file's date is known: local files to the second, FTP listings to the minute, or to
 // the day for the dates a listing shows with a year and no time.
@@ -28,6 +29,14 @@ struct ListedFile {
     FileFacts facts;        // always
 };
 
+// The path of a listed file below the listed folder: folderPath is the folder as the walk was given
+// it, empty for the FTP login folder (whose files' paths are already below it).
+inline std::string_view PathBelowFolder(std::string_view filePath, std::string_view folderPath) {
+    if (folderPath.empty()) return filePath;
+    const std::size_t start = folderPath.size() + 1;   // the folder and the "\" after it
+    return start < filePath.size() ? filePath.substr(start) : std::string_view();
+}
+
 // What a walk works out for each file beside its path and facts.
 struct WalkOptions {
     bool dateTexts = true;
@@ -47,6 +56,8 @@ class CancelToken {
 public:
     void Request() { requested_.store(true, std::memory_order_relaxed); }
     bool Requested() const { return requested_.load(std::memory_order_relaxed); }
+    // Before the next piece of work that the same request must not stop.
+    void Reset() { requested_.store(false, std::memory_order_relaxed); }
 
 private:
     std::atomic<bool> requested_{false};

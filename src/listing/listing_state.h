@@ -1,5 +1,5 @@
-// The program-wide listing: the chosen folder, every file of the last walk, and the switches that
-// steer walks and rendering. All texts are UTF-8.
+// The program-wide listing that the window shows: the chosen folder, every file of the last walk
+// and the comparison text of the report window. All texts are UTF-8.
 #pragma once
 
 #include <cstdint>
@@ -14,16 +14,23 @@ struct TListingState {
     bool IsFtp = false;
     StringList FilePaths;          // walk order; entry i of the three lists describes the same file
     StringList FileDates;          // ListingDateFormat text
-    StringList FileDigests;        // filled only by local walks while DigestsOn is set
-    bool CancelRequested = false;
-    bool DigestsOn = false;
-    bool FactsOn = false;          // walks also fill FileFactsList (inventories)
-    bool DateTextsOn = true;       // false: local walks leave FileDates empty (an inventory needs facts only)
-    std::vector<FileFacts> FileFactsList;   // entry i describes FilePaths[i] while FactsOn is set
-    StringList ReportLines;
-    StringList ReportText;
+    StringList FileDigests;        // filled only by local walks made with digests
+    StringList ReportText;         // what the report window shows
 
     void ClearFiles();
+};
+
+// Appends each file of a walk to the state's lists: its path, its date text when the walk makes
+// date texts, its digest when it makes digests (the options of the walk), so that the lists stay
+// aligned. The state's facts are not kept.
+class ListingStateSink : public ListedFileSink {
+public:
+    ListingStateSink(TListingState& state, const WalkOptions& options) : state_(state), options_(options) {}
+    void Add(ListedFile&& file) override;
+
+private:
+    TListingState& state_;
+    WalkOptions options_;
 };
 
 // The name of the chosen folder in the caption and in a report's header.

@@ -5,7 +5,7 @@
 
 namespace {
 
-// folder + "\\" + name in one allocation of the exact size: the walk keeps every file's path.
+// folder + "\\" + name in one allocation of the exact size: each file's path goes on to the sink.
 std::string JoinPath(const std::string& folder, const std::string& name) {
     std::string path;
     path.reserve(folder.size() + 1 + name.size());
@@ -44,8 +44,8 @@ struct LocalWalk::Level {
     bool identityKnown = false;
 };
 
-LocalWalk::LocalWalk(TListingState& state, Environment environment)
-    : state_(state), environment_(std::move(environment)) {}
+LocalWalk::LocalWalk(ListedFileSink& sink, const WalkOptions& options, const CancelToken& cancel, Environment environment)
+    : sink_(sink), options_(options), cancel_(cancel), environment_(std::move(environment)) {}
 
 void LocalWalk::ListLocalFolder(const std::string& folder) {
     // Depth-first with an explicit stack: a tree thousands of folders deep must not exhaust the
@@ -63,14 +63,11 @@ void LocalWalk::ListLocalFolder(const std::string& folder) {
             levels.pop_back();
             continue;
         }
-        if (state_.CancelRequested) return;
+        if (cancel_.Requested()) return;
         environment_.pump();
         if (entry.name == "." || entry.name == "..") continue;
         std::string path = JoinPath(level.folder, entry.name);
-        if (filter_) {
-            const std::string_view below = std::string_view(path).substr(relativePathStart_);
-            if (entry.isFolder ? filter_->ExcludesFolder(below) : !filter_->KeepsFile(below)) continue;
-        }
+        if (!WalkTakesEntry(filter_, std::string_view(path).substr(relativePathStart_), entry.isFolder)) continue;
         if (entry.isFolder) {
             if (!entry.isLink || !IsOnWalkedPath(path, levels))
                 Enter(path, levels);
@@ -125,21 +122,18 @@ StringList LocalWalk::UnreadableFolders() const {
     return folders;
 }
 
-// Appends the file's entries together, so the lists stay aligned; false when a cancel came during
-// the digest of a large file.
+// Hands the file to the sink; false when a cancel came during the digest of a large file.
 bool LocalWalk::AddFile(std::string path, const DirectoryEntry& entry) {
-    const FileFacts facts{entry.size, SecondsSince1970FromTicks(entry.lastWriteUtc), DatePrecision::Second};
-    std::optional<std::string> digest;
-    if (state_.DigestsOn) {
-        digest = Digest(path, facts);
+    ListedFile file{{}, {}, {}, {entry.size, SecondsSince1970FromTicks(entry.lastWriteUtc), DatePrecision::Second}};
+    if (options_.digests) {
+        std::optional<std::string> digest = Digest(path, file.facts);
         if (!digest) return false;
         if (*digest == UnreadableDigest) unreadableFiles_.push_back({path, environment_.files.LastFailure()});
+        file.digest = std::move(*digest);
     }
-    state_.FilePaths.push_back(std::move(path));
-    if (state_.DateTextsOn)
-        state_.FileDates.push_back(FileDateText(entry.lastWriteUtc, environment_.utcToLocalTicks, environment_.months));
-    if (digest) state_.FileDigests.push_back(std::move(*digest));
-    if (state_.FactsOn) state_.FileFactsList.push_back(facts);
+    if (options_.dateTexts) file.dateText = FileDateText(entry.lastWriteUtc, environment_.utcToLocalTicks, environment_.months);
+    file.path = std::move(path);
+    sink_.Add(std::move(file));
     return true;
 }
 
@@ -150,6 +144,6 @@ std::optional<std::string> LocalWalk::Digest(const std::string& path, const File
     }
     return environment_.files.DigestHex(path, [this] {
         environment_.pump();
-        return !state_.CancelRequested;
+        return !cancel_.Requested();
     });
 }

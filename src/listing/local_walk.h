@@ -1,5 +1,6 @@
-// The recursive walk of a local folder into the listing state: depth-first, in the order in which
-// the file system delivers each folder's entries, letting the user interface run between entries.
+// The recursive walk of a local folder: depth-first, in the order in which the file system
+// delivers each folder's entries, each file handed to a sink as it is found, letting the user
+// interface run between entries. The walk keeps nothing of a file once the sink has it.
 #pragma once
 
 #include <cstdint>
@@ -9,9 +10,10 @@
 #include <string>
 #include <string_view>
 
+#include "listing/listed_file.h"
 #include "listing/listing_date.h"
-#include "listing/listing_state.h"
 #include "listing/path_filter.h"
+#include "text/strings.h"
 
 // The digest text of a file that exists but cannot be read, or no longer exists.
 inline constexpr char UnreadableDigest[] = "illisible";
@@ -72,17 +74,20 @@ public:
         std::int64_t utcToLocalTicks;    // the time-zone offset in force when the walk began
     };
 
-    LocalWalk(TListingState& state, Environment environment);
+    // sink takes the files; options say what each file gets beside its path and facts; cancel
+    // stops the walk. The three must outlive the walk.
+    LocalWalk(ListedFileSink& sink, const WalkOptions& options, const CancelToken& cancel, Environment environment);
 
-    // Appends every file below folder to the state's lists: its path (folder, "\" and the path
-    // below it), its date text and, while DigestsOn is set, its digest. Stops at CancelRequested,
-    // tested before each entry. Folders that exist but cannot be read are skipped and recorded.
+    // Hands every file below folder to the sink: its path (folder, "\" and the path below it), its
+    // facts, its date text with options.dateTexts and its digest with options.digests. Stops when
+    // cancel is requested, tested before each entry (and between pieces of a large file's digest,
+    // which leaves that file out). Folders that exist but cannot be read are skipped and recorded.
     void ListLocalFolder(const std::string& folder);
 
     // The folders that exist but could not be read (in full), in walk order.
     StringList UnreadableFolders() const;
     const std::vector<UnreadableFolder>& UnreadableFoldersWithReasons() const { return unreadableFolders_; }
-    // While DigestsOn is set: the files whose digest is UnreadableDigest, in walk order.
+    // With options.digests: the files whose digest is UnreadableDigest, in walk order.
     const std::vector<UnreadableFile>& UnreadableFiles() const { return unreadableFiles_; }
     // Links to a folder being walked or above the listed one: not entered, which would list a tree
     // again (or for ever).
@@ -95,7 +100,7 @@ public:
     // must outlive the walk. Without one (or with an empty one), every file is listed.
     void SetFilter(const PathFilter* filter) { filter_ = filter && !filter->Empty() ? filter : nullptr; }
 
-    // While DigestsOn is set, a file for which knownDigest gives a digest (from its path below the
+    // With options.digests, a file for which knownDigest gives a digest (from its path below the
     // listed folder and its facts) takes that digest instead of being read: a nightly inventory
     // of an unchanged tree reads no file. Nothing means the file is read.
     using KnownDigest = std::function<std::optional<std::string>(std::string_view relativePath, const FileFacts& facts)>;
@@ -110,7 +115,9 @@ private:
     bool AddFile(std::string path, const DirectoryEntry& entry);
     std::optional<std::string> Digest(const std::string& path, const FileFacts& facts);
 
-    TListingState& state_;
+    ListedFileSink& sink_;
+    WalkOptions options_;
+    const CancelToken& cancel_;
     Environment environment_;
     std::vector<UnreadableFolder> unreadableFolders_;
     std::vector<UnreadableFile> unreadableFiles_;

@@ -166,3 +166,8 @@ bool PathFilter::KeepsFile(std::string_view relativePath) const {
     return (included_.empty() || AnyMatches(included_, relativePath, ownName)) &&
            !AnyMatches(excluded_, relativePath, ownName);
 }
+
+bool WalkTakesEntry(const PathFilter* filter, std::string_view relativePath, bool isFolder) {
+    if (!filter || filter->Empty()) return true;
+    return isFolder ? !filter->ExcludesFolder(relativePath) : filter->KeepsFile(relativePath);
+}

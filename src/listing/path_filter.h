@@ -54,3 +54,8 @@ private:
     std::vector<Pattern> included_;
     bool namesOnly_ = true;   // every pattern names one name at any depth
 };
+
+// Whether a walk takes an entry: a folder is entered unless an exclusion matches it, a file is
+// listed when the filter keeps it. relativePath as for ExcludesFolder. Without a filter (none, or
+// an empty one), every entry.
+bool WalkTakesEntry(const PathFilter* filter, std::string_view relativePath, bool isFolder);

@@ -10,20 +10,27 @@ std::string ReportHeader(const std::string& folderLabel, const std::string& nowD
 }
 
 std::string ReportRelativePath(const std::string& filePath, const std::string& folderPath) {
-    if (folderPath.empty()) return filePath;
-    const std::size_t start = folderPath.size() + 1;   // the folder and the "\" after it
-    return start < filePath.size() ? filePath.substr(start) : std::string();
+    return std::string(PathBelowFolder(filePath, folderPath));
 }
 
-void BuildReport(TListingState& state, const std::string& header) {
+std::string ReportEntryLine(const std::string& filePath, const std::string& folderPath, const std::string& dateText) {
+    const std::string_view relative = PathBelowFolder(filePath, folderPath);
+    std::string line;
+    line.reserve(relative.size() + 3 + dateText.size());
+    line += relative;
+    line += " / ";
+    line += dateText;
+    return line;
+}
+
+StringList ReportLinesOf(const TListingState& state, const std::string& header) {
     // After a walk that failed, the failing file may have a path and no date; it is left out.
     const std::size_t files = std::min(state.FilePaths.size(), state.FileDates.size());
-    state.ReportLines.clear();
-    state.ReportLines.reserve(files + 1);
-    state.ReportLines.push_back(header);
-    for (std::size_t i = 0; i < files; ++i)
-        state.ReportLines.push_back(ReportRelativePath(state.FilePaths[i], state.FolderPath) + " / " +
-                                    state.FileDates[i]);
+    StringList lines;
+    lines.reserve(files + 1);
+    lines.push_back(header);
+    for (std::size_t i = 0; i < files; ++i) lines.push_back(ReportEntryLine(state.FilePaths[i], state.FolderPath, state.FileDates[i]));
+    return lines;
 }
 
 std::string SuggestedReportFileName(const std::string& header) {

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "listing/listed_file.h"
 #include "listing/listing_state.h"
 
 // The header: the folder label, " - " and the moment of the report as a listing date text.
@@ -17,9 +19,26 @@ std::string ReportHeader(const std::string& folderLabel, const std::string& nowD
 // at the FTP login folder (empty folder path) the whole entry.
 std::string ReportRelativePath(const std::string& filePath, const std::string& folderPath);
 
-// Rebuilds state.ReportLines: the header, then one line per entry of FilePaths (a path left without
-// its date by a failed walk is left out). Changes nothing else.
-void BuildReport(TListingState& state, const std::string& header);
+// The entry line of a listed file: its path below the listed folder (ReportRelativePath), " / " and
+// its date text.
+std::string ReportEntryLine(const std::string& filePath, const std::string& folderPath, const std::string& dateText);
+
+// The lines of the report of the listing: the header, then one entry line per entry of FilePaths
+// (a path left without its date by a failed walk is left out).
+StringList ReportLinesOf(const TListingState& state, const std::string& header);
+
+// The report of a walk made with date texts, as it goes: each file's entry line handed to onLine
+// at once, in the walk's order; nothing is kept. folderPath: the folder as the walk was given it.
+class ReportSink : public ListedFileSink {
+public:
+    ReportSink(std::string folderPath, std::function<void(std::string&& line)> onLine)
+        : folderPath_(std::move(folderPath)), onLine_(std::move(onLine)) {}
+    void Add(ListedFile&& file) override { onLine_(ReportEntryLine(file.path, folderPath_, file.dateText)); }
+
+private:
+    std::string folderPath_;
+    std::function<void(std::string&& line)> onLine_;
+};
 
 // The file name the save dialog suggests: the header with each character that cannot stand in a
 // Windows file name (\ / : * ? " < > |) replaced by "_".

@@ -84,15 +84,14 @@ WalkReport Run::Walk(const BatchCommand& command, const WalkedFolder& folder, co
     WalkReport report;
     if (folder.isFtp) {
         report.ftpHost = folder.ftpHost;
-        environment_.ftp.Walk(command, request, environment_.password, output_, sink, report);
+        WalkRequest onServer = request;
+        onServer.options.digests = false;   // a server's files are not read
+        environment_.ftp.Walk(command, onServer, environment_.password, output_, sink, report);
         return report;
     }
-    TListingState state;
-    state.FolderPath = folder.path;
-    state.DigestsOn = request.options.digests;
-    state.FactsOn = request.inventory;
-    state.DateTextsOn = request.options.dateTexts;
-    LocalWalk walk(state, {environment_.walkedFiles, [] {}, clock_.Months(), clock_.UtcToLocalTicks()});
+    const CancelToken notCancelled;
+    LocalWalk walk(sink, request.options, notCancelled,
+                   {environment_.walkedFiles, [] {}, clock_.Months(), clock_.UtcToLocalTicks()});
     walk.SetFilter(request.filter);
     walk.SetKnownDigests(request.knownDigest);
     walk.ListLocalFolder(folder.path);
@@ -100,7 +99,6 @@ WalkReport Run::Walk(const BatchCommand& command, const WalkedFolder& folder, co
     report.unreadableFiles = walk.UnreadableFiles();
     report.skippedLinks = walk.SkippedLinks();
     report.rootUnreadable = walk.RootUnreadable();
-    HandOnListing(std::move(state), sink);
     return report;
 }
 
@@ -164,7 +162,8 @@ int Run::Report(const BatchCommand& command) {
     if (!folder) return BatchFailure;
     const auto result = output_.OpenResult(command.output);
     TextFileStream text(*result, files_);
-    ReportLineSink lines(text, ReportHeaderNow(*folder), folder->path);
+    text.AddLine(ReportHeaderNow(*folder));
+    ReportSink lines(folder->path, [&text](std::string&& line) { text.AddLine(line); });
     const WalkReport walk = Walk(command, *folder, {{true, false}, false, &command.filter, {}}, lines);
     text.Finish();
     result->Commit();
@@ -221,13 +220,11 @@ int Run::Inventory(const BatchCommand& command) {
     if (earlier)
         request.knownDigest = [&earlier](std::string_view path, const FileFacts& facts) { return earlier->Take(path, facts); };
     const auto result = output_.OpenResult(command.output);
-    InventoryRecordSink records(*result, InventoryComments(command), folder->path, command.options.showDigests);
+    InventoryRecordSink records(*result, InventoryComments(command), folder->path);
     const WalkReport walk = Walk(command, *folder, request, records);
     const bool complete = !ReportMissedItems(walk);
     RefuseUnreadableRoot(walk, command.folder);
-    std::vector<UnreadFolder> unread;
-    for (const auto& missed : walk.unreadableFolders) unread.push_back({missed.path, missed.reason});
-    records.Finish(unread);
+    records.Finish(walk.unreadableFolders);
     result->Commit();
     return complete ? BatchComplete : BatchIncomplete;
 }
@@ -329,16 +326,11 @@ std::optional<::Report> ReportOfFileBytes(std::string_view bytes, const TextCode
 std::optional<::Inventory> Run::ListedInventory(const BatchCommand& command, bool digests, bool& complete) {
     const auto folder = FolderOf(command, command.folder);
     if (!folder) return std::nullopt;
-    ::Inventory inventory;
-    InventoryCollector collector(inventory, folder->path, digests);
-    const WalkReport walk = Walk(command, *folder, {{false, digests}, true, &command.filter, {}}, collector);
+    InventorySink entries(folder->path);
+    const WalkReport walk = Walk(command, *folder, {{false, digests}, true, &command.filter, {}}, entries);
     complete = !ReportMissedItems(walk);
     RefuseUnreadableRoot(walk, command.folder);
-    inventory.comments = InventoryComments(command);
-    const std::size_t folderLength = folder->path.empty() ? 0 : folder->path.size() + 1;
-    for (const auto& missed : walk.unreadableFolders)
-        inventory.unreadFolders.push_back({missed.path.substr(std::min(folderLength, missed.path.size())), missed.reason});
-    return inventory;
+    return std::move(entries).Finish(InventoryComments(command).front(), walk.unreadableFolders);
 }
 
 // The second operand of --comparer as a report: a report or inventory file, or a folder (local or
@@ -350,8 +342,9 @@ std::optional<::Report> Run::SecondReport(const BatchCommand& command, Operand k
     const auto folder = FolderOf(command, command.reports[1]);
     if (!folder) return std::nullopt;
     ::Report report;
-    ReportCollector collector(report, folder->path);
-    const WalkReport walk = Walk(command, *folder, {{true, false}, false, &command.filter, {}}, collector);
+    // Each entry as its report line would be read back, so that a folder compares as its report would.
+    ReportSink entries(folder->path, [&report](std::string&& line) { report.entries.push_back(SplitReportEntry(line)); });
+    const WalkReport walk = Walk(command, *folder, {{true, false}, false, &command.filter, {}}, entries);
     complete = !ReportMissedItems(walk);
     report.header = ReportHeaderNow(*folder);
     return report;

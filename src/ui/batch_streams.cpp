@@ -1,6 +1,6 @@
 #include "ui/batch_streams.h"
 
-#include <algorithm>
+#include "inventory/inventory_listing.h"
 
 namespace {
 
@@ -54,27 +54,15 @@ void ListingLineSink::Add(ListedFile&& file) {
     text_.AddLine(line_);
 }
 
-ReportLineSink::ReportLineSink(TextFileStream& text, const std::string& header, const std::string& folderPath)
-    : text_(text), folderPath_(folderPath) {
-    text_.AddLine(header);
-}
-
-void ReportLineSink::Add(ListedFile&& file) {
-    line_ = ReportRelativePath(file.path, folderPath_);
-    line_ += " / ";
-    line_ += file.dateText;
-    text_.AddLine(line_);
-}
-
 InventoryRecordSink::InventoryRecordSink(BatchResult& result, const std::vector<std::string>& comments,
-                                         const std::string& folderPath, bool digests)
-    : result_(result), folderLength_(folderPath.empty() ? 0 : folderPath.size() + 1), digests_(digests) {
+                                         std::string folderPath)
+    : result_(result), folderPath_(std::move(folderPath)) {
     AppendInventoryHead(pending_, comments);
 }
 
 void InventoryRecordSink::Add(ListedFile&& file) {
-    const std::string_view path = std::string_view(file.path).substr(std::min(folderLength_, file.path.size()));
-    AppendInventoryRecord(pending_, path, file.facts, digests_ ? std::string_view(file.digest) : std::string_view());
+    const InventoryEntry entry = InventoryEntryOf(std::move(file), folderPath_);
+    AppendInventoryRecord(pending_, entry.path, entry.facts, entry.md5);
     ++files_;
     if (pending_.size() >= PieceBytes) Flush();
 }
@@ -84,35 +72,11 @@ void InventoryRecordSink::Flush() {
     pending_.clear();
 }
 
-void InventoryRecordSink::Finish(const std::vector<UnreadFolder>& unreadableFolders) {
+void InventoryRecordSink::Finish(const std::vector<UnreadableFolder>& unreadableFolders) {
     std::vector<UnreadFolder> below;
     below.reserve(unreadableFolders.size());
     for (const auto& folder : unreadableFolders)
-        below.push_back({folder.path.substr(std::min(folderLength_, folder.path.size())), folder.reason});
+        below.push_back({std::string(PathBelowFolder(folder.path, folderPath_)), folder.reason});
     AppendInventoryEnd(pending_, below, files_);
     Flush();
-}
-
-InventoryCollector::InventoryCollector(Inventory& inventory, const std::string& folderPath, bool digests)
-    : inventory_(inventory), folderLength_(folderPath.empty() ? 0 : folderPath.size() + 1), digests_(digests) {}
-
-void InventoryCollector::Add(ListedFile&& file) {
-    file.path.erase(0, std::min(folderLength_, file.path.size()));
-    inventory_.entries.push_back({std::move(file.path), file.facts, digests_ ? std::move(file.digest) : std::string()});
-}
-
-void ReportCollector::Add(ListedFile&& file) {
-    // As a report's line would be read back (SplitReportEntry), so that both give the same entry.
-    report_.entries.push_back(SplitReportEntry(ReportRelativePath(file.path, folderPath_) + " / " + file.dateText));
-}
-
-void HandOnListing(TListingState&& state, ListedFileSink& sink) {
-    for (std::size_t i = 0; i < state.FilePaths.size(); ++i) {
-        ListedFile file;
-        file.path = std::move(state.FilePaths[i]);
-        if (state.DateTextsOn && i < state.FileDates.size()) file.dateText = std::move(state.FileDates[i]);
-        if (state.DigestsOn && i < state.FileDigests.size()) file.digest = std::move(state.FileDigests[i]);
-        if (state.FactsOn && i < state.FileFactsList.size()) file.facts = state.FileFactsList[i];
-        sink.Add(std::move(file));
-    }
 }

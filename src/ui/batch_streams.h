@@ -10,8 +10,8 @@
 
 #include "inventory/inventory_file.h"
 #include "listing/line_composition.h"
+#include "listing/local_walk.h"
 #include "listing/listed_file.h"
-#include "reports/report_file.h"
 
 // A result being written (a --sortie file, or standard output): nothing of it is kept until Commit.
 class BatchResult {
@@ -68,63 +68,23 @@ private:
     std::string line_;
 };
 
-// A report's lines: the header when made, then "path below the folder / date text" per file.
-class ReportLineSink : public ListedFileSink {
-public:
-    ReportLineSink(TextFileStream& text, const std::string& header, const std::string& folderPath);
-    void Add(ListedFile&& file) override;
-
-private:
-    TextFileStream& text_;
-    const std::string& folderPath_;
-    std::string line_;
-};
-
-// An inventory's lines: its head when made, one record per file, and its end (the folders not
-// read, the count of files) at Finish. Paths are written below the listed folder.
+// An inventory's lines: its head when made, one record per file (InventoryEntryOf: the path below
+// the listed folder, the digest when the walk made one), and its end (the folders not read, the
+// count of files) at Finish: the bytes of InventoryFileBytes.
 class InventoryRecordSink : public ListedFileSink {
 public:
     // folderPath: the listed folder as the walk's paths start with it ("" for an FTP login folder).
-    InventoryRecordSink(BatchResult& result, const std::vector<std::string>& comments, const std::string& folderPath,
-                        bool digests);
+    InventoryRecordSink(BatchResult& result, const std::vector<std::string>& comments, std::string folderPath);
     void Add(ListedFile&& file) override;
     // unreadableFolders: full paths as the walk gives them.
-    void Finish(const std::vector<UnreadFolder>& unreadableFolders);
+    void Finish(const std::vector<UnreadableFolder>& unreadableFolders);
     std::size_t Files() const { return files_; }
 
 private:
     void Flush();
 
     BatchResult& result_;
-    std::size_t folderLength_;
-    bool digests_;
+    std::string folderPath_;
     std::string pending_;
     std::size_t files_ = 0;
-};
-
-// Hands the files of a walk that kept them in a listing state to sink, in walk order, moving
-// their texts out of the state.
-void HandOnListing(TListingState&& state, ListedFileSink& sink);
-
-// Keeps the files as an inventory's entries (for an audit with a folder listed now).
-class InventoryCollector : public ListedFileSink {
-public:
-    InventoryCollector(Inventory& inventory, const std::string& folderPath, bool digests);
-    void Add(ListedFile&& file) override;
-
-private:
-    Inventory& inventory_;
-    std::size_t folderLength_;
-    bool digests_;
-};
-
-// Keeps the files as a report's entries (for a comparison with a folder listed now).
-class ReportCollector : public ListedFileSink {
-public:
-    ReportCollector(Report& report, const std::string& folderPath) : report_(report), folderPath_(folderPath) {}
-    void Add(ListedFile&& file) override;
-
-private:
-    Report& report_;
-    const std::string& folderPath_;
 };

@@ -277,11 +277,6 @@ void ServerFolderWalk::Walk(const BatchCommand& command, const WalkRequest& requ
                            e.what());
         }
     };
-    TListingState state;
-    state.IsFtp = true;
-    state.FolderPath = target.folder;
-    state.FactsOn = request.inventory;
-    state.DateTextsOn = request.options.dateTexts;
     auto& unreadableFolders = report.unreadableFolders;
     const auto leftOut = [&](const std::string& folder, const std::string& line, const std::string& why) {
         const std::string shown = folder.empty() ? "(dossier de connexion)" : folder;
@@ -299,11 +294,11 @@ void ServerFolderWalk::Walk(const BatchCommand& command, const WalkRequest& requ
     run.onProgress = [&progress](std::size_t folders, std::size_t files) { progress.Show(folders, files); };
     run.onUnreadable = leftOut;
     try {
-        WalkFtpFolderInParallel(client, state, target.folder, ::LocalNow(), [] {}, run);
+        const CancelToken notCancelled;
+        WalkFtpFolderInParallel(client, sink, request.options, notCancelled, target.folder, ::LocalNow(), [] {}, run);
     } catch (const FtpDowngradeError& e) {
         throw FtpDowngradeError(std::string(e.what()) + "\r\nPour lister ce serveur sans chiffrement malgré tout : --sans-tls.");
     }
     for (auto& folder : run.unreachableFolders)
         unreadableFolders.push_back({std::move(folder), "aucun chemin ne peut nommer ce dossier"});
-    HandOnListing(std::move(state), sink);
 }

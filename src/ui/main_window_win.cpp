@@ -114,7 +114,6 @@ TForm1::TForm1(TListingState& state, Prompts& prompts, Dialogs dialogs, std::str
 // ---- Start and end
 
 void TForm1::FormShow(const std::vector<std::string>& arguments) {
-    state_.DigestsOn = false;
     RestoreSettings();
     // An empty argument ("") names no folder.
     if (arguments.empty() || arguments.front().empty()) return;
@@ -200,7 +199,7 @@ void TForm1::PlaceWindow(const WindowPlace& place) {
 // so that a large folder can be watched and cancelled.
 void TForm1::ListStartupFolder(const std::string& folder) {
     state_.FolderPath = folder;
-    state_.CancelRequested = false;
+    cancel_.Reset();
     Show();
     RunPendingMessages();   // the window drawn and active before the wait window comes over it
     dialogs_.wait.ShowWaiting(hwnd_);
@@ -219,7 +218,7 @@ void TForm1::ListStartupFolder(const std::string& folder) {
 }
 
 void TForm1::OnCloseRequest() {
-    state_.CancelRequested = true;
+    cancel_.Request();
     if (Busy()) {
         // The walk or rendering unwinds first; the window closes right after.
         closeWhenIdle_ = true;
@@ -230,7 +229,7 @@ void TForm1::OnCloseRequest() {
 }
 
 void TForm1::FormClose() {
-    state_.CancelRequested = true;
+    cancel_.Request();
     try {
         StringList lines = SettingsFileLines(CurrentSettings());
         // Lines kept after ours stay where they were: an empty fifth line stands for no place.
@@ -276,7 +275,7 @@ void TForm1::Button1Click() {
         if (prompts_.ShowModal(dialogs_.folder, hwnd_) != ModalResult::OK) return;
         state_.IsFtp = false;
         state_.FolderPath = dialogs_.folder.ChosenFolder;
-        state_.CancelRequested = false;
+        cancel_.Reset();
         dialogs_.wait.ShowWaiting(hwnd_);
         RunPendingMessages();
         ListLocalRoot(state_.FolderPath);
@@ -294,7 +293,7 @@ void TForm1::Button1Click() {
 // caption, the lines and the reports go on describing the listing shown.
 void TForm1::ListChosenFtpFolder(const ListedSource& shown) {
     try {
-        state_.CancelRequested = false;
+        cancel_.Reset();
         dialogs_.wait.ShowWaiting(hwnd_);
         RunPendingMessages();
         if (!ListFtpRoot(state_.FolderPath)) {
@@ -314,6 +313,8 @@ bool TForm1::ListFtpRoot(const std::string& folder) {
     FtpClient& client = ftpClient_;
     client.pump = [this] { pump(); };
     bool listsReplaced = false;
+    const WalkOptions options{.dateTexts = true, .digests = false};
+    ListingStateSink lists(state_, options);
     try {
         BusyScope busy(*this);
         if (ftpConnections_ > 1) {
@@ -324,7 +325,7 @@ bool TForm1::ListFtpRoot(const std::string& folder) {
                 state_.ClearFiles();
                 listsReplaced = true;
             };
-            WalkFtpFolderInParallel(client, state_, folder, LocalNow(), pump, run);
+            WalkFtpFolderInParallel(client, lists, options, cancel_, folder, LocalNow(), pump, run);
             if (!run.unreachableFolders.empty()) {
                 std::string names;
                 for (const std::string& name : run.unreachableFolders) names += "\n" + name;
@@ -335,13 +336,16 @@ bool TForm1::ListFtpRoot(const std::string& folder) {
             client.Connect();
             state_.ClearFiles();   // only now: a failed connection leaves the previous listing
             listsReplaced = true;
-            WalkFtpClientFolder(client, state_, folder, LocalNow(), pump);
+            // On one connection the walk runs to its end, its commands as they always were; a
+            // cancel only leaves out the rendering.
+            const CancelToken runsToItsEnd;
+            WalkFtpClientFolder(client, lists, options, runsToItsEnd, folder, LocalNow(), pump);
         }
     } catch (const std::exception& e) {
         prompts_.ShowError(e.what());
         return listsReplaced;
     }
-    if (state_.CancelRequested) return true;
+    if (cancel_.Requested()) return true;
     try {
         ShowNewListing();
     } catch (const std::exception& e) {
@@ -353,7 +357,7 @@ bool TForm1::ListFtpRoot(const std::string& folder) {
 std::string TForm1::FtpHost() const { return ftpClient_.settings.host; }
 
 void TForm1::Button7Click() {
-    state_.CancelRequested = true;
+    cancel_.Request();
     Memo1.Clear();
     prompts_.ShowInfo("Listage annulé !");
 }
@@ -370,7 +374,7 @@ void TForm1::UpdateCaption() {
 void TForm1::ListLocalRoot(const std::string& folder) {
     if (folder.empty()) return;
     WalkLocalFolder(folder);
-    if (state_.CancelRequested) return;
+    if (cancel_.Requested()) return;
     ShowNewListing();
 }
 
@@ -380,14 +384,18 @@ void TForm1::WalkLocalFolder(const std::string& folder) {
     StringList unreadable;
     {
         BusyScope busy(*this);
-        state_.DigestsOn = CheckBox2.Checked();
+        const WalkOptions options = LocalWalkOptions();
+        ListingStateSink lists(state_, options);
         Win32FileSystem files;
-        LocalWalk walk = MakeLocalWalk(state_, files, pump);
+        LocalWalk walk = MakeLocalWalk(lists, options, cancel_, files, pump);
         walk.ListLocalFolder(folder);
         unreadable = walk.UnreadableFolders();
     }
     if (!unreadable.empty()) prompts_.ShowInfo(UnreadableFoldersText(unreadable));
 }
+
+// Dates always (the date box only shows or hides them); digests while "Ajouter les MD5" is ticked.
+WalkOptions TForm1::LocalWalkOptions() const { return {.dateTexts = true, .digests = CheckBox2.Checked()}; }
 
 // ---- Rendering
 
@@ -417,7 +425,7 @@ void TForm1::ShowListing() {
         renderAgain_ = false;
         if (CheckBox2.Checked() && !ComputeMissingDigests()) return;
         RenderListing();
-    } while (renderAgain_ && !state_.CancelRequested);
+    } while (renderAgain_ && !cancel_.Requested());
 }
 
 bool TForm1::ComputeMissingDigests() {
@@ -428,10 +436,10 @@ bool TForm1::ComputeMissingDigests() {
     bool complete = true;
     for (std::size_t i = state_.FileDigests.size(); i < state_.FilePaths.size() && complete; ++i) {
         pump();
-        if (state_.CancelRequested) complete = false;
+        if (cancel_.Requested()) complete = false;
         auto digest = complete ? FileDigestHex(SystemPath(state_.FilePaths[i]), [this] {
             pump();
-            return !state_.CancelRequested;
+            return !cancel_.Requested();
         })
                                : std::nullopt;
         if (digest)
@@ -455,7 +463,7 @@ void TForm1::RenderListing() {
     std::string chunk;
     for (std::size_t i = 0; i < count; ++i) {
         pump();
-        if (state_.CancelRequested) return;
+        if (cancel_.Requested()) return;
         try {
             chunk += ComposeLine(state_, i, options);
         } catch (...) {
@@ -479,7 +487,7 @@ void TForm1::RenderOnOptionChange() {
         renderAgain_ = true;
         return;
     }
-    state_.CancelRequested = false;
+    cancel_.Reset();
     try {
         ShowListing();
     } catch (const std::exception&) {
@@ -494,7 +502,7 @@ void TForm1::CheckBox4Click() { RenderOnOptionChange(); }
 std::vector<std::string> TForm1::MemoLines() const { return Memo1.Lines(); }
 
 void TForm1::Button2Click() {
-    state_.CancelRequested = false;
+    cancel_.Reset();
     ShowListing();
     const std::string text = Memo1.Text();
     std::vector<std::string> lines = SplitTextLines(text);
@@ -524,12 +532,12 @@ void TForm1::Button5Click() {
         return;
     }
     const std::string header = ReportHeaderAt(state_, FtpHost(), LocalNow());
-    BuildReport(state_, header);
+    const StringList lines = ReportLinesOf(state_, header);
     const std::string folder = ReportsFolder();
     const std::string suggested = SuggestedReportFileName(header);
     const auto file = prompts_.AskSaveFile({"rap", "Rapport (*.rap)", "*.rap", folder, suggested}, hwnd_);
     if (!file) return;
-    WriteFileReplacing(*file, TextFileBytes(state_.ReportLines));
+    WriteFileReplacing(*file, TextFileBytes(lines));
 }
 
 void TForm1::Button6Click() {

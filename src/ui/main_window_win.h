@@ -79,6 +79,9 @@ public:
     std::function<void()> onClosed;
 
     bool Busy() const { return busy_ > 0; }
+    // Whether "Annuler" or a close asked the walk or rendering under way to stop; cleared by each
+    // command that begins one.
+    bool CancelRequested() const { return cancel_.Requested(); }
 
 protected:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -108,6 +111,7 @@ private:
     bool ComputeMissingDigests();
     void RenderOnOptionChange();
     void WalkLocalFolder(const std::string& folder);
+    WalkOptions LocalWalkOptions() const;
     void SetCommandsEnabled(bool enabled);
     void FormClose();
     std::vector<std::string> MemoLines() const;
@@ -120,6 +124,7 @@ private:
     std::string settingsPath_;
     StringList settingsLinesAfterOurs_;   // lines of params.conf after the settings, written back as they were
     RECT startPlace_{};   // the window's place when made: centred, at its first size
+    CancelToken cancel_;
     int busy_ = 0;
     bool renderAgain_ = false;
     bool closeWhenIdle_ = false;

@@ -10,12 +10,21 @@
 #include "ftp/ftp_client_walk_win.h"
 #include "listing/file_system_win.h"
 #include "support/ftp_server.h"
+#include "support/recording_sink.h"
 #include "support/temp_folder.h"
 #include "support/tls_test_certificates.h"
 
 namespace {
 
 const LocalDateTime Today{2026, 12, 16};
+
+// The files of a walk of the login folder over a connected client, with dates as the window walks.
+RecordingSink WalkLoginFolder(FtpClient& client, const LocalDateTime& today = Today) {
+    RecordingSink files;
+    const CancelToken cancel;
+    WalkFtpClientFolder(client, files, WalkOptions{}, cancel, "", today, [] {});
+    return files;
+}
 
 // A tree with names that columns could swallow: spaces inside, a folder below a folder.
 void WriteTree(const TempFolder& files) {
@@ -33,15 +42,14 @@ TEST(FtpListingServers, VsftpdIsWalkedWithItsOwnLines) {
     client.settings = server.Settings();
     client.Connect();
     EXPECT_EQ(client.SystemDescription(), "UNIX Type: L8");
-    TListingState state;
-    WalkFtpClientFolder(client, state, "", Today, [] {});
+    const RecordingSink walked = WalkLoginFolder(client);
     client.Disconnect();
 
-    StringList paths = state.FilePaths;
+    StringList paths = walked.Paths();
     std::sort(paths.begin(), paths.end());
     EXPECT_EQ(paths, (StringList{"dossier avec espaces\\fichier  à  deux espaces.txt", "dossier avec espaces\\sous\\vide.bin",
                                  "racine.txt"}));
-    EXPECT_EQ(state.FileDates.size(), 3u);
+    for (const ListedFile& file : walked.files) EXPECT_NE(file.dateText, "") << file.path;
     server.Stop();   // every command logged is then read
     const auto commands = server.Commands();
     ASSERT_GE(commands.size(), 2u);
@@ -94,14 +102,10 @@ std::map<std::string, WalkedFile> WalkWithFacts(const TestFtpServer& server, boo
     client.settings.mlsd = mlsd;
     client.Connect();
     offersMlsd = client.OffersMlsd();
-    TListingState state;
-    state.FactsOn = true;
-    WalkFtpClientFolder(client, state, "", LocalToday(), [] {});
+    const RecordingSink walked = WalkLoginFolder(client, LocalToday());
     client.Disconnect();
     std::map<std::string, WalkedFile> files;
-    EXPECT_EQ(state.FileFactsList.size(), state.FilePaths.size());
-    for (std::size_t i = 0; i < state.FilePaths.size() && i < state.FileFactsList.size(); ++i)
-        files[state.FilePaths[i]] = {state.FileDates[i], state.FileFactsList[i]};
+    for (const ListedFile& file : walked.files) files[file.path] = {file.dateText, file.facts};
     return files;
 }
 
@@ -152,15 +156,17 @@ TEST(FtpListingServers, VsftpdListAndPyftpdlibMlsdAgreeOnTheSameTree) {
         EXPECT_EQ(list.modifiedUtc, mlsd.facts.modifiedUtc - mlsd.facts.modifiedUtc % unit);
     }
 
-    // The local walk of the same folder shows the same dates as MLSD.
-    TListingState local;
+    // The local walk of the same folder shows the same dates as MLSD, and knows the same facts.
+    RecordingSink local;
     Win32FileSystem disk;
-    MakeLocalWalk(local, disk, [] {}).ListLocalFolder(files.path());
-    ASSERT_EQ(local.FilePaths.size(), 4u);
-    for (std::size_t i = 0; i < local.FilePaths.size(); ++i) {
-        const std::string path = local.FilePaths[i].substr(files.path().size() + 1);
+    const CancelToken cancel;
+    MakeLocalWalk(local, WalkOptions{}, cancel, disk, [] {}).ListLocalFolder(files.path());
+    ASSERT_EQ(local.files.size(), 4u);
+    for (const ListedFile& file : local.files) {
+        const std::string path(PathBelowFolder(file.path, files.path()));
         ASSERT_TRUE(byMlsd.contains(path)) << path;
-        EXPECT_EQ(byMlsd.at(path).date, local.FileDates[i]) << path;
+        EXPECT_EQ(byMlsd.at(path).date, file.dateText) << path;
+        EXPECT_EQ(byMlsd.at(path).facts, file.facts) << path;
     }
 }
 
@@ -198,12 +204,10 @@ TEST(FtpListingServers, MlsdFactsThatAreOffAreTurnedOnFirst) {
     client.settings.mlsd = true;
     client.Connect();
     EXPECT_TRUE(client.OffersMlsd());
-    TListingState state;
-    state.FactsOn = true;
-    WalkFtpClientFolder(client, state, "", Today, [] {});
+    const RecordingSink walked = WalkLoginFolder(client);
     client.Disconnect();
-    EXPECT_EQ(state.FilePaths, (StringList{"sous dossier\\ vide ", "données.txt"}));
-    EXPECT_EQ(state.FileFactsList, (std::vector<FileFacts>{{0, 1577836799, DatePrecision::Second},
+    EXPECT_EQ(walked.Paths(), (StringList{"sous dossier\\ vide ", "données.txt"}));
+    EXPECT_EQ(walked.Facts(), (std::vector<FileFacts>{{0, 1577836799, DatePrecision::Second},
                                                            {1234, 1709220645, DatePrecision::Second}}));
     EXPECT_EQ(server.Commands(),
               (std::vector<std::string>{"USER varnolet", "PASS ******", "SYST", "FEAT", "OPTS MLST type;size;modify;", "TYPE A",
@@ -246,14 +250,12 @@ TEST(FtpListingServers, LineLayoutsOfOtherServersAloneAndMixed) {
         FtpClient client;
         client.settings = server.Settings();
         client.Connect();
-        TListingState state;
-        state.FactsOn = true;
-        WalkFtpClientFolder(client, state, "", Today, [] {});
+        const RecordingSink walked = WalkLoginFolder(client);
         client.Disconnect();
-        EXPECT_EQ(state.FilePaths, c.paths);
-        EXPECT_EQ(state.FileDates, c.dates);
+        EXPECT_EQ(walked.Paths(), c.paths);
+        EXPECT_EQ(walked.DateTexts(), c.dates);
         std::vector<std::int64_t> sizes;
-        for (const auto& facts : state.FileFactsList) sizes.push_back(facts.size);
+        for (const auto& facts : walked.Facts()) sizes.push_back(facts.size);
         EXPECT_EQ(sizes, c.sizes);
     }
 }
@@ -277,10 +279,9 @@ TEST(FtpListingServers, VsftpdIsWalkedOverTls) {
         client.trustCertificate = [](const FtpServerCertificate& certificate) { return certificate.facts.subject == "CN=localhost"; };
         client.Connect();
         EXPECT_FALSE(client.Encryption().empty());
-        TListingState state;
-        WalkFtpClientFolder(client, state, "", Today, [] {});
+        const RecordingSink walked = WalkLoginFolder(client);
         client.Disconnect();
-        StringList paths = state.FilePaths;
+        StringList paths = walked.Paths();
         std::sort(paths.begin(), paths.end());
         EXPECT_EQ(paths, (StringList{"dossier avec espaces\\fichier  à  deux espaces.txt", "dossier avec espaces\\sous\\vide.bin",
                                      "racine.txt"}));

@@ -176,7 +176,7 @@ TEST_F(FtpOpen, ACancelStopsAWalkOnSeveralConnections) {
     for (int i = 0; i < 30; ++i) served.Write("beaucoup\\dossier " + std::to_string(i) + "\\f.txt", "");
     TestFtpServer server(PyftpdlibServer(served.path()));
     atPump = [this](int) {
-        if (state.FilePaths.size() == 3 && !state.CancelRequested) form->Button7.Click();
+        if (state.FilePaths.size() == 3 && !form->CancelRequested()) form->Button7.Click();
     };
     OpenFtpChoosing([this, &server] {
         FillSettings(server);
@@ -184,7 +184,7 @@ TEST_F(FtpOpen, ACancelStopsAWalkOnSeveralConnections) {
         ftpChooser.Button1Click();
     });
     EXPECT_EQ(ftpChooser.Connections, 4);
-    EXPECT_TRUE(state.CancelRequested);
+    EXPECT_TRUE(form->CancelRequested());
     EXPECT_EQ(state.FilePaths.size(), 3u);
     EXPECT_EQ(Memo(), "");
     EXPECT_EQ(prompts.messages, std::vector<std::string>{"information: Listage annulé !"});

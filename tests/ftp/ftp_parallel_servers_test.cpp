@@ -10,6 +10,7 @@
 #include "ftp/ftp_parallel_walk_win.h"
 #include "support/cli_run.h"
 #include "support/ftp_server.h"
+#include "support/recording_sink.h"
 #include "support/temp_folder.h"
 #include "support/tls_test_certificates.h"
 
@@ -36,7 +37,14 @@ void WriteTree(const TempFolder& files) {
 
 struct Listed {
     StringList paths, dates, notes;
+    std::vector<FileFacts> facts;
     std::string error;
+
+    void Keep(const RecordingSink& files) {
+        paths = files.Paths();
+        dates = files.DateTexts();
+        facts = files.Facts();
+    }
 };
 
 FtpSettings SettingsOf(const TestFtpServer& server, bool mlsd) {
@@ -50,33 +58,33 @@ Listed Sequentially(const TestFtpServer& server, bool mlsd, const PathFilter* fi
     FtpClient client;
     client.settings = SettingsOf(server, mlsd);
     client.timeoutMs = 10000;
-    TListingState state;
+    RecordingSink files;
+    const CancelToken cancel;
     Listed listed;
     try {
         client.Connect();
-        WalkFtpClientFolder(client, state, folder, Today, [] {}, filter);
+        WalkFtpClientFolder(client, files, WalkOptions{}, cancel, folder, Today, [] {}, filter);
     } catch (const std::exception& e) {
         listed.error = e.what();
     }
-    listed.paths = state.FilePaths;
-    listed.dates = state.FileDates;
+    listed.Keep(files);
     return listed;
 }
 
 Listed InParallel(const FtpClient& model, int connections, const PathFilter* filter, const std::string& folder = "") {
-    TListingState state;
+    RecordingSink files;
+    const CancelToken cancel;
     FtpParallelRun run;
     run.connections = connections;
     run.filter = filter;
     Listed listed;
     run.onNote = [&](const std::string& note) { listed.notes.push_back(note); };
     try {
-        WalkFtpFolderInParallel(model, state, folder, Today, [] {}, run);
+        WalkFtpFolderInParallel(model, files, WalkOptions{}, cancel, folder, Today, [] {}, run);
     } catch (const std::exception& e) {
         listed.error = e.what();
     }
-    listed.paths = state.FilePaths;
-    listed.dates = state.FileDates;
+    listed.Keep(files);
     return listed;
 }
 
@@ -119,6 +127,7 @@ TEST_P(FtpParallelServers, OneThreeOrEightConnectionsListWhatTheWindowsWalkLists
             EXPECT_EQ(parallel.error, "");
             EXPECT_EQ(parallel.paths, expected.paths);
             EXPECT_EQ(parallel.dates, expected.dates);
+            EXPECT_EQ(parallel.facts, expected.facts);
             EXPECT_TRUE(parallel.notes.empty()) << parallel.notes.front();
             if (c.vsftpd) continue;   // vsftpd logs its commands late
             const std::vector<std::string> all = server.Commands();
@@ -251,16 +260,18 @@ TEST(FtpParallelTls, FourConnectionsOverTlsListAsOne) {
     one.timeoutMs = 10000;
     one.trustCertificate = model.trustCertificate;
     one.Connect();
-    TListingState expected;
-    WalkFtpClientFolder(one, expected, "", Today, [] {});
+    RecordingSink expected;
+    const CancelToken cancel;
+    WalkFtpClientFolder(one, expected, WalkOptions{}, cancel, "", Today, [] {});
     one.Disconnect();
 
     asked = 0;
     const std::size_t before = server.Commands().size();
     const Listed listed = InParallel(model, 4, nullptr);
     EXPECT_EQ(listed.error, "");
-    EXPECT_EQ(listed.paths, expected.FilePaths);
-    EXPECT_EQ(listed.dates, expected.FileDates);
+    EXPECT_EQ(listed.paths, expected.Paths());
+    EXPECT_EQ(listed.dates, expected.DateTexts());
+    EXPECT_EQ(listed.facts, expected.Facts());
     EXPECT_EQ(asked, 1);
     const std::vector<std::string> all = server.Commands();
     const std::vector<std::string> commands(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());

@@ -11,6 +11,7 @@
 
 #include "ftp/ftp_reply.h"
 #include "ftp/ftp_walk.h"
+#include "support/recording_sink.h"
 #include "text/utf8.h"
 
 namespace {
@@ -76,6 +77,7 @@ public:
             connected_ = false;
             throw FtpError("La connexion a été fermée par le serveur.");
         }
+        if (hold_) hold_(path);
         ++listed_;
         if (tree_.refusals.contains(path)) throw FtpError(tree_.refusals.at(path));
         return tree_.listings.at(path);
@@ -84,6 +86,7 @@ public:
     void Interrupt() override { interrupted_ = true; }
 
     std::function<bool(const std::string& path)> lose_;
+    std::function<void(const std::string& path)> hold_;   // runs before a listing is given
 
 private:
     const Tree& tree_;
@@ -114,6 +117,7 @@ Tree SampleTree() {
 
 struct Walked {
     StringList paths, dates, notes;
+    std::vector<FileFacts> facts;
     std::string error;
     int connections = 0;
 };
@@ -122,13 +126,23 @@ struct FtpParallelWalkTest : ::testing::Test {
     FtpListParser parser{false};
     PathFilter filter;
     std::atomic<int> listed{0};
-    std::function<void(TListingState&)> pump = [](TListingState&) {};
+    WalkOptions options;
+    CancelToken cancel;
+    std::function<void(const RecordingSink&)> pump = [](const RecordingSink&) {};
+
+    static void Keep(const RecordingSink& files, Walked& walked) {
+        walked.paths = files.Paths();
+        walked.dates = files.DateTexts();
+        walked.facts = files.Facts();
+        for (const ListedFile& file : files.files) EXPECT_EQ(file.digest, "") << file.path;
+    }
 
     Walked Sequential(const Tree& tree, const std::string& folder = "") {
-        TListingState state;
+        RecordingSink files;
         SequentialServer server(tree);
         FtpListParser sequentialParser{false};
-        FtpWalk walk(state, server, sequentialParser, LocalDateTime{2026, 12, 16}, FrenchMonthNames(), [] {});
+        const CancelToken never;
+        FtpWalk walk(files, options, never, server, sequentialParser, LocalDateTime{2026, 12, 16}, FrenchMonthNames(), [] {});
         walk.SetFilter(&filter);
         Walked walked;
         try {
@@ -136,16 +150,16 @@ struct FtpParallelWalkTest : ::testing::Test {
         } catch (const std::exception& e) {
             walked.error = e.what();
         }
-        walked.paths = state.FilePaths;
-        walked.dates = state.FileDates;
+        Keep(files, walked);
         return walked;
     }
 
     // opened: how many more connections the server accepts; lose: which listings cut a connection.
     Walked Parallel(const Tree& tree, int connections, const std::string& folder = "", int opened = 100,
-                    std::function<bool(const std::string&)> lose = {}) {
-        TListingState state;
-        FtpParallelWalk walk(state, parser, LocalDateTime{2026, 12, 16}, FrenchMonthNames(), Decode, [&] { pump(state); });
+                    std::function<bool(const std::string&)> lose = {}, std::function<void(const std::string&)> hold = {}) {
+        RecordingSink files;
+        FtpParallelWalk walk(files, options, cancel, parser, LocalDateTime{2026, 12, 16}, FrenchMonthNames(), Decode,
+                             [&] { pump(files); });
         walk.SetFilter(&filter);
         Walked walked;
         walk.onNote = [&](const std::string& note) { walked.notes.push_back(note); };
@@ -154,12 +168,14 @@ struct FtpParallelWalkTest : ::testing::Test {
         FtpWalkConnections with;
         auto first = std::make_unique<TreeLister>(tree, 0, listed);
         first->lose_ = lose;
+        first->hold_ = hold;
         with.first = std::move(first);
         with.wanted = connections;
-        with.open = [&, accepted, seed, lose](const std::atomic<bool>&) -> std::unique_ptr<FtpFolderLister> {
+        with.open = [&, accepted, seed, lose, hold](const std::atomic<bool>&) -> std::unique_ptr<FtpFolderLister> {
             if (--*accepted < 0) throw FtpError("421 Too many connections from the same IP address.");
             auto lister = std::make_unique<TreeLister>(tree, ++*seed, listed);
             lister->lose_ = lose;
+            lister->hold_ = hold;
             return lister;
         };
         try {
@@ -167,8 +183,7 @@ struct FtpParallelWalkTest : ::testing::Test {
         } catch (const std::exception& e) {
             walked.error = e.what();
         }
-        walked.paths = state.FilePaths;
-        walked.dates = state.FileDates;
+        Keep(files, walked);
         walked.connections = walk.ConnectionsUsed();
         return walked;
     }
@@ -189,6 +204,7 @@ TEST_F(FtpParallelWalkTest, AnyNumberOfConnectionsGivesTheSequentialWalksListing
                 EXPECT_EQ(parallel.error, "") << connections;
                 EXPECT_EQ(parallel.paths, expected.paths) << folder << " " << connections;
                 EXPECT_EQ(parallel.dates, expected.dates) << folder << " " << connections;
+                EXPECT_EQ(parallel.facts, expected.facts) << folder << " " << connections;
                 EXPECT_TRUE(parallel.notes.empty());
             }
         }
@@ -253,8 +269,8 @@ TEST_F(FtpParallelWalkTest, AConnectionLostMidWalkIsReplacedOnceAndItsFolderList
 
 TEST_F(FtpParallelWalkTest, CancelStopsTheConnectionsAndKeepsWhatWasListed) {
     const Tree tree = SampleTree();
-    pump = [](TListingState& state) {
-        if (state.FilePaths.size() >= 5) state.CancelRequested = true;
+    pump = [this](const RecordingSink& files) {
+        if (files.files.size() >= 5) cancel.Request();
     };
     const Walked parallel = Parallel(tree, 8);
     EXPECT_EQ(parallel.error, "");
@@ -263,14 +279,59 @@ TEST_F(FtpParallelWalkTest, CancelStopsTheConnectionsAndKeepsWhatWasListed) {
     EXPECT_EQ(parallel.paths, StringList(all.begin(), all.begin() + 5));
 }
 
+// Without date texts (an inventory's walk) both walks give the same files and facts, and no date text.
+TEST_F(FtpParallelWalkTest, WithoutDateTextsTheSameFilesAndFacts) {
+    const Tree tree = SampleTree();
+    const Walked dated = Sequential(tree);
+    options.dateTexts = false;
+    const Walked sequential = Sequential(tree);
+    const Walked parallel = Parallel(tree, 4);
+    EXPECT_EQ(sequential.paths, dated.paths);
+    EXPECT_EQ(sequential.facts, dated.facts);
+    EXPECT_EQ(sequential.dates, StringList(dated.paths.size(), ""));
+    EXPECT_EQ(parallel.paths, sequential.paths);
+    EXPECT_EQ(parallel.facts, sequential.facts);
+    EXPECT_EQ(parallel.dates, sequential.dates);
+}
+
+// A file before a folder not listed yet reaches the sink while the walk waits for that folder (the
+// folder's listing is held until the pump sees it there); the files after it wait.
+TEST_F(FtpParallelWalkTest, FilesGoToTheSinkAsSoonAsTheWalksOrderAllows) {
+    Tree tree;
+    tree.listings[""] = {File("avant.txt"), Folder("lent"), File("apres.txt")};
+    tree.listings["lent"] = {File("dedans.txt")};
+    std::atomic<bool> holding{false}, released{false};
+    const auto hold = [&](const std::string& path) {
+        if (path != "lent") return;
+        holding = true;
+        for (int i = 0; i < 5000 && !released; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    StringList whileHeld;
+    bool seen = false;
+    pump = [&](const RecordingSink& files) {
+        if (!holding || released || files.files.empty()) return;
+        whileHeld = files.Paths();
+        seen = true;
+        released = true;
+    };
+    for (const int connections : {1, 3}) {
+        holding = released = seen = false;
+        const Walked parallel = Parallel(tree, connections, "", 100, {}, hold);
+        EXPECT_EQ(parallel.error, "");
+        EXPECT_EQ(parallel.paths, (StringList{"avant.txt", "lent\\dedans.txt", "apres.txt"}));
+        EXPECT_TRUE(seen) << connections;
+        EXPECT_EQ(whileHeld, StringList{"avant.txt"}) << connections;
+    }
+}
+
 // A name that cannot be a name ("/" in it): with a handler, the entry is left out and handed to it
 // in the walk's order, and the rest is listed; without one, the walk stops at it, naming it.
 TEST_F(FtpParallelWalkTest, AnEntryThatCannotBeANameIsLeftOutAndTold) {
     Tree tree;
     tree.listings[""] = {Folder("a/b"), File("f.txt"), Folder("ok")};
     tree.listings["ok"] = {File("g.txt"), File("x\\y.txt")};
-    auto walkWith = [&](auto handler, TListingState& state) {
-        FtpParallelWalk walk(state, parser, LocalDateTime{2026, 12, 16}, FrenchMonthNames(), Decode, [] {});
+    auto walkWith = [&](auto handler, RecordingSink& files) {
+        FtpParallelWalk walk(files, options, cancel, parser, LocalDateTime{2026, 12, 16}, FrenchMonthNames(), Decode, [] {});
         walk.onUnreadable = handler;
         FtpWalkConnections with;
         with.first = std::make_unique<TreeLister>(tree, 0, listed);
@@ -278,15 +339,15 @@ TEST_F(FtpParallelWalkTest, AnEntryThatCannotBeANameIsLeftOutAndTold) {
         with.wanted = 2;
         walk.Walk("", std::move(with));
     };
-    TListingState state;
+    RecordingSink files;
     StringList told;
     walkWith([&](const std::string& folder, const std::string& line, const std::string&) {
         told.push_back(folder + " | " + line.substr(line.rfind(' ') + 1));
-    }, state);
-    EXPECT_EQ(state.FilePaths, (StringList{"f.txt", "ok\\g.txt"}));
+    }, files);
+    EXPECT_EQ(files.Paths(), (StringList{"f.txt", "ok\\g.txt"}));
     EXPECT_EQ(told, (StringList{" | a/b", "ok | x\\y.txt"}));
 
-    TListingState stopped;
+    RecordingSink stopped;
     try {
         walkWith(nullptr, stopped);
         ADD_FAILURE() << "the walk went on";

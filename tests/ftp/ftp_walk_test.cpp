@@ -7,6 +7,8 @@
 #include <map>
 
 #include "ftp/ftp_reply.h"
+#include "support/fake_file_system.h"
+#include "support/recording_sink.h"
 #include "text/utf8.h"
 
 namespace {
@@ -66,11 +68,13 @@ std::string Folder(const std::string& name) { return "drwxr-xr-x   2 ftp  ftp   
 std::string File(const std::string& name) { return "-rw-r--r--   1 ftp  ftp     12345 Apr 12  2008 " + name; }
 
 struct FtpWalkTest : ::testing::Test {
-    TListingState state;
+    RecordingSink sink;
+    WalkOptions options;
+    CancelToken cancel;
     FakeServer server;
     FtpListParser parser{false};
     int pumps = 0;
-    FtpWalk walk{state, server, parser, LocalDateTime{2026, 12, 16}, FrenchMonthNames(), [this] { ++pumps; }};
+    FtpWalk walk{sink, options, cancel, server, parser, LocalDateTime{2026, 12, 16}, FrenchMonthNames(), [this] { ++pumps; }};
 };
 
 TEST_F(FtpWalkTest, AFolderBelowTheLoginFolderInTheServersOrder) {
@@ -80,31 +84,99 @@ TEST_F(FtpWalkTest, AFolderBelowTheLoginFolderInTheServersOrder) {
     walk.ListFromLoginFolder("pub");
     EXPECT_EQ(server.commands,
               (std::vector<std::string>{"CWD pub", "LIST", "CWD img", "LIST", "CWD ..", "CWD .."}));
-    EXPECT_EQ(state.FilePaths, (StringList{"pub\\img\\a.png", "pub\\readme.txt"}));
-    EXPECT_EQ(state.FileDates, (StringList{"12 avril 2008 0h 0mn 0s", "12 avril 2008 0h 0mn 0s"}));
+    EXPECT_EQ(sink.Paths(), (StringList{"pub\\img\\a.png", "pub\\readme.txt"}));
+    EXPECT_EQ(sink.DateTexts(), (StringList{"12 avril 2008 0h 0mn 0s", "12 avril 2008 0h 0mn 0s"}));
     EXPECT_EQ(server.current, "");
     EXPECT_EQ(pumps, 2 * 3);
+}
+
+// Cancel is tested before each listing line: the entry being handled is completed (a folder
+// entered and listed), nothing after it is looked at, and the walk returns where it is.
+TEST_F(FtpWalkTest, CancelStopsBeforeTheNextLine) {
+    const std::vector<std::string> down{"LIST", "CWD d", "LIST"}, back{"LIST", "CWD d", "LIST", "CWD .."};
+    // Pump calls: 1-2 a, 3 d, 4-5 c, 6-7 e, 8 d done, 9-10 b.
+    const struct {
+        int cancelAt;
+        StringList paths;
+        std::vector<std::string> commands;
+    } cases[] = {
+        {1, {"a"}, {"LIST"}},
+        {3, {"a"}, down},
+        {4, {"a", "d\\c"}, down},
+        {8, {"a", "d\\c", "d\\e"}, back},
+        {9, {"a", "d\\c", "d\\e", "b"}, back},
+    };
+    for (const auto& c : cases) {
+        server.listings = {{"", {File("a"), Folder("d"), File("b")}}, {"d", {File("c"), File("e")}}};
+        server.current.clear();
+        server.commands.clear();
+        sink.files.clear();
+        cancel.Reset();
+        pumps = 0;
+        FtpWalk stopped{sink, options, cancel, server, parser, LocalDateTime{2026, 12, 16}, FrenchMonthNames(), [&, at = c.cancelAt] {
+                            if (++pumps == at) cancel.Request();
+                        }};
+        stopped.ListFromLoginFolder("");
+        EXPECT_EQ(sink.Paths(), c.paths) << "cancel at pump " << c.cancelAt;
+        EXPECT_EQ(server.commands, c.commands) << "cancel at pump " << c.cancelAt;
+    }
+}
+
+// For the same options the local walk and the FTP walk (MLSD: dates to the second, in UTC) give the
+// same records below the walked folder: date texts only when asked, digests only from the local walk.
+TEST(Walks, TheLocalAndTheFtpWalkGiveTheSameRecords) {
+    constexpr std::int64_t TicksFrom1601To1970 = 11'644'473'600LL * TicksPerSecond;
+    FakeFileSystem local;
+    local.AddFolder("C:\\D", {FakeFileSystem::File("a  b.txt", TicksFrom1601To1970 + 1709220645 * TicksPerSecond, 6),
+                               FakeFileSystem::Dir("s")});
+    local.AddFolder("C:\\D\\s", {FakeFileSystem::File("vide", TicksFrom1601To1970 + 1577836800 * TicksPerSecond, 0)});
+    FakeServer server;
+    server.listings = {{"", {}}, {"s", {}}};
+    server.mlsdListings = {{"", {"modify=20240229153045;perm=r;size=6;type=file; a  b.txt", "type=dir;modify=20200101000000; s"}},
+                           {"s", {"type=file;size=0;modify=20200101000000; vide"}}};
+    for (const WalkOptions options : {WalkOptions{true, false}, WalkOptions{false, false}, WalkOptions{true, true},
+                                      WalkOptions{false, true}}) {
+        SCOPED_TRACE(std::string(options.dateTexts ? "dates" : "no dates") + (options.digests ? ", digests" : ""));
+        const CancelToken cancel;
+        RecordingSink fromDisk, fromServer;
+        LocalWalk(fromDisk, options, cancel, {local, [] {}, FrenchMonthNames(), 0}).ListLocalFolder("C:\\D");
+        FtpListParser parser{false};
+        FtpWalk ftp(fromServer, options, cancel, server, parser, LocalDateTime{2026, 12, 16}, FrenchMonthNames(), [] {});
+        ftp.ListWithMlsdWhenOffered(0);
+        ftp.ListFromLoginFolder("");
+        ASSERT_EQ(fromDisk.files.size(), 2u);
+        ASSERT_EQ(fromServer.files.size(), 2u);
+        for (std::size_t i = 0; i < 2; ++i) {
+            const ListedFile &disk = fromDisk.files[i], &ftpFile = fromServer.files[i];
+            EXPECT_EQ(PathBelowFolder(disk.path, "C:\\D"), ftpFile.path);
+            EXPECT_EQ(disk.facts, ftpFile.facts);
+            EXPECT_EQ(disk.dateText, ftpFile.dateText);
+            EXPECT_EQ(disk.dateText.empty(), !options.dateTexts);
+            EXPECT_EQ(disk.digest, options.digests ? "md5 of " + disk.path : "");
+            EXPECT_EQ(ftpFile.digest, "");
+        }
+    }
 }
 
 TEST_F(FtpWalkTest, TheLoginFolderGivesBareNames) {
     server.listings = {{"", {File("racine.txt"), Folder("docs")}}, {"docs", {File("x.doc")}}};
     walk.ListFromLoginFolder("");
     EXPECT_EQ(server.commands, (std::vector<std::string>{"LIST", "CWD docs", "LIST", "CWD .."}));
-    EXPECT_EQ(state.FilePaths, (StringList{"racine.txt", "docs\\x.doc"}));
+    EXPECT_EQ(sink.Paths(), (StringList{"racine.txt", "docs\\x.doc"}));
 }
 
 TEST_F(FtpWalkTest, ADeeperFolderIsReachedFromTheLoginFolderAndLeftOnce) {
     server.listings = {{"", {}}, {"a", {}}, {"a\\b", {File("f.txt")}}};
     walk.ListFromLoginFolder("a\\b");
     EXPECT_EQ(server.commands, (std::vector<std::string>{"CWD a", "CWD b", "LIST", "CWD .."}));
-    EXPECT_EQ(state.FilePaths, (StringList{"a\\b\\f.txt"}));
+    EXPECT_EQ(sink.Paths(), (StringList{"a\\b\\f.txt"}));
     EXPECT_EQ(server.current, "a");
 }
 
 TEST_F(FtpWalkTest, DotFoldersSummaryAndBlankLinesAreSkipped) {
     server.listings = {{"", {"total 24", Folder("."), Folder(".."), "", File("un"), Folder("vide")}}, {"vide", {}}};
     walk.ListFromLoginFolder("");
-    EXPECT_EQ(state.FilePaths, (StringList{"un"}));
+    EXPECT_EQ(sink.Paths(), (StringList{"un"}));
     EXPECT_EQ(server.commands, (std::vector<std::string>{"LIST", "CWD vide", "LIST", "CWD .."}));
 }
 
@@ -121,7 +193,7 @@ TEST_F(FtpWalkTest, HostileEntriesAreLeftOutAndReportedWhileTheWalkGoesOn) {
         reported.push_back(folder + "|" + line + "|" + why);
     });
     walk.ListFromLoginFolder("");
-    EXPECT_EQ(state.FilePaths, (StringList{"mauvais", "sous\\dans-sous.txt", "dernier.txt"}));
+    EXPECT_EQ(sink.Paths(), (StringList{"mauvais", "sous\\dans-sous.txt", "dernier.txt"}));
     EXPECT_EQ(server.commands, (std::vector<std::string>{"LIST", "CWD sous", "LIST", "CWD .."}));
     ASSERT_EQ(reported.size(), 8u);
     EXPECT_EQ(reported[0], "|" + Folder("a/b") + "|le nom contient «\u00A0/\u00A0», «\u00A0\\\u00A0», un saut de ligne ou un caractère nul");
@@ -159,7 +231,7 @@ TEST_F(FtpWalkTest, WithoutAHandlerAHostileEntryStopsTheWalkNamingTheFolderAndTh
                                          "«\u00A0\\\u00A0», un saut de ligne ou un caractère nul.\r\nLigne\u00A0: «\u00A0" +
                                              File("..\\evil.txt") + "\u00A0»");
     }
-    EXPECT_EQ(state.FilePaths, (StringList{"sous\\bon.txt"}));
+    EXPECT_EQ(sink.Paths(), (StringList{"sous\\bon.txt"}));
 }
 
 TEST_F(FtpWalkTest, ALineThatDoesNotParseEndsEveryLevelAndKeepsWhatCameBefore) {
@@ -171,27 +243,29 @@ TEST_F(FtpWalkTest, ALineThatDoesNotParseEndsEveryLevelAndKeepsWhatCameBefore) {
     } catch (const FtpListLineError& e) {
         EXPECT_NE(std::string(e.what()).find("n'est pas une valeur date et heure correcte"), std::string::npos) << e.what();
     }
-    EXPECT_EQ(state.FilePaths, (StringList{"avant.txt", "d\\un.txt"}));
-    EXPECT_EQ(state.FileDates.size(), state.FilePaths.size());
+    EXPECT_EQ(sink.Paths(), (StringList{"avant.txt", "d\\un.txt"}));
+    EXPECT_EQ(sink.DateTexts(), StringList(2, "12 avril 2008 0h 0mn 0s"));
     EXPECT_EQ(server.commands.back(), "LIST");   // no level went back up
 }
 
 TEST_F(FtpWalkTest, DosLinesAndTheirDates) {
     FtpListParser dos{true};
-    FtpWalk dosWalk{state, server, dos, LocalDateTime{2026, 12, 16}, FrenchMonthNames(), [] {}};
+    FtpWalk dosWalk{sink, options, cancel, server, dos, LocalDateTime{2026, 12, 16}, FrenchMonthNames(), [] {}};
     server.listings = {{"", {"04-12-08  03:45PM       <DIR>          Backup 2008",
                              "04-12-08  03:45PM                 2048 readme.txt"}},
                        {"Backup 2008", {}}};
     dosWalk.ListFromLoginFolder("");
-    EXPECT_EQ(state.FilePaths, (StringList{"readme.txt"}));
-    EXPECT_EQ(state.FileDates, (StringList{"12 avril 2008 15h 45mn 0s"}));
+    EXPECT_EQ(sink.Paths(), (StringList{"readme.txt"}));
+    EXPECT_EQ(sink.DateTexts(), (StringList{"12 avril 2008 15h 45mn 0s"}));
 }
 
-TEST_F(FtpWalkTest, DigestsAreEmptied) {
-    state.FileDigests = {"d41d8cd98f00b204e9800998ecf8427e"};
+TEST_F(FtpWalkTest, AServersFilesHaveNoDigest) {
+    options.digests = true;   // for local walks only
     server.listings = {{"", {File("a")}}};
-    walk.ListFromLoginFolder("");
-    EXPECT_TRUE(state.FileDigests.empty());
+    FtpWalk asked{sink, options, cancel, server, parser, LocalDateTime{2026, 12, 16}, FrenchMonthNames(), [] {}};
+    asked.ListFromLoginFolder("");
+    EXPECT_EQ(sink.Paths(), StringList{"a"});
+    EXPECT_EQ(sink.Digests(), StringList{""});
 }
 
 // "Été 2008" in Windows-1252 and "Noël" in UTF-8 in one listing, as on servers whose older names
@@ -204,7 +278,7 @@ TEST_F(FtpWalkTest, EachNameIsShownFromItsOwnBytesAndSentBackAsThem) {
                        {Ete1252, {File("r\xE9sum\xE9.txt")}},
                        {NoelUtf8, {File("d\xC3\xA9j\xC3\xA0.txt")}}};
     walk.ListFromLoginFolder("");
-    EXPECT_EQ(state.FilePaths, (StringList{"Été 2008\\résumé.txt", "Noël\\déjà.txt", "café.txt"}));
+    EXPECT_EQ(sink.Paths(), (StringList{"Été 2008\\résumé.txt", "Noël\\déjà.txt", "café.txt"}));
     EXPECT_EQ(server.commands, (std::vector<std::string>{"LIST", "CWD " + Ete1252, "LIST", "CWD ..", "CWD " + NoelUtf8,
                                                          "LIST", "CWD .."}));
 }
@@ -234,12 +308,12 @@ TEST_F(FtpWalkTest, AFolderNamedByItsTextIsReachedByTheBytesOfItsParentsListing)
         SCOPED_TRACE(c.folder);
         server.commands.clear();
         server.current.clear();
-        state.FilePaths.clear();
+        sink.files.clear();
         FtpListParser fresh{false};
-        FtpWalk caseWalk{state, server, fresh, LocalDateTime{2026, 12, 16}, FrenchMonthNames(), [] {}};
+        FtpWalk caseWalk{sink, options, cancel, server, fresh, LocalDateTime{2026, 12, 16}, FrenchMonthNames(), [] {}};
         caseWalk.ListFromLoginFolder(c.folder);
         EXPECT_EQ(server.commands, c.commands);
-        EXPECT_EQ(state.FilePaths, c.paths);
+        EXPECT_EQ(sink.Paths(), c.paths);
     }
 }
 
@@ -290,17 +364,19 @@ TEST(FtpWalkDepth, TheWalkGoesDownToItsBoundAndStopsALoopThereWithAMessageNaming
     for (std::size_t i = 0; i < MaxFtpWalkDepth; ++i) deepest += "\\d";
 
     DeepServer deep(MaxFtpWalkDepth);
-    TListingState deepState;
+    RecordingSink deepFiles;
+    const WalkOptions options;
+    const CancelToken cancel;
     FtpListParser parser{false};
-    FtpWalk(deepState, deep, parser, LocalDateTime{2026, 12, 16}, FrenchMonthNames(), [] {}).ListFtpFolder("top");
-    ASSERT_EQ(deepState.FilePaths.size(), MaxFtpWalkDepth + 1);
-    EXPECT_EQ(deepState.FilePaths.back(), deepest + "\\f.txt");
+    FtpWalk(deepFiles, options, cancel, deep, parser, LocalDateTime{2026, 12, 16}, FrenchMonthNames(), [] {}).ListFtpFolder("top");
+    ASSERT_EQ(deepFiles.files.size(), MaxFtpWalkDepth + 1);
+    EXPECT_EQ(deepFiles.files.back().path, deepest + "\\f.txt");
     EXPECT_EQ(deep.ups, MaxFtpWalkDepth + 1);
 
     DeepServer loop(std::numeric_limits<std::size_t>::max());
-    TListingState loopState;
+    RecordingSink loopFiles;
     try {
-        FtpWalk(loopState, loop, parser, LocalDateTime{2026, 12, 16}, FrenchMonthNames(), [] {}).ListFtpFolder("top");
+        FtpWalk(loopFiles, options, cancel, loop, parser, LocalDateTime{2026, 12, 16}, FrenchMonthNames(), [] {}).ListFtpFolder("top");
         FAIL() << "the walk went on";
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(),
@@ -312,8 +388,8 @@ TEST(FtpWalkDepth, TheWalkGoesDownToItsBoundAndStopsALoopThereWithAMessageNaming
     EXPECT_EQ(loop.changes, MaxFtpWalkDepth + 1);
     EXPECT_EQ(loop.listings, MaxFtpWalkDepth + 1);
     EXPECT_EQ(loop.ups, 0u);
-    EXPECT_EQ(loopState.FilePaths.size(), MaxFtpWalkDepth + 1);
-    EXPECT_EQ(loopState.FilePaths.back(), deepest + "\\f.txt");
+    EXPECT_EQ(loopFiles.files.size(), MaxFtpWalkDepth + 1);
+    EXPECT_EQ(loopFiles.files.back().path, deepest + "\\f.txt");
 }
 
 }  // namespace
@@ -331,8 +407,8 @@ TEST_F(FtpWalkTest, AFilterNeverEntersExcludedFoldersAndMatchesBelowTheWalkedFol
     walk.SetFilter(&filter);
     walk.ListFromLoginFolder("pub");
     EXPECT_EQ(server.commands, (std::vector<std::string>{"CWD pub", "LIST", "CWD img", "LIST", "CWD ..", "CWD .."}));
-    EXPECT_EQ(state.FilePaths, (StringList{"pub\\img\\a.png", "pub\\readme.txt"}));
-    EXPECT_EQ(state.FileDates.size(), 2u);
+    EXPECT_EQ(sink.Paths(), (StringList{"pub\\img\\a.png", "pub\\readme.txt"}));
+    EXPECT_EQ(sink.DateTexts(), StringList(2, "12 avril 2008 0h 0mn 0s"));
 }
 
 TEST_F(FtpWalkTest, FromTheLoginFolderPatternsMatchTheDecodedNames) {
@@ -347,28 +423,29 @@ TEST_F(FtpWalkTest, FromTheLoginFolderPatternsMatchTheDecodedNames) {
     walk.SetFilter(&filter);
     walk.ListFromLoginFolder("");
     EXPECT_EQ(server.commands, (std::vector<std::string>{"LIST", "CWD docs", "LIST", "CWD .."}));
-    EXPECT_EQ(state.FilePaths, (StringList{"docs\\d.txt", "a.txt"}));
+    EXPECT_EQ(sink.Paths(), (StringList{"docs\\d.txt", "a.txt"}));
 }
 
-TEST_F(FtpWalkTest, WithFactsOnEachFileGetsItsSizeDateAndPrecision) {
+TEST_F(FtpWalkTest, EachFileGetsItsSizeDateAndPrecisionAndItsDateTextWhenAsked) {
     server.listings = {{"", {File("a.txt"), Folder("d"), "-rw-r--r--   1 ftp  ftp  7 Mar  5 14:07 b.txt"}},
                        {"d", {"-rw-r--r--   1 ftp  ftp  2048 2008-04-12 15:45 readme.txt"}}};
-    state.FactsOn = true;
     walk.ListFromLoginFolder("");
-    EXPECT_EQ(state.FilePaths, (StringList{"a.txt", "d\\readme.txt", "b.txt"}));
+    EXPECT_EQ(sink.Paths(), (StringList{"a.txt", "d\\readme.txt", "b.txt"}));
     // A date with a year and no time is known to the day; one with a time to the minute, taken as UTC.
-    EXPECT_EQ(state.FileFactsList, (std::vector<FileFacts>{{12345, 1207958400, DatePrecision::Day},
-                                                           {2048, 1208015100, DatePrecision::Minute},
-                                                           {7, 1772719620, DatePrecision::Minute}}));
-    EXPECT_EQ(state.FileDates[1], "12 avril 2008 15h 45mn 0s");
+    const std::vector<FileFacts> facts{{12345, 1207958400, DatePrecision::Day},
+                                       {2048, 1208015100, DatePrecision::Minute},
+                                       {7, 1772719620, DatePrecision::Minute}};
+    EXPECT_EQ(sink.Facts(), facts);
+    EXPECT_EQ(sink.DateTexts(), (StringList{"12 avril 2008 0h 0mn 0s", "12 avril 2008 15h 45mn 0s", "5 mars 2026 14h 7mn 0s"}));
 
-    TListingState plain;
+    RecordingSink plain;   // an inventory's walk: facts without date texts
     server.current.clear();
     FtpListParser fresh{false};
-    FtpWalk(plain, server, fresh, LocalDateTime{2026, 12, 16}, FrenchMonthNames(), [] {}).ListFromLoginFolder("");
-    EXPECT_EQ(plain.FilePaths, state.FilePaths);
-    EXPECT_EQ(plain.FileDates, state.FileDates);
-    EXPECT_TRUE(plain.FileFactsList.empty());
+    FtpWalk(plain, WalkOptions{.dateTexts = false}, cancel, server, fresh, LocalDateTime{2026, 12, 16}, FrenchMonthNames(), [] {})
+        .ListFromLoginFolder("");
+    EXPECT_EQ(plain.Paths(), sink.Paths());
+    EXPECT_EQ(plain.Facts(), facts);
+    EXPECT_EQ(plain.DateTexts(), StringList(3, ""));
 }
 
 TEST_F(FtpWalkTest, MlsdWhereAskedAndOfferedGivesUtcTimesShownAsLocalTimes) {
@@ -378,15 +455,14 @@ TEST_F(FtpWalkTest, MlsdWhereAskedAndOfferedGivesUtcTimesShownAsLocalTimes) {
               "modify=20240229153045;perm=r;size=6;type=file;unique=1; a  b.txt", "type=dir;modify=20200101000000; d",
               "type=OS.unix=slink:/x;size=3;modify=19991231235959; lien"}},
         {"d", {"type=file;size=0;modify=20240101000000.5; vide"}}};
-    state.FactsOn = true;
     walk.ListWithMlsdWhenOffered(3600 * TicksPerSecond);   // one hour ahead of UTC
     walk.ListFromLoginFolder("");
     EXPECT_EQ(server.commands, (std::vector<std::string>{"MLSD", "CWD d", "MLSD", "CWD .."}));
-    EXPECT_EQ(state.FilePaths, (StringList{"a  b.txt", "d\\vide", "lien"}));
+    EXPECT_EQ(sink.Paths(), (StringList{"a  b.txt", "d\\vide", "lien"}));
     // Shown as local files are: the local time, an odd second lowered to the even one.
-    EXPECT_EQ(state.FileDates, (StringList{"29 février 2024 16h 30mn 44s", "1 janvier 2024 1h 0mn 0s",
+    EXPECT_EQ(sink.DateTexts(), (StringList{"29 février 2024 16h 30mn 44s", "1 janvier 2024 1h 0mn 0s",
                                            "1 janvier 2000 0h 59mn 58s"}));
-    EXPECT_EQ(state.FileFactsList, (std::vector<FileFacts>{{6, 1709220645, DatePrecision::Second},
+    EXPECT_EQ(sink.Facts(), (std::vector<FileFacts>{{6, 1709220645, DatePrecision::Second},
                                                            {0, 1704067200, DatePrecision::Second},
                                                            {3, 946684799, DatePrecision::Second}}));
 }
@@ -395,15 +471,15 @@ TEST_F(FtpWalkTest, ListIsUsedWhereMlsdIsNotAskedOrNotOffered) {
     server.listings = {{"", {File("liste.txt")}}};
     server.mlsdListings = {{"", {"type=file;size=1;modify=20240101000000; machine.txt"}}};
     walk.ListFromLoginFolder("");   // not asked
-    EXPECT_EQ(state.FilePaths, (StringList{"liste.txt"}));
+    EXPECT_EQ(sink.Paths(), (StringList{"liste.txt"}));
 
     server.mlsdListings.clear();   // asked, not offered
-    state.FilePaths.clear();
+    sink.files.clear();
     FtpListParser fresh{false};
-    FtpWalk asking{state, server, fresh, LocalDateTime{2026, 12, 16}, FrenchMonthNames(), [] {}};
+    FtpWalk asking{sink, options, cancel, server, fresh, LocalDateTime{2026, 12, 16}, FrenchMonthNames(), [] {}};
     asking.ListWithMlsdWhenOffered(0);
     asking.ListFromLoginFolder("");
-    EXPECT_EQ(state.FilePaths, (StringList{"liste.txt"}));
+    EXPECT_EQ(sink.Paths(), (StringList{"liste.txt"}));
     EXPECT_EQ(server.commands, (std::vector<std::string>{"LIST", "LIST"}));
 }
 
@@ -418,5 +494,5 @@ TEST_F(FtpWalkTest, AnMlsdLineThatCannotBeReadEndsTheWalkWithItsMessage) {
         EXPECT_STREQ(e.what(), "Entrée illisible dans le dossier de connexion\u00A0: Ligne MLSD incorrecte : « type=file;size=1; sans date » "
                                "(date de modification absente ou incorrecte).\r\nLigne\u00A0: «\u00A0type=file;size=1; sans date\u00A0»");
     }
-    EXPECT_EQ(state.FilePaths, (StringList{"bon.txt"}));
+    EXPECT_EQ(sink.Paths(), (StringList{"bon.txt"}));
 }

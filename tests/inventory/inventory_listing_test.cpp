@@ -2,46 +2,48 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 constexpr std::int64_t Jan1st2010 = 1262304000;   // 2010-01-01T00:00:00Z
 const std::string DigestA(32, 'a'), DigestB(32, 'b');
 
-TListingState WalkedState() {
-    TListingState state;
-    state.FolderPath = "C:\\Data";
-    state.FilePaths = {"C:\\Data\\a.txt", "C:\\Data\\sous\\b.txt"};
-    state.FileDates = {"1 janvier 2010 0h 0mn 0s", "1 janvier 2010 0h 0mn 0s"};
-    state.FactsOn = true;
-    state.FileFactsList = {{3, Jan1st2010, DatePrecision::Second}, {0, Jan1st2010 + 1, DatePrecision::Second}};
-    return state;
+// Two files of a walk of C:\Data (folder given, "" for an FTP login folder), digests as given.
+std::vector<ListedFile> WalkedFiles(const std::string& folder, const std::string& digestA = "", const std::string& digestB = "") {
+    const std::string start = folder.empty() ? "" : folder + "\\";
+    return {{start + "a.txt", "1 janvier 2010 0h 0mn 0s", digestA, {3, Jan1st2010, DatePrecision::Second}},
+            {start + "sous\\b.txt", "1 janvier 2010 0h 0mn 0s", digestB, {0, Jan1st2010 + 1, DatePrecision::Second}}};
+}
+
+Inventory InventoryOf(const std::string& folder, std::vector<ListedFile> files, std::string comment = "",
+                      const std::vector<UnreadableFolder>& unreadableFolders = {}) {
+    InventorySink sink(folder);
+    for (ListedFile& file : files) sink.Add(std::move(file));
+    return std::move(sink).Finish(std::move(comment), unreadableFolders);
 }
 
 }  // namespace
 
-TEST(InventoryOfListing, PathsBelowTheFolderWithFactsAndDigests) {
-    TListingState state = WalkedState();
-    Inventory plain = InventoryOfListing(TListingState(state), "commentaire");
+TEST(InventorySink, PathsBelowTheFolderWithFactsAndDigests) {
+    const Inventory plain = InventoryOf("C:\\Data", WalkedFiles("C:\\Data"), "commentaire");
     EXPECT_EQ(plain.comments, (std::vector<std::string>{"commentaire"}));
     EXPECT_EQ(plain.entries, (std::vector<InventoryEntry>{{"a.txt", {3, Jan1st2010, DatePrecision::Second}, ""},
                                                           {"sous\\b.txt", {0, Jan1st2010 + 1, DatePrecision::Second}, ""}}));
     EXPECT_FALSE(HasDigests(plain));
 
-    state.DigestsOn = true;
-    state.FileDigests = {DigestA, "illisible"};
-    const Inventory digested = InventoryOfListing(TListingState(state), "");
+    const Inventory digested = InventoryOf("C:\\Data", WalkedFiles("C:\\Data", DigestA, "illisible"));
     EXPECT_EQ(digested.entries[0].md5, DigestA);
     EXPECT_EQ(digested.entries[1].md5, "illisible");
     EXPECT_TRUE(HasDigests(digested));
 
     // The folders the walk could not read, below the listed one too.
-    const Inventory partial = InventoryOfListing(TListingState(state), "", {{"C:\\Data\\privé", "Accès refusé"}});
+    const Inventory partial = InventoryOf("C:\\Data", WalkedFiles("C:\\Data"), "", {{"C:\\Data\\privé", "Accès refusé"}});
     EXPECT_EQ(partial.unreadFolders, (std::vector<UnreadFolder>{{"privé", "Accès refusé"}}));
 
     // At the FTP login folder the paths are already below it.
-    state.FolderPath = "";
-    state.FilePaths = {"pub\\a.txt", "b.txt"};
-    EXPECT_EQ(InventoryOfListing(TListingState(state), "").entries[0].path, "pub\\a.txt");
+    EXPECT_EQ(InventoryOf("", WalkedFiles("")).entries[0].path, "a.txt");
+    EXPECT_EQ(InventoryOf("pub", WalkedFiles("pub")).entries[1].path, "sous\\b.txt");
 }
 
 TEST(InventoryComment, NamesFolderMomentOptionsAndFtpDates) {

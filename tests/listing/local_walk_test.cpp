@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/fake_file_system.h"
+#include "support/recording_sink.h"
 
 namespace {
 
@@ -11,23 +12,27 @@ constexpr std::int64_t Jan1st2010 = 116444736000000000 + 1262304000LL * TicksPer
 
 struct WalkFixture : ::testing::Test {
     FakeFileSystem files;
-    TListingState state;
+    RecordingSink sink;
+    WalkOptions options;
+    CancelToken cancel;
     int pumps = 0;
     int cancelAtPump = -1;   // the pump call during which the user presses Cancel
 
     LocalWalk MakeWalk() {
-        return LocalWalk(state, {files,
-                                 [this] {
-                                     if (++pumps == cancelAtPump) state.CancelRequested = true;
-                                 },
-                                 FrenchMonthNames(), 0});
+        return LocalWalk(sink, options, cancel,
+                         {files,
+                          [this] {
+                              if (++pumps == cancelAtPump) cancel.Request();
+                          },
+                          FrenchMonthNames(), 0});
     }
 
+    // The paths of the files the walk of root handed on, and of those before it.
     StringList Walk(const std::string& root) {
         LocalWalk walk = MakeWalk();
         walk.ListLocalFolder(root);
         unreadable = walk.UnreadableFolders();
-        return state.FilePaths;
+        return sink.Paths();
     }
 
     StringList unreadable;
@@ -43,10 +48,9 @@ TEST_F(WalkFixture, DepthFirstInTheFileSystemsOrder) {
 
     EXPECT_EQ(Walk("C:\\Data"), (StringList{"C:\\Data\\z.txt", "C:\\Data\\sub\\c.txt", "C:\\Data\\sub\\deeper\\d.txt",
                                             "C:\\Data\\a.txt"}));
-    EXPECT_EQ(state.FileDates[0], "1 janvier 2010 0h 0mn 0s");
-    EXPECT_EQ(state.FileDates[3], "1 janvier 2010 0h 0mn 8s");
-    EXPECT_EQ(state.FileDates.size(), 4u);
-    EXPECT_TRUE(state.FileDigests.empty());
+    EXPECT_EQ(sink.files[0].dateText, "1 janvier 2010 0h 0mn 0s");
+    EXPECT_EQ(sink.files[3].dateText, "1 janvier 2010 0h 0mn 8s");
+    EXPECT_EQ(sink.Digests(), StringList(4, ""));
     EXPECT_TRUE(unreadable.empty());
     // One pump per entry, "." and ".." included.
     EXPECT_EQ(pumps, 5 + 5 + 3 + 2);
@@ -57,9 +61,9 @@ TEST_F(WalkFixture, DepthFirstInTheFileSystemsOrder) {
 TEST_F(WalkFixture, DigestsFollowTheirFilesWhileSwitchedOn) {
     files.AddFolder("C:\\D", {F::File("a"), F::Dir("s"), F::File("b")});
     files.AddFolder("C:\\D\\s", {F::File("c")});
-    state.DigestsOn = true;
+    options.digests = true;
     Walk("C:\\D");
-    EXPECT_EQ(state.FileDigests, (StringList{"md5 of C:\\D\\a", "md5 of C:\\D\\s\\c", "md5 of C:\\D\\b"}));
+    EXPECT_EQ(sink.Digests(), (StringList{"md5 of C:\\D\\a", "md5 of C:\\D\\s\\c", "md5 of C:\\D\\b"}));
 }
 
 TEST_F(WalkFixture, OneSeparatorIsAlwaysInserted) {
@@ -68,7 +72,7 @@ TEST_F(WalkFixture, OneSeparatorIsAlwaysInserted) {
     files.AddFolder("C:\\\\sub", {F::File("f.txt")});
     EXPECT_EQ(Walk("C:\\"), (StringList{"C:\\\\notes.txt", "C:\\\\sub\\f.txt"}));
 
-    state.ClearFiles();
+    sink.files.clear();
     files.AddFolder("C:\\Data\\", {F::File("a.txt")});
     EXPECT_EQ(Walk("C:\\Data\\"), (StringList{"C:\\Data\\\\a.txt"}));
 }
@@ -86,27 +90,26 @@ TEST_F(WalkFixture, CancelStopsBeforeTheNextEntryAtEveryDepth) {
         {9, {"C:\\D\\a", "C:\\D\\s\\c", "C:\\D\\s\\d", "C:\\D\\b"}},
     };
     for (const auto& [cancelAt, expected] : cases) {
-        state = TListingState{};
-        state.DigestsOn = true;
+        sink.files.clear();
+        cancel.Reset();
+        options.digests = true;
         pumps = 0;
         cancelAtPump = cancelAt;
         EXPECT_EQ(Walk("C:\\D"), expected) << "cancel at pump " << cancelAt;
         // The entry being handled is completed; nothing after it is even looked at.
         EXPECT_EQ(pumps, cancelAt);
-        EXPECT_EQ(state.FileDates.size(), expected.size());
-        EXPECT_EQ(state.FileDigests.size(), expected.size());
+        for (const ListedFile& file : sink.files) EXPECT_EQ(file.digest, "md5 of " + file.path);
     }
 }
 
 TEST_F(WalkFixture, CancelDuringTheDigestOfALargeFileLeavesItOut) {
     files.AddFolder("C:\\D", {F::File("a"), F::File("big"), F::File("c")});
     files.piecesPerDigest = 3;
-    state.DigestsOn = true;
+    options.digests = true;
     // Pump calls: 1 ".", 2 "..", 3 a, 4-6 pieces of a, 7 big, 8-10 pieces of big.
     cancelAtPump = 9;
     EXPECT_EQ(Walk("C:\\D"), (StringList{"C:\\D\\a"}));
-    EXPECT_EQ(state.FileDates.size(), 1u);
-    EXPECT_EQ(state.FileDigests.size(), 1u);
+    EXPECT_EQ(sink.Digests(), (StringList{"md5 of C:\\D\\a"}));
     EXPECT_EQ(pumps, 9);
 }
 
@@ -135,8 +138,8 @@ TEST_F(WalkFixture, TheRootFolder) {
     broken.ListLocalFolder("C:\\Broken");
     EXPECT_FALSE(broken.RootUnreadable());
     EXPECT_EQ(broken.UnreadableFolders(), StringList{"C:\\Broken"});
-    EXPECT_EQ(state.FilePaths, StringList{"C:\\Broken\\a.txt"});
-    state = TListingState{};
+    EXPECT_EQ(sink.Paths(), StringList{"C:\\Broken\\a.txt"});
+    sink.files.clear();
 
     files.AddFolder("C:\\Dots", {});
     EXPECT_EQ(Walk("C:\\Dots"), StringList{});
@@ -164,7 +167,7 @@ TEST_F(WalkFixture, LinksToAFolderAboveTheListedOneAreNotFollowed) {
     files.AddFolder("C:\\P\\R\\out", {F::File("o.txt")}).identity = FolderIdentity{2, 7};
     LocalWalk walk = MakeWalk();
     walk.ListLocalFolder("C:\\P\\R");
-    EXPECT_EQ(state.FilePaths, (StringList{"C:\\P\\R\\out\\o.txt", "C:\\P\\R\\r.txt"}));
+    EXPECT_EQ(sink.Paths(), (StringList{"C:\\P\\R\\out\\o.txt", "C:\\P\\R\\r.txt"}));
     EXPECT_EQ(walk.SkippedLinks(), (StringList{"C:\\P\\R\\up", "C:\\P\\R\\top"}));
 }
 
@@ -178,8 +181,8 @@ TEST_F(WalkFixture, TheReasonOfEachFailure) {
     } reasoned;
     reasoned.AddFolder("C:\\D", {F::Dir("privé"), F::File("verrou.db"), F::File("a.txt")});
     reasoned.AddFolder("C:\\D\\privé", {}).open = LocalFileSystem::OpenResult::Unreadable;
-    state.DigestsOn = true;
-    LocalWalk walk(state, {reasoned, [] {}, FrenchMonthNames(), 0});
+    options.digests = true;
+    LocalWalk walk(sink, options, cancel, {reasoned, [] {}, FrenchMonthNames(), 0});
     walk.ListLocalFolder("C:\\D");
     ASSERT_EQ(walk.UnreadableFoldersWithReasons().size(), 1u);
     EXPECT_EQ(walk.UnreadableFoldersWithReasons()[0].path, "C:\\D\\privé");
@@ -208,8 +211,7 @@ TEST_F(WalkFixture, AFilterLeavesOutFilesAndNeverOpensExcludedFolders) {
     LocalWalk walk = MakeWalk();
     walk.SetFilter(&filter);
     walk.ListLocalFolder("C:\\D");
-    EXPECT_EQ(state.FilePaths, (StringList{"C:\\D\\a.txt", "C:\\D\\src\\m.cpp", "C:\\D\\src\\old\\o.cpp"}));
-    EXPECT_EQ(state.FileDates.size(), 3u);
+    EXPECT_EQ(sink.Paths(), (StringList{"C:\\D\\a.txt", "C:\\D\\src\\m.cpp", "C:\\D\\src\\old\\o.cpp"}));
     EXPECT_TRUE(walk.UnreadableFolders().empty());
     EXPECT_EQ(files.opened, (StringList{"C:\\D", "C:\\D\\src", "C:\\D\\src\\old"}));
 }
@@ -224,41 +226,36 @@ TEST_F(WalkFixture, PatternsStartAtTheListedFolderWhateverItsPath) {
     LocalWalk walk = MakeWalk();
     walk.SetFilter(&filter);
     walk.ListLocalFolder("C:\\D\\");
-    EXPECT_EQ(state.FilePaths, (StringList{"C:\\D\\\\a", "C:\\D\\\\sub\\b"}));
+    EXPECT_EQ(sink.Paths(), (StringList{"C:\\D\\\\a", "C:\\D\\\\sub\\b"}));
 
-    state.ClearFiles();
+    sink.files.clear();
     filter.Exclude("sub/**");
     walk.ListLocalFolder("C:\\D\\");
-    EXPECT_EQ(state.FilePaths, (StringList{"C:\\D\\\\a"}));
+    EXPECT_EQ(sink.Paths(), (StringList{"C:\\D\\\\a"}));
 }
 
-TEST_F(WalkFixture, FactsFollowTheirFilesWhileSwitchedOn) {
+TEST_F(WalkFixture, FactsAlwaysAndDateTextsWhenAsked) {
     files.AddFolder("C:\\D", {F::File("a", Jan1st2010 + 9 * TicksPerSecond + 7'000'000, 42), F::Dir("s"),
                               F::File("b", 116444736000000000 - 15'000'000, 0)});
     files.AddFolder("C:\\D\\s", {F::File("c", Jan1st2010, 1LL << 40)});
-    state.FactsOn = true;
-    Walk("C:\\D");
     // Seconds since 1970 in UTC, the fraction of a second dropped (also before 1970).
-    EXPECT_EQ(state.FileFactsList, (std::vector<FileFacts>{{42, 1262304009, DatePrecision::Second},
-                                                           {1LL << 40, 1262304000, DatePrecision::Second},
-                                                           {0, -2, DatePrecision::Second}}));
-    EXPECT_EQ(state.FileDates.size(), 3u);
-    state.ClearFiles();
-    state.DateTextsOn = false;   // an inventory's walk: facts without date texts
+    const std::vector<FileFacts> facts{{42, 1262304009, DatePrecision::Second},
+                                       {1LL << 40, 1262304000, DatePrecision::Second},
+                                       {0, -2, DatePrecision::Second}};
     Walk("C:\\D");
-    EXPECT_EQ(state.FileFactsList.size(), 3u);
-    EXPECT_TRUE(state.FileDates.empty());
-    state.ClearFiles();
-    state.FactsOn = false;
-    state.DateTextsOn = true;
+    EXPECT_EQ(sink.Facts(), facts);
+    EXPECT_EQ(sink.DateTexts(), (StringList{"1 janvier 2010 0h 0mn 8s", "1 janvier 2010 0h 0mn 0s", "31 décembre 1969 23h 59mn 58s"}));
+    sink.files.clear();
+    options.dateTexts = false;   // an inventory's walk: facts without date texts
     Walk("C:\\D");
-    EXPECT_TRUE(state.FileFactsList.empty());
+    EXPECT_EQ(sink.Facts(), facts);
+    EXPECT_EQ(sink.DateTexts(), StringList(3, ""));
 }
 
 TEST_F(WalkFixture, KnownDigestsAreTakenInsteadOfReadingTheFiles) {
     files.AddFolder("C:\\D", {F::File("a", Jan1st2010, 5), F::Dir("s")});
     files.AddFolder("C:\\D\\s", {F::File("c", Jan1st2010, 6)});
-    state.DigestsOn = true;
+    options.digests = true;
     const std::string known = "0123456789abcdef0123456789abcdef";
     std::vector<std::string> asked;
     LocalWalk walk = MakeWalk();
@@ -270,5 +267,5 @@ TEST_F(WalkFixture, KnownDigestsAreTakenInsteadOfReadingTheFiles) {
     walk.ListLocalFolder("C:\\D");
     EXPECT_EQ(asked, (std::vector<std::string>{"a 5", "s\\c 6"}));
     EXPECT_EQ(files.digested, (std::vector<std::string>{"C:\\D\\a"}));
-    EXPECT_EQ(state.FileDigests, (StringList{"md5 of C:\\D\\a", known}));
+    EXPECT_EQ(sink.Digests(), (StringList{"md5 of C:\\D\\a", known}));
 }

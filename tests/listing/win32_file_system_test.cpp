@@ -1,4 +1,5 @@
 #include "listing/file_system_win.h"
+#include "listing/listing_state.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +18,10 @@ struct RealWalk {
 
     StringList List(const std::string& root, bool digests = false) {
         state.FolderPath = root;
-        state.DigestsOn = digests;
-        LocalWalk walk = MakeLocalWalk(state, files, [] {});
+        const WalkOptions options{.dateTexts = true, .digests = digests};
+        ListingStateSink lists(state, options);
+        const CancelToken cancel;
+        LocalWalk walk = MakeLocalWalk(lists, options, cancel, files, [] {});
         walk.ListLocalFolder(root);
         unreadable = walk.UnreadableFolders();
         return state.FilePaths;

@@ -41,49 +41,60 @@ TEST(ReportRelativePath, DropsTheFolderAndItsSeparator) {
     for (const auto& c : cases) EXPECT_EQ(ReportRelativePath(c.file, c.folder), c.relative) << c.file;
 }
 
-TEST(BuildReport, WritesTheHeaderThenOneLinePerFileInWalkOrder) {
+TEST(ReportLinesOf, TheHeaderThenOneLinePerFileInWalkOrder) {
     TListingState state;
     state.FolderPath = "C:\\Data\\Photos";
     state.FilePaths = {"C:\\Data\\Photos\\vacances\\plage.jpg", "C:\\Data\\Photos\\index.txt"};
     state.FileDates = {"4 août 2007 18h 2mn 10s", "1 février 2008 0h 0mn 0s"};
     state.FileDigests = {"d41d8cd98f00b204e9800998ecf8427e", "0cc175b9c0f1b6a831c399e269772661"};
     state.ReportText = {"autre chose"};
-    state.ReportLines = {"ancienne ligne"};
-    const TListingState before = state;
 
-    BuildReport(state, "Photos - 12 mars 2008 9h 7mn 45s");
-
-    EXPECT_EQ(state.ReportLines, (StringList{"Photos - 12 mars 2008 9h 7mn 45s",
-                                             "vacances\\plage.jpg / 4 août 2007 18h 2mn 10s",
-                                             "index.txt / 1 février 2008 0h 0mn 0s"}));
-    // Only the report lines change.
-    EXPECT_EQ(state.FolderPath, before.FolderPath);
-    EXPECT_EQ(state.FilePaths, before.FilePaths);
-    EXPECT_EQ(state.FileDates, before.FileDates);
-    EXPECT_EQ(state.FileDigests, before.FileDigests);
-    EXPECT_EQ(state.ReportText, before.ReportText);
+    EXPECT_EQ(ReportLinesOf(state, "Photos - 12 mars 2008 9h 7mn 45s"),
+              (StringList{"Photos - 12 mars 2008 9h 7mn 45s", "vacances\\plage.jpg / 4 août 2007 18h 2mn 10s",
+                          "index.txt / 1 février 2008 0h 0mn 0s"}));
 }
 
-TEST(BuildReport, FtpLoginFolderKeepsWholeEntries) {
+// A report made as a walk goes has the lines of the report of the listing that the same walk fills.
+TEST(ReportSink, TheLinesOfTheListingsReportAsTheFilesCome) {
+    for (const std::string folder : {"C:\\Data\\Photos", "C:\\", "pub", ""}) {   // local, then FTP
+        const auto inFolder = [&folder](const std::string& path) { return folder.empty() ? path : folder + "\\" + path; };
+        const std::vector<ListedFile> files{
+            {inFolder("vacances\\plage.jpg"), "4 août 2007 18h 2mn 10s", "", {3, 1, DatePrecision::Second}},
+            {inFolder("index.txt"), "1 février 2008 0h 0mn 0s", "", {0, 2, DatePrecision::Second}},
+        };
+        TListingState state;
+        state.FolderPath = folder;
+        ListingStateSink lists(state, WalkOptions{});
+        StringList lines{"h"};
+        ReportSink report(folder, [&lines](std::string&& line) { lines.push_back(std::move(line)); });
+        for (const ListedFile& file : files) {
+            lists.Add(ListedFile(file));
+            report.Add(ListedFile(file));
+            EXPECT_EQ(lines.size(), state.FilePaths.size() + 1) << "each line handed on at once";
+        }
+        EXPECT_EQ(lines, ReportLinesOf(state, "h")) << folder;
+    }
+}
+
+TEST(ReportLinesOf, FtpLoginFolderKeepsWholeEntries) {
     TListingState state;
     state.IsFtp = true;
     state.FilePaths = {"readme.txt", "pub\\a.txt"};
     state.FileDates = {"1 janvier 2010 0h 0mn 0s", "31 décembre 2009 23h 59mn 58s"};
-    BuildReport(state, ReportHeader(FolderLabel(state.FolderPath, true, "h"), Now));
-    EXPECT_EQ(state.ReportLines, (StringList{"h - 12 mars 2008 9h 7mn 45s", "readme.txt / 1 janvier 2010 0h 0mn 0s",
-                                             "pub\\a.txt / 31 décembre 2009 23h 59mn 58s"}));
+    EXPECT_EQ(ReportLinesOf(state, ReportHeader(FolderLabel(state.FolderPath, true, "h"), Now)),
+              (StringList{"h - 12 mars 2008 9h 7mn 45s", "readme.txt / 1 janvier 2010 0h 0mn 0s",
+                          "pub\\a.txt / 31 décembre 2009 23h 59mn 58s"}));
 }
 
-TEST(BuildReport, LeavesOutAPathThatAFailedWalkLeftWithoutDate) {
+TEST(ReportLinesOf, LeavesOutAPathThatAFailedWalkLeftWithoutDate) {
     TListingState state;
     state.FolderPath = "D:\\x";
     state.FilePaths = {"D:\\x\\a", "D:\\x\\b"};
     state.FileDates = {"1 janvier 2010 0h 0mn 0s"};
-    BuildReport(state, "x - now");
-    EXPECT_EQ(state.ReportLines, (StringList{"x - now", "a / 1 janvier 2010 0h 0mn 0s"}));
+    EXPECT_EQ(ReportLinesOf(state, "x - now"), (StringList{"x - now", "a / 1 janvier 2010 0h 0mn 0s"}));
 }
 
-TEST(BuildReport, ReadsTheListingNeverItsDisplay) {
+TEST(ReportLinesOf, ReadsTheListingNeverItsDisplay) {
     // The report depends on the lists alone: two states with the same lists and different main-window
     // text give the same report.
     TListingState plain, displayed;
@@ -91,12 +102,9 @@ TEST(BuildReport, ReadsTheListingNeverItsDisplay) {
     plain.FilePaths = displayed.FilePaths = {"C:\\Data\\sous\\a.b.txt"};
     plain.FileDates = displayed.FileDates = {"5 mars 2008 14h 7mn 8s"};
     displayed.FileDigests = {"d41d8cd98f00b204e9800998ecf8427e"};
-    displayed.DigestsOn = true;
     displayed.ReportText = {"<<C:/Data/sous/a.b>>"};
-    BuildReport(plain, "h");
-    BuildReport(displayed, "h");
-    EXPECT_EQ(displayed.ReportLines, plain.ReportLines);
-    EXPECT_EQ(plain.ReportLines.back(), "sous\\a.b.txt / 5 mars 2008 14h 7mn 8s");
+    EXPECT_EQ(ReportLinesOf(displayed, "h"), ReportLinesOf(plain, "h"));
+    EXPECT_EQ(ReportLinesOf(plain, "h").back(), "sous\\a.b.txt / 5 mars 2008 14h 7mn 8s");
 }
 
 TEST(SuggestedReportFileName, ReplacesWhatAFileNameCannotHold) {
@@ -159,13 +167,12 @@ TEST(ParseReport, TakesTheHeaderWholeThenSplitsEveryLine) {
     EXPECT_THROW(ParseReport({}), InvalidReport);
 }
 
-TEST(ParseReport, ReadsBackWhatBuildReportWrites) {
+TEST(ParseReport, ReadsBackWhatReportLinesOfWrites) {
     TListingState state;
     state.FolderPath = "C:\\";
     state.FilePaths = {"C:\\\\ espace devant.txt", "C:\\\\Été\\fin espace ", "C:\\\\x"};
     state.FileDates = {"5 mars 2008 14h 7mn 8s", "29 février 2008 0h 0mn 0s", "1 décembre 1999 23h 59mn 59s"};
-    BuildReport(state, ReportHeader(FolderLabel(state.FolderPath, false, ""), Now));
-    const Report report = ParseReport(state.ReportLines);
+    const Report report = ParseReport(ReportLinesOf(state, ReportHeader(FolderLabel(state.FolderPath, false, ""), Now)));
     EXPECT_EQ(report.header, " - 12 mars 2008 9h 7mn 45s");
     ASSERT_EQ(report.entries.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) {

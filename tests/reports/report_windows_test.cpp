@@ -62,7 +62,9 @@ TEST_F(Reports, ASavedReportHoldsTheRelativePathsAndDatesWhateverTheDisplay) {
     EXPECT_EQ(question.suggestedName.find_first_of("\\/:*?\"<>|"), std::string::npos) << question.suggestedName;
 
     ASSERT_EQ(state.FilePaths.size(), 2u);
-    StringList expected = {state.ReportLines.at(0)};
+    const std::optional<StringList> written = ReadTextFileLines(target);
+    ASSERT_TRUE(written && !written->empty());
+    StringList expected = {written->front()};   // the header, made at the moment of the command
     for (std::size_t i = 0; i < state.FilePaths.size(); ++i)
         expected.push_back(state.FilePaths[i].substr(tree.path().size() + 1) + " / " + state.FileDates[i]);
     EXPECT_TRUE(expected[0].starts_with(label + " - ")) << expected[0];

@@ -31,6 +31,7 @@ TEST_F(MainWindow, SettingsFileRestoredAndWrittenBack) {
         {"1\r\nDates\r\nExtensions\r\nwindows\r\nailleurs\r\n", 1, true, false, false,
          "1\r\nDates\r\nExtensions\r\nwindows\r\n"},
     };
+    tree.Write("a.txt", "a");
     for (const auto& c : cases) {
         DeleteFileW(SystemPath(config / "params.conf").c_str());
         if (c.file) config.Write("params.conf", c.file);
@@ -42,7 +43,9 @@ TEST_F(MainWindow, SettingsFileRestoredAndWrittenBack) {
         EXPECT_EQ(form->CheckBox4.Checked(), c.slashes);
         EXPECT_FALSE(form->CheckBox2.Checked());
         // Restoring the dates or extensions box does not make later walks read every file.
-        EXPECT_FALSE(state.DigestsOn);
+        form->ListLocalRoot(tree.path());
+        EXPECT_EQ(state.FilePaths, StringList{tree / "a.txt"});
+        EXPECT_TRUE(state.FileDigests.empty());
         Close();
         EXPECT_TRUE(closed);
         EXPECT_EQ(ReadFileBytes(config / "params.conf"), c.writtenBack);
@@ -496,7 +499,7 @@ TEST_F(MainWindow, TheStartUpListingShowsTheWindowThenTheWaitWindow) {
 
     MakeForm();
     atPump = [&](int) {
-        if (waitWindow.Visible() && !state.CancelRequested) form->Button7.Click();
+        if (waitWindow.Visible() && !form->CancelRequested()) form->Button7.Click();
     };
     form->FormShow({tree.path()});
     EXPECT_EQ(prompts.messages, std::vector<std::string>{"information: Listage annulé !"});
