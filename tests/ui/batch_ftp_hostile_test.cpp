@@ -42,10 +42,10 @@ TEST_F(CliFtp, HostileEntriesAreReportedAndTheWalkGoesOn) {
                                  "avant\\0après.txt", "un fichier ne peut pas s'appeler « .. »"})
             EXPECT_TRUE(Contains(run.err, told)) << told << "\n" << run.err;
     }
-    for (const std::string& command : WalkCommands(server)) {
-        EXPECT_EQ(command.find('/'), std::string::npos) << command;
-        EXPECT_EQ(command.find('\\'), std::string::npos) << command;
-    }
+    // No hostile name ever goes into a CWD, on any connection: only the login folder and "sous" are
+    // entered (the walk reaches folders by their paths, whatever connection logged in last).
+    for (const std::string& command : server.Commands())
+        if (command.starts_with("CWD ")) EXPECT_TRUE(command == "CWD /" || command == "CWD /sous") << command;
 
     // The inventory records the folders read only in part; audited against itself, their files
     // are not verified, and the audit fails once written.
