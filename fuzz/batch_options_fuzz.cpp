@@ -3,7 +3,8 @@
 // line is read as options and each argument as an ftp:// address. Only BatchUsageError may be
 // thrown. An address read has a user, a host and a port in range, folder names that are not
 // empty, and reads back the same once written again from its parts; a command read has what its
-// kind needs, display options only with --liste, and --actif only with an FTP folder.
+// kind needs, display options only with --liste (--md5 with --inventaire too), and --actif only
+// with an FTP folder.
 //
 // Built for libFuzzer (VARNOLET_LIBFUZZER) it is that entry point alone; built with g++ it has the
 // driver of fuzz_driver.h.
@@ -114,6 +115,7 @@ void CheckCommand(const std::vector<std::string>& arguments, std::string_view te
             break;
         case BatchCommand::List:
         case BatchCommand::Report:
+        case BatchCommand::Inventory:
             Require(!command.folder.empty(), "no folder", text);
             break;
         case BatchCommand::Compare:
@@ -121,15 +123,21 @@ void CheckCommand(const std::vector<std::string>& arguments, std::string_view te
             break;
         default: Require(false, "an unknown command", text);
     }
-    Require(command.kind == BatchCommand::List || !HasDisplayOptions(command.options),
-            "display options outside --liste", text);
+    const bool onlyDigests = HasDisplayOptions(command.options) && !HasDisplayOptions([&] {
+        DisplayOptions withoutDigests = command.options;
+        withoutDigests.showDigests = false;
+        return withoutDigests;
+    }());
+    Require(command.kind == BatchCommand::List || !HasDisplayOptions(command.options) ||
+                (command.kind == BatchCommand::Inventory && onlyDigests),
+            "display options outside --liste (--md5 aside for --inventaire)", text);
     const int form = command.options.pathForm;
     Require(form == FullPath || form == RelativePath || form == FileNameOnly || form == ParentAndRelativePath,
             "an unknown path form", text);
-    const bool ftpFolder = (command.kind == BatchCommand::List || command.kind == BatchCommand::Report) &&
-                           IsFtpUrl(command.folder);
+    const std::string& folder = command.kind == BatchCommand::Compare ? command.reports[1] : command.folder;
+    const bool ftpFolder = command.kind != BatchCommand::Help && IsFtpUrl(folder);
     Require(command.ftp.has_value() == ftpFolder, "an FTP folder missed or made up", text);
-    if (command.ftp) Require(SameAddress(*command.ftp, ParseFtpFolderUrl(command.folder)), "the FTP folder", text);
+    if (command.ftp) Require(SameAddress(*command.ftp, ParseFtpFolderUrl(folder)), "the FTP folder", text);
     Require(!command.activeMode || command.ftp, "--actif without an FTP folder", text);
 }
 
@@ -163,7 +171,8 @@ int main(int argc, char** argv) {
             "--liste\0x\0/?"s,
             "--liste\0ftp://a@h:0/x%2Fy//z%5C"s,
         },
-        {"\0"s, "--liste", "--rapport", "--comparer", "--chemin", "complet", "relatif", "nom", "parent", "--dates",
+        {"\0"s, "--liste", "--rapport", "--inventaire", "--comparer", "--reprendre", "--format", "csv", "--tolerance",
+         "--heure-ete", "--tls", "--sans-tls", "--mlsd", "--connexions", "--exclure", "--inclure", "*.tmp", "--chemin", "complet", "relatif", "nom", "parent", "--dates",
          "--sans-extensions", "--md5", "--barres-obliques", "--debut", "--fin", "--actif", "--sortie", "--aide", "-h",
          "/?", "ftp://", "@", ":", "/", "//", "%", "%2", "%2F", "%5C", "%00", "%0A", "%C3%A9", "[", "]", "::1", "0",
          "21", "65535", "65536", "99999", "000021", "\xC3\xA9", "\\"},

@@ -364,14 +364,10 @@ std::optional<DatePrecision> ParsePrecisionText(std::string_view text) {
     return std::nullopt;
 }
 
-std::string InventoryFileBytes(const Inventory& inventory) {
-    std::size_t size = 256;
-    for (const auto& entry : inventory.entries) size += entry.path.size() + entry.md5.size() + 48;
-    std::string bytes;
-    bytes.reserve(size);
+void AppendInventoryHead(std::string& bytes, const std::vector<std::string>& comments) {
     bytes += ByteOrderMark;
     // A comment of several lines becomes as many comment lines: nothing of it may start a record.
-    for (const auto& comment : inventory.comments) {
+    for (const auto& comment : comments) {
         std::size_t from = 0;
         for (;;) {
             const std::size_t end = comment.find_first_of("\r\n", from);
@@ -388,19 +384,23 @@ std::string InventoryFileBytes(const Inventory& inventory) {
     }
     bytes += InventoryColumns;
     bytes += "\r\n";
-    for (const auto& entry : inventory.entries) {
-        AppendCsvPathField(bytes, entry.path);
-        bytes += ';';
-        AppendDigits(bytes, entry.facts.size, 1);
-        bytes += ';';
-        AppendIsoUtcText(bytes, entry.facts.modifiedUtc);
-        bytes += ';';
-        bytes += PrecisionText(entry.facts.precision);
-        bytes += ';';
-        AppendCsvField(bytes, entry.md5);
-        bytes += "\r\n";
-    }
-    for (const auto& folder : inventory.unreadFolders) {
+}
+
+void AppendInventoryRecord(std::string& bytes, std::string_view path, const FileFacts& facts, std::string_view md5) {
+    AppendCsvPathField(bytes, path);
+    bytes += ';';
+    AppendDigits(bytes, facts.size, 1);
+    bytes += ';';
+    AppendIsoUtcText(bytes, facts.modifiedUtc);
+    bytes += ';';
+    bytes += PrecisionText(facts.precision);
+    bytes += ';';
+    AppendCsvField(bytes, md5);
+    bytes += "\r\n";
+}
+
+void AppendInventoryEnd(std::string& bytes, const std::vector<UnreadFolder>& unreadFolders, std::size_t files) {
+    for (const auto& folder : unreadFolders) {
         bytes += UnreadFolderComment;
         // Quoted as a record's fields are: a line end in them is kept, as in a path.
         AppendCsvField(bytes, folder.path);
@@ -408,8 +408,18 @@ std::string InventoryFileBytes(const Inventory& inventory) {
         AppendCsvField(bytes, folder.reason);
         bytes += "\r\n";
     }
-    bytes += ClosingComment(inventory.entries.size());
+    bytes += ClosingComment(files);
     bytes += "\r\n";
+}
+
+std::string InventoryFileBytes(const Inventory& inventory) {
+    std::size_t size = 256;
+    for (const auto& entry : inventory.entries) size += entry.path.size() + entry.md5.size() + 48;
+    std::string bytes;
+    bytes.reserve(size);
+    AppendInventoryHead(bytes, inventory.comments);
+    for (const auto& entry : inventory.entries) AppendInventoryRecord(bytes, entry.path, entry.facts, entry.md5);
+    AppendInventoryEnd(bytes, inventory.unreadFolders, inventory.entries.size());
     return bytes;
 }
 

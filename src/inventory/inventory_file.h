@@ -75,6 +75,12 @@ std::optional<DatePrecision> ParsePrecisionText(std::string_view text);
 // several comment lines), the header line, the entries, the folders not read, the closing comment.
 std::string InventoryFileBytes(const Inventory& inventory);
 
+// The same file in three parts, for an inventory written as its walk goes: the byte-order mark,
+// the comments and the header line; one record; the folders not read and the closing comment.
+void AppendInventoryHead(std::string& bytes, const std::vector<std::string>& comments);
+void AppendInventoryRecord(std::string& bytes, std::string_view path, const FileFacts& facts, std::string_view md5);
+void AppendInventoryEnd(std::string& bytes, const std::vector<UnreadFolder>& unreadFolders, std::size_t files);
+
 // Whether a file's bytes are an inventory: after an optional byte-order mark and any comment lines,
 // the header line InventoryColumns.
 bool LooksLikeInventory(std::string_view bytes);

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 
 #include "text/strings.h"
+#include "win/handles.h"
 #include "win/system_error.h"
 #include "win/system_paths.h"
 #include "win/text_encoding.h"
@@ -51,6 +53,43 @@ void ReplacingFileWriter::Write(std::string_view bytes) {
 void ReplacingFileWriter::Restart() {
     LARGE_INTEGER start{};
     if (!SetFilePointerEx(file_.Get(), start, nullptr, FILE_BEGIN) || !SetEndOfFile(file_.Get())) Fail(GetLastError());
+}
+
+void ReplacingFileWriter::Rewrite(std::string_view head, const std::function<std::string(std::string_view)>& convert) {
+    // The bytes so far move to a file of their own, read back while the temporary file is written anew.
+    const std::wstring earlier = temporary_ + L".0";
+    CloseHandle(file_);
+    file_ = INVALID_HANDLE_VALUE;
+    if (!MoveFileExW(temporary_.c_str(), earlier.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        const DWORD error = GetLastError();
+        DeleteFileW(temporary_.c_str());
+        ::Fail(path_, error);
+    }
+    UniqueHandle source(CreateFileW(earlier.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    if (!source) {
+        const DWORD error = GetLastError();
+        DeleteFileW(earlier.c_str());
+        ::Fail(path_, error);
+    }
+    file_ = CreateFileW(temporary_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file_ == INVALID_HANDLE_VALUE) ::Fail(path_, GetLastError());
+    Write(head);
+    std::string piece(1 << 20, '\0');
+    std::size_t kept = 0;   // the start of a line, read at the end of the last piece
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(source.Get(), piece.data() + kept, static_cast<DWORD>(piece.size() - kept), &got, nullptr))
+            Fail(GetLastError());
+        const std::size_t filled = kept + got;
+        // Whole lines only (npos + 1 is 0: no line end yet), and the rest at the end.
+        const std::size_t whole = got == 0 ? filled : std::string_view(piece.data(), filled).rfind('\n') + 1;
+        if (whole > 0) Write(convert(std::string_view(piece.data(), whole)));
+        kept = filled - whole;
+        std::memmove(piece.data(), piece.data() + whole, kept);
+        if (got == 0) break;
+        if (kept == piece.size()) piece.resize(piece.size() * 2);   // a line longer than the piece
+    }
 }
 
 void ReplacingFileWriter::Commit() {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,6 +41,9 @@ public:
     void Write(std::string_view bytes);
     // Drops every byte written so far, to write the file again from its start.
     void Restart();
+    // Writes head, then every byte written so far as convert gives it back from pieces of whole
+    // lines, in order (the bytes so far are read back from the temporary file); writing then goes on.
+    void Rewrite(std::string_view head, const std::function<std::string(std::string_view)>& convert);
     void Commit();
 
 private:

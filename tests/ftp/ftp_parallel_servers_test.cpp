@@ -189,12 +189,12 @@ TEST(FtpParallelFaults, AServerWithoutEpsvGetsPasv) {
 TEST(FtpParallelFaults, AFolderRefusedOnOneConnectionFailsTheListingAndNothingIsWritten) {
     TempFolder scratch;
     TestFtpServer server(ScriptedFtpServer("refused-folder"));
-    SetEnvironmentVariableW(L"VARNOLET_FTP_MOT_DE_PASSE", L"secret");
+    CliPassword password{"secret"};
     const std::string url = "ftp://varnolet@127.0.0.1:" + std::to_string(server.port()) + "/";
     std::string first;
     for (const char* connections : {"1", "4", "8"}) {
         SCOPED_TRACE(connections);
-        CliRun run = RunCli(scratch, {"--liste", url, "--connexions", connections, "--sortie", scratch / "liste.txt"});
+        CliRun run = RunCli(scratch, {"--liste", url, "--connexions", connections, "--sortie", scratch / "liste.txt"}, password);
         EXPECT_EQ(run.exitCode, 2u) << run.err;
         EXPECT_TRUE(Contains(run.err, "Dossier interdit.")) << run.err;
         EXPECT_EQ(ReadAll(scratch / "liste.txt"), "<absent>");
@@ -214,12 +214,12 @@ TEST(FtpParallelBatch, TheSameBytesWhateverTheConnectionsAndFromAServerThatLimit
         setup.arguments.insert(setup.arguments.end(), {"--max-cons-per-ip", "3"});
         return setup;
     }());
-    SetEnvironmentVariableW(L"VARNOLET_FTP_MOT_DE_PASSE", Utf8ToWide(TestFtpPassword).c_str());
+    CliPassword password{TestFtpPassword};
     const auto url = [](const TestFtpServer& s) { return "ftp://" + std::string(TestFtpUser) + "@127.0.0.1:" + std::to_string(s.port()) + "/"; };
     std::string expected;
     for (const char* connections : {"1", "3", "8"}) {
         SCOPED_TRACE(connections);
-        CliRun run = RunCli(scratch, {"--liste", url(server), "--connexions", connections, "--dates", "--exclure", "*.tmp", "--sans-tls"});
+        CliRun run = RunCli(scratch, {"--liste", url(server), "--connexions", connections, "--dates", "--exclure", "*.tmp", "--sans-tls"}, password);
         EXPECT_EQ(run.exitCode, 0u) << run.err;
         EXPECT_EQ(run.err, "");
         if (expected.empty()) expected = run.out;
@@ -227,7 +227,7 @@ TEST(FtpParallelBatch, TheSameBytesWhateverTheConnectionsAndFromAServerThatLimit
     }
     EXPECT_EQ(SplitTextLines(TextFromFileBytes(expected)).size(), 13u);
 
-    CliRun run = RunCli(scratch, {"--liste", url(limited), "--connexions", "8", "--dates", "--exclure", "*.tmp", "--sans-tls"});
+    CliRun run = RunCli(scratch, {"--liste", url(limited), "--connexions", "8", "--dates", "--exclure", "*.tmp", "--sans-tls"}, password);
     EXPECT_EQ(run.exitCode, 0u) << run.err;
     EXPECT_EQ(run.out, expected);
     EXPECT_TRUE(Contains(run.err, "des 8 connexions demandées (")) << run.err;

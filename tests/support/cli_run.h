@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <cwchar>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,10 +67,35 @@ inline std::wstring QuotedCliArgument(const std::string& argument) {
     return quoted + L"\"";
 }
 
+// The environment block of a run: the test program's own, less any FTP password, plus the one
+// given for this run. A password is never set on the test program itself, so no run sees one that
+// another test left behind.
+inline std::wstring CliEnvironment(const std::optional<std::string>& ftpPassword) {
+    static constexpr std::wstring_view PasswordVariable = L"VARNOLET_FTP_MOT_DE_PASSE=";
+    std::wstring block;
+    wchar_t* const strings = GetEnvironmentStringsW();
+    for (const wchar_t* entry = strings; *entry; entry += wcslen(entry) + 1) {
+        const std::wstring_view text(entry);
+        const bool password = text.size() >= PasswordVariable.size() &&
+                              CompareStringOrdinal(text.data(), static_cast<int>(PasswordVariable.size()), PasswordVariable.data(),
+                                                   static_cast<int>(PasswordVariable.size()), TRUE) == CSTR_EQUAL;
+        if (!password) block.append(text).push_back(L'\0');
+    }
+    FreeEnvironmentStringsW(strings);
+    if (ftpPassword) block.append(PasswordVariable).append(Utf8ToWide(*ftpPassword)).push_back(L'\0');
+    block.push_back(L'\0');
+    return block;
+}
+
+// The FTP password that one run finds in VARNOLET_FTP_MOT_DE_PASSE.
+struct CliPassword {
+    std::string text;
+};
+
 // standardOutput: the file that receives standard output instead of a fresh one of scratch (then
-// left unread).
-inline CliRun RunCli(const TempFolder& scratch, const std::vector<std::string>& arguments, const std::string& workingFolder = "",
-                     const std::string& standardOutput = "") {
+// left unread). ftpPassword: none, the run finds no password in its environment.
+inline CliRun RunCli(const TempFolder& scratch, const std::vector<std::string>& arguments, const std::string& workingFolder,
+                     const std::string& standardOutput, const std::optional<std::string>& ftpPassword) {
     std::wstring commandLine = L"\"" + CliPath() + L"\"";
     for (const auto& argument : arguments) commandLine += L" " + QuotedCliArgument(argument);
     // Fresh files for each run: the system may close a finished program's handles a little later.
@@ -88,7 +115,9 @@ inline CliRun RunCli(const TempFolder& scratch, const std::vector<std::string>& 
     startup.hStdError = err;
     PROCESS_INFORMATION process{};
     const std::wstring folder = Utf8ToWide(workingFolder);
-    const BOOL started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+    std::wstring environment = CliEnvironment(ftpPassword);
+    const BOOL started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE,
+                                        CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT, environment.data(),
                                         folder.empty() ? nullptr : folder.c_str(), &startup, &process);
     CloseHandle(in);
     CloseHandle(out);
@@ -106,6 +135,15 @@ inline CliRun RunCli(const TempFolder& scratch, const std::vector<std::string>& 
     run.rawErr = TextFromFileBytes(ReadAll(errPath));
     run.err = PlainSpaces(run.rawErr);
     return run;
+}
+
+inline CliRun RunCli(const TempFolder& scratch, const std::vector<std::string>& arguments, const std::string& workingFolder = "",
+                     const std::string& standardOutput = "") {
+    return RunCli(scratch, arguments, workingFolder, standardOutput, std::nullopt);
+}
+
+inline CliRun RunCli(const TempFolder& scratch, const std::vector<std::string>& arguments, const CliPassword& password) {
+    return RunCli(scratch, arguments, "", "", password.text);
 }
 
 inline bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }

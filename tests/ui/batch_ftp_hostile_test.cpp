@@ -16,10 +16,10 @@ namespace {
 
 struct CliFtp : ::testing::Test {
     void SetUp() override {
-        SetEnvironmentVariableW(L"VARNOLET_FTP_MOT_DE_PASSE", L"secret");
         DeleteFileW(SystemPath(TrustFile()).c_str());
     }
     void TearDown() override { DeleteFileW(SystemPath(TrustFile()).c_str()); }
+    static inline const CliPassword Password{"secret"};
     static std::string TrustFile() { return CliFolder() / "FTP Certificats.txt"; }
     static std::string Url(const TestFtpServer& server, const std::string& path = "") {
         return "ftp://varnolet@" + server.host() + ":" + std::to_string(server.port()) + "/" + path;
@@ -33,7 +33,7 @@ TEST_F(CliFtp, HostileEntriesAreReportedAndTheWalkGoesOn) {
     TestFtpServer server(ScriptedFtpServer("hostile-names"));
     for (const char* command : {"--liste", "--inventaire"}) {
         SCOPED_TRACE(command);
-        const CliRun run = RunCli(scratch, {command, Url(server), "--sans-tls"});
+        const CliRun run = RunCli(scratch, {command, Url(server), "--sans-tls"}, Password);
         EXPECT_EQ(run.exitCode, 1u) << run.err;
         const std::string out = TextFromFileBytes(run.out);
         for (const char* listed : {"mauvais", "dans-sous.txt", "dernier.txt"}) EXPECT_TRUE(Contains(out, listed)) << listed << "\n" << out;
@@ -42,14 +42,14 @@ TEST_F(CliFtp, HostileEntriesAreReportedAndTheWalkGoesOn) {
                                  "avant\\0après.txt", "un fichier ne peut pas s'appeler « .. »"})
             EXPECT_TRUE(Contains(run.err, told)) << told << "\n" << run.err;
     }
-    for (const std::string& command : WalkCommands(server)) {
-        EXPECT_EQ(command.find('/'), std::string::npos) << command;
-        EXPECT_EQ(command.find('\\'), std::string::npos) << command;
-    }
+    // No hostile name ever goes into a CWD, on any connection: only the login folder and "sous" are
+    // entered (the walk reaches folders by their paths, whatever connection logged in last).
+    for (const std::string& command : server.Commands())
+        if (command.starts_with("CWD ")) EXPECT_TRUE(command == "CWD /" || command == "CWD /sous") << command;
 
     // The inventory records the folders read only in part; audited against itself, their files
     // are not verified, and the audit fails once written.
-    const CliRun inventory = RunCli(scratch, {"--inventaire", Url(server), "--sans-tls", "--sortie", scratch / "hostile.csv"});
+    const CliRun inventory = RunCli(scratch, {"--inventaire", Url(server), "--sans-tls", "--sortie", scratch / "hostile.csv"}, Password);
     EXPECT_EQ(inventory.exitCode, 1u) << inventory.err;
     const std::string bytes = ReadAll(scratch / "hostile.csv");
     EXPECT_TRUE(Contains(bytes, "\r\n# dossier illisible;;lu en partie : une entrée laissée de côté (")) << bytes;
@@ -64,12 +64,12 @@ TEST_F(CliFtp, HostileEntriesAreReportedAndTheWalkGoesOn) {
 TEST_F(CliFtp, AServerThatSpokeTlsIsNotDowngraded) {
     TestFtpServer server(WithTls(ScriptedFtpServer("tls-once"), "self-signed"));
     const std::string fingerprint = ReadFileBytes(TestCertificatesFolder() / "self-signed.sha256").value_or("?");
-    const CliRun first = RunCli(scratch, {"--liste", Url(server), "--empreinte", fingerprint});
+    const CliRun first = RunCli(scratch, {"--liste", Url(server), "--empreinte", fingerprint}, Password);
     EXPECT_EQ(first.exitCode, 0u) << first.err;
     EXPECT_EQ(ReadFileBytes(TrustFile()).value_or(""), "localhost " + std::to_string(server.port()) + " TLS\r\n");
 
     const std::size_t before = server.Commands().size();
-    const CliRun refused = RunCli(scratch, {"--liste", Url(server)});
+    const CliRun refused = RunCli(scratch, {"--liste", Url(server)}, Password);
     EXPECT_EQ(refused.exitCode, 2u);
     EXPECT_TRUE(Contains(refused.err, "a déjà accepté le chiffrement et le refuse maintenant")) << refused.err;
     EXPECT_TRUE(Contains(refused.err, "--sans-tls")) << refused.err;
@@ -78,7 +78,7 @@ TEST_F(CliFtp, AServerThatSpokeTlsIsNotDowngraded) {
     EXPECT_EQ(std::vector<std::string>(commands.begin() + static_cast<std::ptrdiff_t>(before), commands.end()),
               std::vector<std::string>{"AUTH TLS"});
 
-    const CliRun plain = RunCli(scratch, {"--liste", Url(server), "--sans-tls"});
+    const CliRun plain = RunCli(scratch, {"--liste", Url(server), "--sans-tls"}, Password);
     EXPECT_EQ(plain.exitCode, 0u) << plain.err;
 }
 
@@ -91,17 +91,17 @@ TEST_F(CliFtp, TheTrustFileIsReadPastANulByteAndKeptWhole) {
     const std::string line = "localhost " + std::to_string(server.port()) + " ";
 
     CliFolder().Write("FTP Certificats.txt", damaged + line + fingerprint + "\r\n");
-    const CliRun trusted = RunCli(scratch, {"--liste", Url(server), "--tls"});
+    const CliRun trusted = RunCli(scratch, {"--liste", Url(server), "--tls"}, Password);
     EXPECT_EQ(trusted.exitCode, 0u) << trusted.err;
 
     const std::string other = std::string(fingerprint).replace(0, 2, fingerprint[0] == 'A' ? "BB" : "AA");
     CliFolder().Write("FTP Certificats.txt", damaged + line + other + "\r\n");
-    const CliRun changed = RunCli(scratch, {"--liste", Url(server), "--tls"});
+    const CliRun changed = RunCli(scratch, {"--liste", Url(server), "--tls"}, Password);
     EXPECT_EQ(changed.exitCode, 2u);
     EXPECT_TRUE(Contains(changed.err, "n'est plus celui auquel vous avez fait confiance")) << changed.err;
 
     CliFolder().Write("FTP Certificats.txt", damaged);
-    const CliRun learnt = RunCli(scratch, {"--liste", Url(server), "--empreinte", fingerprint});
+    const CliRun learnt = RunCli(scratch, {"--liste", Url(server), "--empreinte", fingerprint}, Password);
     EXPECT_EQ(learnt.exitCode, 0u) << learnt.err;
     EXPECT_EQ(ReadFileBytes(TrustFile()).value_or(""), damaged + line + "TLS\r\n");
 }

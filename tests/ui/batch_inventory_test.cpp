@@ -266,8 +266,8 @@ TEST_F(Inventories, AnFtpFolderIsInventoriedAndAuditedAgainstTheLocalOne) {
 
     TestFtpServer pyftpd(PyftpdlibServer(tree.path()));
     const std::string url = "ftp://" + std::string(TestFtpUser) + "@127.0.0.1:" + std::to_string(pyftpd.port()) + "/pub";
-    SetEnvironmentVariableW(L"VARNOLET_FTP_MOT_DE_PASSE", Utf8ToWide(TestFtpPassword).c_str());
-    const CliRun mlsd = RunCli(scratch, {"--inventaire", url, "--sortie", scratch / "mlsd.csv"});
+    CliPassword password{TestFtpPassword};
+    const CliRun mlsd = RunCli(scratch, {"--inventaire", url, "--sortie", scratch / "mlsd.csv"}, password);
     ASSERT_EQ(mlsd.exitCode, 0u) << mlsd.err;
     const Inventory byMlsd = ParseInventory(ReadAll(scratch / "mlsd.csv"), "mlsd.csv");
     EXPECT_TRUE(byMlsd.comments.front().ends_with(" ; dates du serveur lues comme UTC")) << byMlsd.comments.front();
@@ -282,19 +282,19 @@ TEST_F(Inventories, AnFtpFolderIsInventoriedAndAuditedAgainstTheLocalOne) {
     EXPECT_NE(std::find(commands.begin(), commands.end(), "MLSD pub"), commands.end());
 
     TestFtpServer vsftpd(VsftpdServer(tree.path()));
-    SetEnvironmentVariableW(L"VARNOLET_FTP_MOT_DE_PASSE", L"varnolet@");
+    password = CliPassword{"varnolet@"};
     const std::string vsftpdUrl = "ftp://anonymous@127.0.0.1:" + std::to_string(vsftpd.port()) + "/pub";
-    const CliRun list = RunCli(scratch, {"--inventaire", vsftpdUrl, "--sortie", scratch / "list.csv"});
+    const CliRun list = RunCli(scratch, {"--inventaire", vsftpdUrl, "--sortie", scratch / "list.csv"}, password);
     ASSERT_EQ(list.exitCode, 0u) << list.err;
     const Inventory byList = ParseInventory(ReadAll(scratch / "list.csv"), "list.csv");
     ASSERT_TRUE(Entry(byList, "a.txt") && Entry(byList, "docs\\b.txt"));
     EXPECT_EQ(Entry(byList, "a.txt")->facts.precision, DatePrecision::Day);
     EXPECT_EQ(Entry(byList, "docs\\b.txt")->facts.precision, DatePrecision::Minute);
     // The local inventory against the server's listing of now: the same files at the server's precision.
-    const CliRun audit = RunCli(scratch, {"--comparer", scratch / "local.csv", vsftpdUrl});
+    const CliRun audit = RunCli(scratch, {"--comparer", scratch / "local.csv", vsftpdUrl}, password);
     EXPECT_EQ(audit.exitCode, 0u) << audit.err << TextFromFileBytes(audit.out);
     WriteDated(tree, "pub\\docs\\b.txt", "bonjour", recent + 120);
-    const CliRun later = RunCli(scratch, {"--comparer", scratch / "local.csv", vsftpdUrl});
+    const CliRun later = RunCli(scratch, {"--comparer", scratch / "local.csv", vsftpdUrl}, password);
     EXPECT_EQ(later.exitCode, 1u) << later.err;
     EXPECT_TRUE(Contains(later.err, "1 à la date seule modifiée")) << later.err;
 }

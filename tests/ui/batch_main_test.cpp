@@ -165,29 +165,27 @@ TEST_F(Cli, AnFtpFolderIsListedAndReportedAsTheWindowWould) {
     tree.Write("pub\\readme.txt", "");
     TestFtpServer server(PyftpdlibServer(tree.path()));
     const std::string url = "ftp://" + std::string(TestFtpUser) + "@127.0.0.1:" + std::to_string(server.port()) + "/pub";
-    SetEnvironmentVariableW(L"VARNOLET_FTP_MOT_DE_PASSE", Utf8ToWide(TestFtpPassword).c_str());
+    const CliPassword password{TestFtpPassword};
 
-    CliRun list = RunCli(scratch, {"--liste", url, "--chemin", "relatif"});
+    CliRun list = RunCli(scratch, {"--liste", url, "--chemin", "relatif"}, password);
     EXPECT_EQ(list.exitCode, 0u) << list.err;
     StringList lines = SplitTextLines(TextFromFileBytes(list.out));
     std::sort(lines.begin(), lines.end());
     EXPECT_EQ(lines, (StringList{"\\img\\a.png", "\\readme.txt"}));
 
-    CliRun report = RunCli(scratch, {"--rapport", url, "--actif"});
+    CliRun report = RunCli(scratch, {"--rapport", url, "--actif"}, password);
     EXPECT_EQ(report.exitCode, 0u) << report.err;
     const StringList reportLines = SplitTextLines(TextFromFileBytes(report.out));
     ASSERT_EQ(reportLines.size(), 3u);
     EXPECT_TRUE(reportLines[0].starts_with("127.0.0.1\\pub - ")) << reportLines[0];
 
-    SetEnvironmentVariableW(L"VARNOLET_FTP_MOT_DE_PASSE", L"mauvais");
-    CliRun refused = RunCli(scratch, {"--liste", url});
+    CliRun refused = RunCli(scratch, {"--liste", url}, CliPassword{"mauvais"});
     EXPECT_EQ(refused.exitCode, 2u);
     EXPECT_FALSE(refused.err.empty());
     EXPECT_EQ(refused.err.find("mauvais"), std::string::npos) << refused.err;
     EXPECT_EQ(refused.out, "");
 
     // Without the variable and without a console to ask on, the listing says what is missing.
-    SetEnvironmentVariableW(L"VARNOLET_FTP_MOT_DE_PASSE", nullptr);
     CliRun noPassword = RunCli(scratch, {"--liste", url});
     EXPECT_EQ(noPassword.exitCode, 2u);
     EXPECT_TRUE(Contains(noPassword.err, "VARNOLET_FTP_MOT_DE_PASSE")) << noPassword.err;
@@ -200,9 +198,8 @@ TEST_F(Cli, WithMlsdAnFtpListingShowsTheDatesOfTheLocalListing) {
     tree.Write("pub\\readme.txt", "");
     TestFtpServer server(PyftpdlibServer(tree.path()));
     const std::string url = "ftp://" + std::string(TestFtpUser) + "@127.0.0.1:" + std::to_string(server.port()) + "/pub";
-    SetEnvironmentVariableW(L"VARNOLET_FTP_MOT_DE_PASSE", Utf8ToWide(TestFtpPassword).c_str());
 
-    CliRun ftp = RunCli(scratch, {"--liste", url, "--chemin", "nom", "--dates", "--mlsd"});
+    CliRun ftp = RunCli(scratch, {"--liste", url, "--chemin", "nom", "--dates", "--mlsd"}, CliPassword{TestFtpPassword});
     EXPECT_EQ(ftp.exitCode, 0u) << ftp.err;
     CliRun local = RunCli(scratch, {"--liste", tree / "pub", "--chemin", "nom", "--dates"});
     EXPECT_EQ(local.exitCode, 0u) << local.err;
@@ -228,23 +225,24 @@ TEST_F(Cli, AnFtpFolderOverTlsAndTheCertificateTheSystemDoesNotKnow) {
     TestFtpServer server(WithTls(PyftpdlibServer(tree.path()), "localhost"));
     const std::string url = "ftp://" + std::string(TestFtpUser) + "@localhost:" + std::to_string(server.port()) + "/pub";
     const std::string fingerprint = ReadFileBytes(TestCertificatesFolder() / "localhost.sha256").value_or("?");
-    SetEnvironmentVariableW(L"VARNOLET_FTP_MOT_DE_PASSE", Utf8ToWide(TestFtpPassword).c_str());
+    const CliPassword password{TestFtpPassword};
 
-    CliRun unknown = RunCli(scratch, {"--liste", url, "--tls"});
+    CliRun unknown = RunCli(scratch, {"--liste", url, "--tls"}, password);
     EXPECT_EQ(unknown.exitCode, 2u);
     EXPECT_TRUE(Contains(unknown.err, "autorité inconnue")) << unknown.err;
     EXPECT_TRUE(Contains(unknown.err, "relancez avec --empreinte " + fingerprint)) << unknown.err;
     EXPECT_EQ(unknown.out, "");
     EXPECT_EQ(server.Commands(), std::vector<std::string>{"AUTH TLS"});
 
-    CliRun wrong = RunCli(scratch, {"--liste", url, "--empreinte", std::string(fingerprint).replace(0, 2, fingerprint[0] == 'A' ? "BB" : "AA")});
+    CliRun wrong = RunCli(scratch, {"--liste", url, "--empreinte", std::string(fingerprint).replace(0, 2, fingerprint[0] == 'A' ? "BB" : "AA")},
+                          password);
     EXPECT_EQ(wrong.exitCode, 2u);
     EXPECT_TRUE(Contains(wrong.err, "n'a pas l'empreinte donnée par --empreinte")) << wrong.err;
 
-    for (CliRun trusted : {RunCli(scratch, {"--liste", url, "--chemin", "relatif", "--empreinte", fingerprint}),
+    for (CliRun trusted : {RunCli(scratch, {"--liste", url, "--chemin", "relatif", "--empreinte", fingerprint}, password),
                            [&] {
                                TrustedTestAuthority authority;
-                               return RunCli(scratch, {"--liste", url, "--chemin", "relatif", "--tls"});
+                               return RunCli(scratch, {"--liste", url, "--chemin", "relatif", "--tls"}, password);
                            }()}) {
         EXPECT_EQ(trusted.exitCode, 0u) << trusted.err;
         EXPECT_EQ(SplitTextLines(TextFromFileBytes(trusted.out)), StringList{"\\secret.txt"});
@@ -263,21 +261,21 @@ TEST_F(Cli, AnFtpServerWithoutTls) {
     tree.Write("pub\\a.txt", "a");
     TestFtpServer server(PyftpdlibServer(tree.path()));
     const std::string url = "ftp://" + std::string(TestFtpUser) + "@127.0.0.1:" + std::to_string(server.port()) + "/pub";
-    SetEnvironmentVariableW(L"VARNOLET_FTP_MOT_DE_PASSE", Utf8ToWide(TestFtpPassword).c_str());
+    CliPassword password{TestFtpPassword};
 
-    CliRun required = RunCli(scratch, {"--liste", url, "--tls"});
+    CliRun required = RunCli(scratch, {"--liste", url, "--tls"}, password);
     EXPECT_EQ(required.exitCode, 2u);
     EXPECT_TRUE(Contains(required.err, "refuse le chiffrement")) << required.err;
     EXPECT_EQ(server.Commands(), std::vector<std::string>{"AUTH TLS"});
 
-    CliRun offered = RunCli(scratch, {"--liste", url});
+    CliRun offered = RunCli(scratch, {"--liste", url}, password);
     EXPECT_EQ(offered.exitCode, 0u) << offered.err;
     EXPECT_EQ(offered.rawErr, std::string(PlainFtpWarning) + "\n");
     const std::vector<std::string> commands = server.Commands();
     EXPECT_EQ(std::count(commands.begin(), commands.end(), "AUTH TLS"), 2);
 
     const std::size_t before = server.Commands().size();
-    CliRun plain = RunCli(scratch, {"--liste", url, "--sans-tls"});
+    CliRun plain = RunCli(scratch, {"--liste", url, "--sans-tls"}, password);
     EXPECT_EQ(plain.exitCode, 0u) << plain.err;
     EXPECT_EQ(plain.err, "");
     EXPECT_EQ(server.Commands().at(before), "USER varnolet");
@@ -291,8 +289,8 @@ TEST_F(Cli, AnAccentedFtpFolderOfTheUrlIsReachedOnAWindows1252Server) {
     TestFtpServer server(WithCp1252Names(PyftpdlibServer(tree.path())));
     const std::string url = "ftp://" + std::string(TestFtpUser) + "@127.0.0.1:" + std::to_string(server.port()) +
                             "/pub/%C3%89t%C3%A9%202008";
-    SetEnvironmentVariableW(L"VARNOLET_FTP_MOT_DE_PASSE", Utf8ToWide(TestFtpPassword).c_str());
-    CliRun list = RunCli(scratch, {"--liste", url, "--chemin", "relatif", "--connexions", "1"});
+    CliPassword password{TestFtpPassword};
+    CliRun list = RunCli(scratch, {"--liste", url, "--chemin", "relatif", "--connexions", "1"}, password);
     EXPECT_EQ(list.exitCode, 0u) << list.err;
     StringList lines = SplitTextLines(TextFromFileBytes(list.out));
     std::sort(lines.begin(), lines.end());
@@ -305,8 +303,8 @@ TEST_F(Cli, AnAccentedFtpFolderOfTheUrlIsReachedOnAWindows1252Server) {
 // A server whose folder lists itself as a subfolder: the listing stops at its depth bound and says why.
 TEST_F(Cli, AnFtpTreeThatLoopsStopsWithAMessage) {
     TestFtpServer server(ScriptedFtpServer("loop"));
-    SetEnvironmentVariableW(L"VARNOLET_FTP_MOT_DE_PASSE", L"x");
-    CliRun run = RunCli(scratch, {"--liste", "ftp://varnolet@127.0.0.1:" + std::to_string(server.port()) + "/"});
+    CliPassword password{"x"};
+    CliRun run = RunCli(scratch, {"--liste", "ftp://varnolet@127.0.0.1:" + std::to_string(server.port()) + "/"}, password);
     EXPECT_EQ(run.exitCode, 2u);
     EXPECT_TRUE(Contains(run.err, "Listage arrêté au dossier « boucle\\boucle\\boucle\\…\\boucle\\boucle\\boucle » : il "
                                   "est à plus de 1 000 niveaux sous le dossier choisi.")) << run.err;
@@ -385,12 +383,12 @@ TEST_F(Cli, AReportAgainstTheLiveFolder) {
     served.Write("pub\\a.txt", "a");
     TestFtpServer server(PyftpdlibServer(served.path()));
     const std::string url = "ftp://" + std::string(TestFtpUser) + "@127.0.0.1:" + std::to_string(server.port()) + "/pub";
-    SetEnvironmentVariableW(L"VARNOLET_FTP_MOT_DE_PASSE", Utf8ToWide(TestFtpPassword).c_str());
-    ASSERT_EQ(RunCli(scratch, {"--rapport", url, "--sortie", reports / "ftp.rap"}).exitCode, 0u);
-    CliRun ftpSame = RunCli(scratch, {"--comparer", reports / "ftp.rap", url});
+    CliPassword password{TestFtpPassword};
+    ASSERT_EQ(RunCli(scratch, {"--rapport", url, "--sortie", reports / "ftp.rap"}, password).exitCode, 0u);
+    CliRun ftpSame = RunCli(scratch, {"--comparer", reports / "ftp.rap", url}, password);
     EXPECT_EQ(ftpSame.exitCode, 0u) << ftpSame.err;
     served.Write("pub\\b.txt", "b");
-    EXPECT_EQ(RunCli(scratch, {"--comparer", reports / "ftp.rap", url}).exitCode, 1u);
+    EXPECT_EQ(RunCli(scratch, {"--comparer", reports / "ftp.rap", url}, password).exitCode, 1u);
 
     // The live folder is filtered as its report was.
     tree.Write("brouillon.tmp", "");
@@ -451,9 +449,10 @@ TEST_F(Cli, AnFtpListingNeverEntersAnExcludedFolder) {
     tree.Write("pub\\readme.txt", "");
     TestFtpServer server(PyftpdlibServer(tree.path()));
     const std::string url = "ftp://" + std::string(TestFtpUser) + "@127.0.0.1:" + std::to_string(server.port()) + "/pub";
-    SetEnvironmentVariableW(L"VARNOLET_FTP_MOT_DE_PASSE", Utf8ToWide(TestFtpPassword).c_str());
+    CliPassword password{TestFtpPassword};
     CliRun list = RunCli(scratch, {"--liste", url, "--chemin", "relatif", "--exclure", "tmp", "--exclure", "*.bak",
-                                   "--connexions", "1"});
+                                   "--connexions", "1"},
+                         password);
     EXPECT_EQ(list.exitCode, 0u) << list.err;
     EXPECT_EQ(SortedLines(list.out), (StringList{"\\img\\a.png", "\\readme.txt"}));
     EXPECT_EQ(WalkCommands(server), (std::vector<std::string>{"CWD /pub", "LIST", "CWD /pub/img", "LIST"}));

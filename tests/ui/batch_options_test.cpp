@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 namespace {
 
 // The command line is refused with a message that holds fragment.
@@ -59,6 +62,15 @@ TEST(BatchOptions, ReportAndComparison) {
 TEST(BatchOptions, Help) {
     EXPECT_EQ(ParseBatchArguments({"--aide"}).kind, BatchCommand::Help);
     EXPECT_EQ(ParseBatchArguments({"--liste", "x", "--aide"}).kind, BatchCommand::Help);
+}
+
+// --aide is made from the table of options: its text stays the one users know, byte for byte.
+TEST(BatchOptions, HelpTextIsTheKnownOne) {
+    std::ifstream file(VARNOLET_SOURCE_DIR "/tests/fixtures/batch/aide.txt", std::ios::binary);
+    std::ostringstream known;
+    known << file.rdbuf();
+    ASSERT_FALSE(known.str().empty());
+    EXPECT_EQ(BatchUsageText(), known.str());
 }
 
 TEST(BatchOptions, MistakesAreNamed) {

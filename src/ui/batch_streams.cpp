@@ -1,0 +1,82 @@
+#include "ui/batch_streams.h"
+
+#include "inventory/inventory_listing.h"
+
+namespace {
+
+// Lines are gathered into pieces of about this size before they are converted and written.
+constexpr std::size_t PieceBytes = 1 << 16;
+
+constexpr std::string_view Utf8ByteOrderMark = "\xEF\xBB\xBF";
+
+}  // namespace
+
+void TextFileStream::AddLine(std::string_view line) {
+    pending_ += line;
+    pending_ += "\r\n";
+    if (pending_.size() >= PieceBytes) Flush();
+}
+
+void TextFileStream::Flush() {
+    if (pending_.empty()) return;
+    if (!utf8_) {
+        ansi_ = pending_;
+        if (codePage_.ToAnsiInPlace(ansi_)) {
+            result_.Write(ansi_);
+            pending_.clear();
+            return;
+        }
+        // A name that the code page cannot hold: the file is UTF-8 from its start.
+        result_.Rewrite(Utf8ByteOrderMark, [this](std::string_view ansi) { return codePage_.AnsiToUtf8(ansi); });
+        utf8_ = true;
+        std::string().swap(ansi_);
+    }
+    result_.Write(pending_);
+    pending_.clear();
+}
+
+ListingLineSink::ListingLineSink(TextFileStream& text, const DisplayOptions& options, const std::string& folderPath,
+                                 bool isFtp)
+    : text_(text), options_(options) {
+    one_.FolderPath = folderPath;
+    one_.IsFtp = isFtp;
+    one_.FilePaths.resize(1);
+    one_.FileDates.resize(1);
+    one_.FileDigests.resize(options.showDigests ? 1 : 0);
+}
+
+void ListingLineSink::Add(ListedFile&& file) {
+    one_.FilePaths[0] = std::move(file.path);
+    one_.FileDates[0] = std::move(file.dateText);
+    if (!one_.FileDigests.empty()) one_.FileDigests[0] = std::move(file.digest);
+    line_.clear();
+    AppendLine(one_, 0, options_, line_);
+    text_.AddLine(line_);
+}
+
+InventoryRecordSink::InventoryRecordSink(BatchResult& result, const std::vector<std::string>& comments,
+                                         std::string folderPath)
+    : result_(result), folderPath_(std::move(folderPath)) {
+    AppendInventoryHead(pending_, comments);
+}
+
+void InventoryRecordSink::Add(ListedFile&& file) {
+    const InventoryEntry entry = InventoryEntryOf(std::move(file), folderPath_);
+    AppendInventoryRecord(pending_, entry.path, entry.facts, entry.md5);
+    ++files_;
+    if (pending_.size() >= PieceBytes) Flush();
+}
+
+void InventoryRecordSink::Flush() {
+    result_.Write(pending_);
+    pending_.clear();
+}
+
+void InventoryRecordSink::Finish(const std::vector<UnreadableFolder>& unreadableFolders) {
+    std::vector<UnreadFolder> below;
+    below.reserve(unreadableFolders.size());
+    for (const auto& folder : unreadableFolders)
+        below.push_back({std::string(PathBelowFolder(folder.path, folderPath_)), folder.reason});
+    AppendInventoryEnd(pending_, below, files_);
+    Flush();
+}

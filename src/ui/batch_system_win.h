@@ -1,0 +1,55 @@
+// What the batch front end's commands are given when the program runs: the console and its
+// standard handles, the real files, the system's clock and regional settings, the password from
+// the environment or the console, and FTP listings over the network.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "ui/batch_run.h"
+
+// Messages to the console as Unicode, or into a redirection in the ANSI code page; results into
+// their --sortie file through the replacing writer, or (spooled to a temporary file until whole)
+// to standard output.
+class ConsoleOutput : public BatchOutput {
+public:
+    std::unique_ptr<BatchResult> OpenResult(const std::optional<std::string>& file) override;
+    void Message(const std::string& text) override;
+    void Help(const std::string& text) override;
+};
+
+class SystemFiles : public BatchFiles {
+public:
+    bool ToAnsiInPlace(std::string& text) const override;
+    std::string AnsiToUtf8(std::string_view bytes) const override;
+    std::string AbsolutePath(const std::string& path) const override;
+    bool IsFolder(const std::string& path) const override;
+    bool Exists(const std::string& path) const override;
+    std::optional<std::string> Read(const std::string& path, std::size_t maxBytes) const override;
+    bool SameFile(const std::string& a, const std::string& b) const override;
+    bool SameFolderPath(const std::string& a, const std::string& b) const override;
+};
+
+class SystemClock : public BatchClock {
+public:
+    LocalDateTime LocalNow() const override;
+    std::int64_t UtcNowSeconds() const override;
+    std::int64_t UtcToLocalTicks() const override;
+    MonthNames Months() const override;
+    std::string NameKey(const std::string& name) const override;
+};
+
+// VARNOLET_FTP_MOT_DE_PASSE, or typed on the console without echo.
+class EnvironmentOrConsolePassword : public PasswordSource {
+public:
+    std::string FtpPassword() override;
+};
+
+// Lists an FTP folder as the window's FTP chooser would, on --connexions connections, keeping "FTP
+// Certificats.txt" up to date.
+class ServerFolderWalk : public FtpFolderWalk {
+public:
+    void Walk(const BatchCommand& command, const WalkRequest& request, PasswordSource& password, BatchOutput& output,
+              ListedFileSink& sink, WalkReport& report) override;
+};
