@@ -48,7 +48,7 @@ ListedFile FtpListedFile(std::string path, const FtpListEntry& entry, const Walk
     ListedFile file{std::move(path), {}, {}, {entry.Size, seconds, entry.Precision}};
     if (options.dateTexts)
         file.dateText = mlsdUtcToLocalTicks
-                            ? FileDateText((seconds + SecondsFrom1601To1970) * TicksPerSecond, *mlsdUtcToLocalTicks, months)
+                            ? FileDateText(TicksFromSecondsSince1970(seconds), *mlsdUtcToLocalTicks, months)
                             : ListingDateFormat(entry.Modified, months);
     return file;
 }

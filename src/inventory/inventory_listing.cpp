@@ -4,10 +4,9 @@
 
 #include "listing/listing_date.h"
 #include "listing/local_walk.h"
+#include "text/calendar.h"
 
 namespace {
-
-constexpr std::int64_t TicksFrom1601To1970 = 11'644'473'600LL * TicksPerSecond;
 
 constexpr std::string_view CommentStart = "Varnolet — inventaire de « ";
 constexpr std::string_view FolderEnd = " » le ";
@@ -26,14 +25,6 @@ std::string FiltersOf(const Inventory& inventory) {
     if (inventory.comments.empty()) return {};
     const auto origin = ParseInventoryComment(inventory.comments.front());
     return origin ? FilterOptionsOf(origin->options) : std::string();
-}
-
-std::int64_t TicksOfSeconds(std::int64_t secondsSince1970) {
-    std::int64_t ticks;
-    if (__builtin_mul_overflow(secondsSince1970, TicksPerSecond, &ticks) ||
-        __builtin_add_overflow(ticks, TicksFrom1601To1970, &ticks))
-        return secondsSince1970 < 0 ? 0 : INT64_MAX;
-    return ticks;
 }
 
 }  // namespace
@@ -127,6 +118,6 @@ Report ReportOfInventory(const Inventory& inventory, std::int64_t utcToLocalTick
     report.header = inventory.comments.empty() ? std::string() : inventory.comments.front();
     report.entries.reserve(inventory.entries.size());
     for (const InventoryEntry& entry : inventory.entries)
-        report.entries.push_back({entry.path, FileDateText(TicksOfSeconds(entry.facts.modifiedUtc), utcToLocalTicks, months)});
+        report.entries.push_back({entry.path, FileDateText(TicksFromSecondsSince1970(entry.facts.modifiedUtc), utcToLocalTicks, months)});
     return report;
 }

@@ -10,6 +10,7 @@
 #include "ftp/ftp_certificates.h"
 #include "ftp/ftp_parallel_walk.h"
 #include "text/integers.h"
+#include "text/strings.h"
 
 namespace {
 
@@ -22,13 +23,6 @@ int PathFormNamed(const std::string& name) {
     throw BatchUsageError("Forme de chemin inconnue : « " + name + " » (complet, relatif, nom ou parent).");
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 std::string PercentDecoded(const std::string& text, const std::string& url) {
     std::string decoded;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -36,8 +30,8 @@ std::string PercentDecoded(const std::string& text, const std::string& url) {
             decoded += text[i];
             continue;
         }
-        const int high = i + 2 < text.size() ? HexValue(text[i + 1]) : -1;
-        const int low = i + 2 < text.size() ? HexValue(text[i + 2]) : -1;
+        const int high = i + 2 < text.size() ? HexDigitValue(text[i + 1]) : -1;
+        const int low = i + 2 < text.size() ? HexDigitValue(text[i + 2]) : -1;
         if (high < 0 || low < 0) throw BatchUsageError("Adresse FTP incorrecte : « " + url + " » (% mal formé).");
         const char byte = static_cast<char>(high * 16 + low);
         // They would end a command line early and let the rest pass as a command of its own.
@@ -170,8 +164,8 @@ void SetConnections(ParsedLine& line, OptionValues& values, const std::string&) 
 }
 
 void SetTls(ParsedLine& line, OptionValues&, const std::string& option) {
-    const BatchTls tls = option == "--tls" ? BatchTls::Require : BatchTls::Off;
-    if (line.command.tls != BatchTls::Try && line.command.tls != tls)
+    const FtpTls tls = option == "--tls" ? FtpTls::Require : FtpTls::Off;
+    if (line.command.tls != FtpTls::Try && line.command.tls != tls)
         throw BatchUsageError("Les options --tls et --sans-tls s'excluent l'une l'autre.");
     line.command.tls = tls;
 }
@@ -370,7 +364,7 @@ void CheckLine(BatchCommand& command, const GivenOptions& options) {
         throw BatchUsageError("Un inventaire FTP ne peut pas donner de MD5 : les fichiers du serveur ne sont pas lus. "
                               "Retirez --md5.");
     RefuseGroup(options, OptionGroup::Tls, command);
-    if (command.trustedFingerprint && command.tls == BatchTls::Off)
+    if (command.trustedFingerprint && command.tls == FtpTls::Off)
         throw BatchUsageError("L'option --empreinte ne va pas avec --sans-tls : sans chiffrement, aucun certificat n'est présenté.");
 }
 
@@ -401,16 +395,7 @@ std::string OptionsHelp() {
 }  // namespace
 
 // The scheme in any letter case, as URL schemes are read (RFC 3986).
-bool IsFtpUrl(const std::string& text) {
-    static constexpr std::string_view Scheme = "ftp://";
-    if (text.size() < Scheme.size()) return false;
-    for (std::size_t i = 0; i < Scheme.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != Scheme[i]) return false;
-    }
-    return true;
-}
+bool IsFtpUrl(const std::string& text) { return StartsWithIgnoringAsciiCase(text, "ftp://"); }
 
 FtpFolderUrl ParseFtpFolderUrl(const std::string& url) {
     auto wrong = [&](const std::string& why) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ftp/ftp_settings.h"
 #include "listing/line_composition.h"
 #include "listing/path_filter.h"
 #include "reports/report_comparison.h"
@@ -28,13 +29,6 @@ struct FtpFolderUrl {
 FtpFolderUrl ParseFtpFolderUrl(const std::string& url);
 bool IsFtpUrl(const std::string& text);
 
-// How an FTP folder's connection is encrypted.
-enum class BatchTls {
-    Try,       // AUTH TLS first, plain FTP with a warning when the server refuses it (the default)
-    Require,   // --tls: TLS or nothing
-    Off,       // --sans-tls: plain FTP, AUTH TLS never sent
-};
-
 // Connections of an FTP listing when --connexions is not given.
 constexpr int DefaultBatchFtpConnections = 8;
 
@@ -51,7 +45,7 @@ struct BatchCommand {
     bool mlsd = false;                  // --mlsd: MLSD listings where the server offers them
     int connections = DefaultBatchFtpConnections;   // --connexions N: FTP folders listed N at a time
     bool connectionsGiven = false;
-    BatchTls tls = BatchTls::Try;       // --tls, --sans-tls
+    FtpTls tls = FtpTls::Try;       // --tls, --sans-tls
     std::optional<std::string> trustedFingerprint;   // --empreinte SHA256, as FingerprintText writes it
     DateTolerance tolerance;            // --tolerance SECONDES, --heure-ete: dates of --comparer
     PathFilter filter;                  // --exclure MOTIF, --inclure MOTIF: what every walk leaves out

@@ -235,15 +235,6 @@ bool Run::IsInventoryFile(const std::string& path) {
     return start && LooksLikeInventory(*start);
 }
 
-bool EndsWithIgnoringCase(const std::string& text, std::string_view end) {
-    if (text.size() < end.size()) return false;
-    for (std::size_t i = 0; i < end.size(); ++i) {
-        const char c = text[text.size() - end.size() + i];
-        if ((c >= 'A' && c <= 'Z' ? c + 32 : c) != end[i]) return false;
-    }
-    return true;
-}
-
 // What an operand of --comparer is: an inventory by its header, a report by its name, a folder.
 Run::Operand Run::OperandKind(const std::string& path, bool second) {
     if (files_.IsFolder(files_.AbsolutePath(path))) {
@@ -252,11 +243,11 @@ Run::Operand Run::OperandKind(const std::string& path, bool second) {
                                  "inventaire.");
     }
     if (!files_.Exists(path)) {
-        const bool file = !second || EndsWithIgnoringCase(path, ".rap") || EndsWithIgnoringCase(path, ".csv");
+        const bool file = !second || EndsWithIgnoringAsciiCase(path, ".rap") || EndsWithIgnoringAsciiCase(path, ".csv");
         throw std::runtime_error((file ? "Le fichier « " : "Le dossier « ") + path + " » est introuvable.");
     }
     if (IsInventoryFile(path)) return Operand::Inventory;
-    if (EndsWithIgnoringCase(path, ".rap")) return Operand::Report;
+    if (EndsWithIgnoringAsciiCase(path, ".rap")) return Operand::Report;
     throw std::runtime_error("Le fichier « " + path + " » n'est ni un inventaire ni un rapport.");
 }
 

@@ -106,15 +106,6 @@ private:
     std::unique_ptr<ReplacingFileWriter> spool_;
 };
 
-FtpTls FtpTlsOf(const BatchCommand& command) {
-    switch (command.tls) {
-        case BatchTls::Require: return FtpTls::Require;
-        case BatchTls::Off: return FtpTls::Off;
-        case BatchTls::Try: break;
-    }
-    return FtpTls::Try;
-}
-
 // A certificate that the system does not trust goes on only with the fingerprint of --empreinte,
 // or the one that the user trusted in the window ("FTP Certificats.txt"); otherwise the run ends,
 // naming the fingerprint to pass once the user has checked it.
@@ -219,11 +210,7 @@ bool SystemFiles::SameFolderPath(const std::string& a, const std::string& b) con
 
 LocalDateTime SystemClock::LocalNow() const { return ::LocalNow(); }
 
-std::int64_t SystemClock::UtcNowSeconds() const {
-    FILETIME now;
-    GetSystemTimeAsFileTime(&now);
-    return SecondsSince1970FromTicks(static_cast<std::int64_t>((std::uint64_t(now.dwHighDateTime) << 32) | now.dwLowDateTime));
-}
+std::int64_t SystemClock::UtcNowSeconds() const { return ::UtcNowSeconds(); }
 
 std::int64_t SystemClock::UtcToLocalTicks() const { return CurrentUtcToLocalTicks(); }
 
@@ -261,9 +248,9 @@ void ServerFolderWalk::Walk(const BatchCommand& command, const WalkRequest& requ
     const std::string trustFilePath = FtpCertificatesFilePath();
     const StringList trustFile = ReadFtpCertificatesFile(trustFilePath);
     FtpClient client;
-    client.settings = {target.host, target.port, target.user, password.FtpPassword(), !command.activeMode, FtpTlsOf(command)};
+    client.settings = {target.host, target.port, target.user, password.FtpPassword(), !command.activeMode, command.tls};
     client.settings.mlsd = command.mlsd || request.inventory;
-    client.settings.tlsSpokenBefore = command.tls != BatchTls::Off && RememberedTls(trustFile, target.host, target.port);
+    client.settings.tlsSpokenBefore = command.tls != FtpTls::Off && RememberedTls(trustFile, target.host, target.port);
     client.onPlainFtp = [&output](const std::string& warning) { output.Message(warning); };
     client.trustCertificate = [&command, &trustFile](const FtpServerCertificate& certificate) {
         return TrustGivenFingerprint(certificate, command.trustedFingerprint, trustFile);

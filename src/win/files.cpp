@@ -58,8 +58,7 @@ void ReplacingFileWriter::Restart() {
 void ReplacingFileWriter::Rewrite(std::string_view head, const std::function<std::string(std::string_view)>& convert) {
     // The bytes so far move to a file of their own, read back while the temporary file is written anew.
     const std::wstring earlier = temporary_ + L".0";
-    CloseHandle(file_);
-    file_ = INVALID_HANDLE_VALUE;
+    file_.Reset();
     if (!MoveFileExW(temporary_.c_str(), earlier.c_str(), MOVEFILE_REPLACE_EXISTING)) {
         const DWORD error = GetLastError();
         DeleteFileW(temporary_.c_str());
@@ -72,8 +71,8 @@ void ReplacingFileWriter::Rewrite(std::string_view head, const std::function<std
         DeleteFileW(earlier.c_str());
         ::Fail(path_, error);
     }
-    file_ = CreateFileW(temporary_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file_ == INVALID_HANDLE_VALUE) ::Fail(path_, GetLastError());
+    file_.Reset(CreateFileW(temporary_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file_) ::Fail(path_, GetLastError());
     Write(head);
     std::string piece(1 << 20, '\0');
     std::size_t kept = 0;   // the start of a line, read at the end of the last piece

@@ -163,11 +163,11 @@ TEST(BatchOptions, WrongFtpAddressesAreNamed) {
 TEST(BatchOptions, EncryptionOfAnFtpFolder) {
     const std::string fingerprint = "AB:CD:EF:01:23:45:67:89:AB:CD:EF:01:23:45:67:89:AB:CD:EF:01:23:45:67:89:AB:CD:EF:01:23:45:67:89";
     const BatchCommand plain = ParseBatchArguments({"--liste", "ftp://a@h/pub"});
-    EXPECT_EQ(plain.tls, BatchTls::Try);
+    EXPECT_EQ(plain.tls, FtpTls::Try);
     EXPECT_EQ(plain.trustedFingerprint, std::nullopt);
-    EXPECT_EQ(ParseBatchArguments({"--liste", "ftp://a@h/pub", "--tls"}).tls, BatchTls::Require);
-    EXPECT_EQ(ParseBatchArguments({"--sans-tls", "--rapport", "ftp://a@h/pub"}).tls, BatchTls::Off);
-    EXPECT_EQ(ParseBatchArguments({"--comparer", "a.rap", "ftp://a@h/", "--tls", "--tls"}).tls, BatchTls::Require);
+    EXPECT_EQ(ParseBatchArguments({"--liste", "ftp://a@h/pub", "--tls"}).tls, FtpTls::Require);
+    EXPECT_EQ(ParseBatchArguments({"--sans-tls", "--rapport", "ftp://a@h/pub"}).tls, FtpTls::Off);
+    EXPECT_EQ(ParseBatchArguments({"--comparer", "a.rap", "ftp://a@h/", "--tls", "--tls"}).tls, FtpTls::Require);
     const BatchCommand trusted = ParseBatchArguments({"--liste", "ftp://a@h/", "--tls", "--empreinte", "abcdef0123456789abcdef0123456789abcdef0123456789abcdef0123456789"});
     EXPECT_EQ(trusted.trustedFingerprint, fingerprint);
     EXPECT_EQ(ParseBatchArguments({"--liste", "ftp://a@h/", "--empreinte", fingerprint}).trustedFingerprint, fingerprint);
