@@ -192,8 +192,11 @@ TEST_F(FtpOpen, ACancelStopsAWalkOnSeveralConnections) {
     server.Stop();
     const std::vector<std::string> commands = server.Commands();
     const auto count = [&](const std::string& verb) { return std::count(commands.begin(), commands.end(), verb); };
-    EXPECT_EQ(count("SYST"), 1 + 4);   // the chooser's connection, then the walk's four
-    EXPECT_EQ(count("QUIT"), 1 + 4);
+    // The chooser's connection, then those of the walk: as many as had opened when the cancel came
+    // (the walk opens no more after it), each one closed.
+    EXPECT_GE(count("SYST"), 1 + 1);
+    EXPECT_LE(count("SYST"), 1 + 4);
+    EXPECT_EQ(count("QUIT"), count("SYST"));
 }
 
 // The listing's own connection fails after the chooser browsed (a wrong password, the server gone):
