@@ -194,7 +194,8 @@ private:
     void Opened(const std::string* refusal) {
         std::lock_guard lock(mutex_);
         --opening_;
-        if (refusal) {
+        // A connection still opening when the walk stopped was not refused: the walk let it go.
+        if (refusal && !stopping_) {
             ++refused_;
             if (firstRefusal_.empty()) firstRefusal_ = *refusal;
         }
@@ -420,6 +421,10 @@ void FtpParallelWalk::Walk(const std::string& folder, FtpWalkConnections connect
     const auto finish = [&] {
         pool.Stop(pump_);
         connectionsUsed_ = pool.MostConnected();
+        // Notes made after the last look at the connections (the refusals told once every
+        // connection asked for was answered) are told too.
+        for (const std::string& note : pool.Collect(std::chrono::milliseconds(0)).notes)
+            if (onNote) onNote(note);
     };
     try {
         pool.Schedule(top->key, 0, top->bytes);
