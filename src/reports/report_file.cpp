@@ -1,6 +1,7 @@
 #include "reports/report_file.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "text/utf8.h"
 
@@ -46,6 +47,32 @@ ReportEntry SplitReportEntry(const std::string& line) {
     if (slash == std::string::npos) return {std::string(), line.substr(CharacterEnd(line, 0))};
     // On a line of the program this drops exactly the two spaces of " / ".
     return {line.substr(0, PreviousCharacterStart(line, slash)), line.substr(CharacterEnd(line, slash + 1))};
+}
+
+ReportEntries::ReportEntries(std::initializer_list<ReportEntry> entries) {
+    reserve(entries.size());
+    for (const ReportEntry& entry : entries) push_back(entry);
+}
+
+void ReportEntries::push_back(const ReportEntry& entry) {
+    constexpr std::size_t BlockBytes = 1 << 20;
+    const std::size_t length = entry.name.size() + entry.dateText.size();
+    if (length > UINT32_MAX) throw std::length_error("ReportEntries: entry too long");
+    if (blocks_.empty() || blocks_.back().size() + length > std::max(blocks_.back().capacity(), BlockBytes)) {
+        if (blocks_.size() >= UINT32_MAX) throw std::length_error("ReportEntries: too many entries");
+        blocks_.emplace_back().reserve(std::max(length, BlockBytes));
+    }
+    std::string& block = blocks_.back();
+    entries_.push_back({static_cast<std::uint32_t>(blocks_.size() - 1), static_cast<std::uint32_t>(block.size()),
+                        static_cast<std::uint32_t>(entry.name.size()), static_cast<std::uint32_t>(entry.dateText.size())});
+    block += entry.name;
+    block += entry.dateText;
+}
+
+ReportEntryView ReportEntries::operator[](std::size_t k) const {
+    const Stored& entry = entries_[k];
+    const std::string_view block = blocks_[entry.block];
+    return {block.substr(entry.at, entry.nameLength), block.substr(entry.at + entry.nameLength, entry.dateLength)};
 }
 
 Report ParseReport(const StringList& lines) {
