@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "text/first_index_table.h"
+#include "text/text_blocks.h"
 
 // The key under which a file name is looked up: two names are the same file exactly when their keys
 // are equal (the user's locale, letter case ignored).
@@ -19,16 +21,16 @@ using NameKey = std::function<std::string(const std::string& name)>;
 class NameMatcher {
 public:
     // The list's names: count of them, nameOf(k) the name at index k; the names must outlive the
-    // matcher. The keys are kept in one text (a million names make one allocation, not a million).
+    // matcher. The keys are kept in blocks of text (a million names make a few hundred allocations).
     NameMatcher(std::size_t count, const std::function<std::string_view(std::size_t)>& nameOf, const NameKey& key)
-        : key_(key), keyEnds_(count) {
+        : key_(key) {
+        keyPlaces_.reserve(count);
         std::string name;
         for (std::size_t k = 0; k < count; ++k) {
             name.assign(nameOf(k));
-            keys_ += key(name);
-            keyEnds_[k] = keys_.size();
+            const std::string nameKey = key(name);
+            keyPlaces_.push_back({keys_.Append(nameKey), static_cast<std::uint32_t>(nameKey.size())});
         }
-        keys_.shrink_to_fit();
         byKey_.emplace(count, [this](std::size_t k) { return KeyAt(k); });
         byName_.emplace(count, nameOf);
     }
@@ -47,14 +49,16 @@ public:
     std::size_t FirstWithKeyOf(std::size_t k) const { return byKey_->FirstIndexOf(k); }
 
 private:
-    std::string_view KeyAt(std::size_t k) const {
-        const std::size_t begin = k == 0 ? 0 : keyEnds_[k - 1];
-        return std::string_view(keys_).substr(begin, keyEnds_[k] - begin);
-    }
+    struct KeyPlace {
+        TextBlocks::Place place;
+        std::uint32_t length;
+    };
+
+    std::string_view KeyAt(std::size_t k) const { return keys_.View(keyPlaces_[k].place, 0, keyPlaces_[k].length); }
 
     const NameKey& key_;
-    std::string keys_;                  // the keys one after the other
-    std::vector<std::size_t> keyEnds_;  // where each key ends in keys_
+    TextBlocks keys_;
+    std::vector<KeyPlace> keyPlaces_;   // by name
     std::optional<FirstIndexTable> byKey_;
     std::optional<FirstIndexTable> byName_;
 };

@@ -1,7 +1,6 @@
 #include "reports/report_file.h"
 
 #include <algorithm>
-#include <stdexcept>
 
 #include "text/utf8.h"
 
@@ -55,24 +54,13 @@ ReportEntries::ReportEntries(std::initializer_list<ReportEntry> entries) {
 }
 
 void ReportEntries::push_back(const ReportEntry& entry) {
-    constexpr std::size_t BlockBytes = 1 << 20;
-    const std::size_t length = entry.name.size() + entry.dateText.size();
-    if (length > UINT32_MAX) throw std::length_error("ReportEntries: entry too long");
-    if (blocks_.empty() || blocks_.back().size() + length > std::max(blocks_.back().capacity(), BlockBytes)) {
-        if (blocks_.size() >= UINT32_MAX) throw std::length_error("ReportEntries: too many entries");
-        blocks_.emplace_back().reserve(std::max(length, BlockBytes));
-    }
-    std::string& block = blocks_.back();
-    entries_.push_back({static_cast<std::uint32_t>(blocks_.size() - 1), static_cast<std::uint32_t>(block.size()),
-                        static_cast<std::uint32_t>(entry.name.size()), static_cast<std::uint32_t>(entry.dateText.size())});
-    block += entry.name;
-    block += entry.dateText;
+    const TextBlocks::Place place = texts_.Append(entry.name, entry.dateText);
+    entries_.push_back({place, static_cast<std::uint32_t>(entry.name.size()), static_cast<std::uint32_t>(entry.dateText.size())});
 }
 
 ReportEntryView ReportEntries::operator[](std::size_t k) const {
     const Stored& entry = entries_[k];
-    const std::string_view block = blocks_[entry.block];
-    return {block.substr(entry.at, entry.nameLength), block.substr(entry.at + entry.nameLength, entry.dateLength)};
+    return {texts_.View(entry.place, 0, entry.nameLength), texts_.View(entry.place, entry.nameLength, entry.dateLength)};
 }
 
 Report ParseReport(const StringList& lines) {

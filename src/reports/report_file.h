@@ -14,6 +14,7 @@
 
 #include "listing/listed_file.h"
 #include "listing/listing_state.h"
+#include "text/text_blocks.h"
 
 // Any failure of a comparison: a report that cannot be read, has no header line, or holds a date
 // that does not parse on a file present in both reports.
@@ -103,12 +104,11 @@ public:
 
 private:
     struct Stored {
-        std::uint32_t block;
-        std::uint32_t at;   // in the block: the name, then the date text
+        TextBlocks::Place place;   // the name, then the date text
         std::uint32_t nameLength;
         std::uint32_t dateLength;
     };
-    std::vector<std::string> blocks_;
+    TextBlocks texts_;
     std::vector<Stored> entries_;
 };
 
