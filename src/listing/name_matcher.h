@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -12,7 +11,6 @@
 #include <vector>
 
 #include "text/first_index_table.h"
-#include "text/text_blocks.h"
 
 // The key under which a file name is looked up: two names are the same file exactly when their keys
 // are equal (the user's locale, letter case ignored).
@@ -21,27 +19,20 @@ using NameKey = std::function<std::string(const std::string& name)>;
 class NameMatcher {
 public:
     // The list's names: count of them, nameOf(k) the name at index k; the names must outlive the
-    // matcher. The keys are kept in blocks of text (a million names make a few hundred allocations).
+    // matcher.
     NameMatcher(std::size_t count, const std::function<std::string_view(std::size_t)>& nameOf, const NameKey& key)
-        : key_(key) {
-        keyPlaces_.reserve(count);
-        std::string name;
-        for (std::size_t k = 0; k < count; ++k) {
-            name.assign(nameOf(k));
-            const std::string nameKey = key(name);
-            keyPlaces_.push_back({keys_.Append(nameKey), static_cast<std::uint32_t>(nameKey.size())});
-        }
-        byKey_.emplace(count, [this](std::size_t k) { return KeyAt(k); });
-        byName_.emplace(count, nameOf);
+        : key_(key), nameOf_(nameOf), byName_(count, nameOf) {
+        // The keys (sort keys, longer than the names) are not kept: made again where two hashes meet.
+        byKey_.emplace(FirstIndexTable::MadeTexts{}, count, [this](std::size_t k) { return KeyAt(k); });
     }
-    NameMatcher(const NameMatcher&) = delete;   // the tables read keys_
+    NameMatcher(const NameMatcher&) = delete;   // byKey_ makes keys through this matcher
     NameMatcher& operator=(const NameMatcher&) = delete;
 
     // The index of the first name of the list whose key is that of name, or FirstIndexTable::None.
     // A name spelled exactly as one of the list has its key: the locale's key, the costly part of a
     // comparison, is only asked for the others.
     std::size_t FirstMatch(std::string_view name) const {
-        const std::size_t sameName = byName_->Find(name);
+        const std::size_t sameName = byName_.Find(name);
         return sameName != FirstIndexTable::None ? byKey_->FirstIndexOf(sameName) : byKey_->Find(key_(std::string(name)));
     }
 
@@ -49,18 +40,16 @@ public:
     std::size_t FirstWithKeyOf(std::size_t k) const { return byKey_->FirstIndexOf(k); }
 
 private:
-    struct KeyPlace {
-        TextBlocks::Place place;
-        std::uint32_t length;
-    };
-
-    std::string_view KeyAt(std::size_t k) const { return keys_.View(keyPlaces_[k].place, 0, keyPlaces_[k].length); }
+    std::string KeyAt(std::size_t k) const {
+        name_.assign(nameOf_(k));
+        return key_(name_);
+    }
 
     const NameKey& key_;
-    TextBlocks keys_;
-    std::vector<KeyPlace> keyPlaces_;   // by name
+    std::function<std::string_view(std::size_t)> nameOf_;
+    mutable std::string name_;   // reused by KeyAt
+    FirstIndexTable byName_;
     std::optional<FirstIndexTable> byKey_;
-    std::optional<FirstIndexTable> byName_;
 };
 
 // The matcher of entries' names: nameOf(entry) gives the name of an entry (a text that lives as

@@ -26,6 +26,12 @@ public:
 
     explicit FirstIndexTable(std::vector<std::string_view> texts) : views_(std::move(texts)) { Build(views_.size()); }
 
+    // Texts that are not kept at all, made again by makeText(k) whenever one is needed: once for each
+    // at the start, then only where two hashes are equal (for texts costly to keep).
+    struct MadeTexts {};
+    using MakeText = std::function<std::string(std::size_t index)>;
+    FirstIndexTable(MadeTexts, std::size_t count, MakeText makeText) : makeText_(std::move(makeText)) { Build(count); }
+
     // The index of the first occurrence of text, or None.
     std::size_t Find(std::string_view text) const { return IndexOf(slots_[SlotOf(text, Hash(text))].index); }
 
@@ -47,7 +53,12 @@ private:
 
     static std::size_t IndexOf(std::uint32_t index) { return index == Free ? None : index; }
 
-    std::string_view Text(std::size_t k) const { return textOf_ ? textOf_(k) : views_[k]; }
+    // Whether the text at index k is text.
+    bool Same(std::size_t k, std::string_view text) const {
+        if (textOf_) return textOf_(k) == text;
+        if (makeText_) return makeText_(k) == text;
+        return views_[k] == text;
+    }
 
     void Build(std::size_t count) {
         if (count >= Free) throw std::length_error("FirstIndexTable: too many texts");
@@ -62,13 +73,15 @@ private:
     std::size_t SlotOf(std::string_view text, std::uint32_t hash) const {
         const std::size_t mask = slots_.size() - 1;
         std::size_t at = hash & mask;
-        while (slots_[at].index != Free && (slots_[at].hash != hash || Text(slots_[at].index) != text))
+        while (slots_[at].index != Free && (slots_[at].hash != hash || !Same(slots_[at].index, text)))
             at = (at + 1) & mask;
         return at;
     }
 
     std::uint32_t Insert(std::uint32_t k) {
-        const std::string_view text = Text(k);
+        std::string made;
+        if (makeText_) made = makeText_(k);
+        const std::string_view text = textOf_ ? textOf_(k) : makeText_ ? std::string_view(made) : views_[k];
         const std::uint32_t hash = Hash(text);
         Slot& slot = slots_[SlotOf(text, hash)];
         if (slot.index == Free) slot = Slot{hash, k};
@@ -76,7 +89,8 @@ private:
     }
 
     TextOf textOf_;
-    std::vector<std::string_view> views_;   // without textOf_
+    MakeText makeText_;
+    std::vector<std::string_view> views_;   // without textOf_ and makeText_
     std::vector<std::uint32_t> firstIndexOf_;
     std::vector<Slot> slots_;
 };
