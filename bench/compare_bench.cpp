@@ -172,7 +172,7 @@ InventoryPair MakeInventories(std::size_t entries) {
 std::string ReportBytes(const Report& report) {
     StringList lines = {report.header};
     lines.reserve(report.entries.size() + 1);
-    for (const auto& entry : report.entries) lines.push_back(entry.name + " / " + entry.dateText);
+    for (const auto& entry : report.entries) lines.push_back(std::string(entry.name) + " / " + std::string(entry.dateText));
     return TextFileBytes(lines);
 }
 
@@ -247,7 +247,11 @@ int wmain(int argc, wchar_t** argv) {
     for (std::size_t entries : sizes) {
         const Pair pair = MakeReports(entries);
         const double keys = BestSeconds(Runs, [&] {
-            for (const auto& entry : pair.report2.entries) key(entry.name);
+            std::string name;
+            for (const auto& entry : pair.report2.entries) {
+                name.assign(entry.name);
+                key(name);
+            }
         });
         StringList text;
         const double compare = BestSeconds(Runs, [&] { text = CompareReports(pair.report1, pair.report2, key, months); });

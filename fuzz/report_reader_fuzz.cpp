@@ -51,7 +51,7 @@ void CheckLines(const StringList& lines, std::string_view text) {
 // An entry is cut out of its line: the name from its start, the date text up to its end, the "/"
 // dropped; without a "/" the name is empty and the date text is the line without its first
 // character (one byte when it is ASCII).
-void CheckEntry(const ReportEntry& entry, const std::string& line) {
+void CheckEntry(const ReportEntryView& entry, const std::string& line) {
     Require(line.starts_with(entry.name), "the name is not the start of its line", line);
     Require(line.ends_with(entry.dateText), "the date text is not the end of its line", line);
     Require(entry.name.find('/') == std::string::npos, "a name holding the separator", line);
@@ -66,7 +66,7 @@ void CheckEntry(const ReportEntry& entry, const std::string& line) {
 }
 
 // A date text either reads as a real date, which written again reads back the same, or is refused.
-void CheckDate(const std::string& dateText) {
+void CheckDate(std::string_view dateText) {
     for (const MonthNames* months : {&FrenchMonthNames(), &EnglishMonths}) {
         LocalDateTime date;
         try {
@@ -83,7 +83,7 @@ void CheckDate(const std::string& dateText) {
 // The program writes "relative path / date text"; a path never holds a "/".
 void CheckRewritten(const Report& report, std::string_view text) {
     StringList lines = {report.header};
-    for (const auto& entry : report.entries) lines.push_back(entry.name + " / " + entry.dateText);
+    for (const auto& entry : report.entries) lines.push_back(std::string(entry.name) + " / " + std::string(entry.dateText));
     const Report again = ParseReport(lines);
     Require(again.header == report.header && again.entries.size() == report.entries.size(),
             "a rewritten report reads back otherwise", text);
@@ -93,8 +93,8 @@ void CheckRewritten(const Report& report, std::string_view text) {
                 "a rewritten entry reads back otherwise", text);
 }
 
-std::string AsciiLowerCase(const std::string& name) {
-    std::string key = name;
+std::string AsciiLowerCase(std::string_view name) {
+    std::string key(name);
     std::transform(key.begin(), key.end(), key.begin(),
                    [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
     return key;

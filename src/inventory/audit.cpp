@@ -68,14 +68,14 @@ public:
             if (CanMove(b.entries[k])) entries_.push_back(k);
         contentKeys_.reserve(entries_.size() * ContentKeyLength);
         for (const std::size_t k : entries_) AppendContentKey(contentKeys_, b.entries[k]);
-        std::vector<std::string_view> views;
-        views.reserve(entries_.size());
-        for (std::size_t i = 0; i < entries_.size(); ++i)
-            views.emplace_back(contentKeys_.data() + i * ContentKeyLength, ContentKeyLength);
-        byContent_.emplace(std::move(views));
+        byContent_.emplace(entries_.size(), [this](std::size_t i) {
+            return std::string_view(contentKeys_).substr(i * ContentKeyLength, ContentKeyLength);
+        });
         GroupByContent();
         ChainNames();
     }
+
+    MoveCandidates(const MoveCandidates&) = delete;   // byContent_ reads contentKeys_
 
     // The index in B of the file that the file of A became, taken out of the candidates; or None.
     std::size_t Take(const InventoryEntry& a) {
@@ -271,7 +271,8 @@ bool AuditResult::None() const {
 
 AuditResult AuditInventories(const Inventory& a, const Inventory& b, const NameKey& key,
                              const DateTolerance& tolerance) {
-    const FirstIndexTable pathsOfB(PathsOf(b));
+    const FirstIndexTable pathsOfB(b.entries.size(),
+                                   [&b](std::size_t k) -> std::string_view { return b.entries[k].path; });
     const UnreadFolders unreadInA(a, "1"), unreadInB(b, "2");
     AuditResult audit;
     // A in order. The first entries of B that a path matched are marked: B's paths without a match

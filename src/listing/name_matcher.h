@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,40 +18,44 @@ using NameKey = std::function<std::string(const std::string& name)>;
 
 class NameMatcher {
 public:
-    // names and the key of each, in the list's order; the names must outlive the matcher.
-    NameMatcher(std::vector<std::string_view> names, std::vector<std::string> keys, const NameKey& key)
-        : key_(key), keys_(std::move(keys)), byKey_(ViewsOf(keys_)), byName_(std::move(names)) {}
-    NameMatcher(const NameMatcher&) = delete;   // the tables view keys_
+    // The list's names: count of them, nameOf(k) the name at index k; the names must outlive the
+    // matcher.
+    NameMatcher(std::size_t count, const std::function<std::string_view(std::size_t)>& nameOf, const NameKey& key)
+        : key_(key), nameOf_(nameOf), byName_(count, nameOf) {
+        // The keys (sort keys, longer than the names) are not kept: made again where two hashes meet.
+        byKey_.emplace(FirstIndexTable::MadeTexts{}, count, [this](std::size_t k) { return KeyAt(k); });
+    }
+    NameMatcher(const NameMatcher&) = delete;   // byKey_ makes keys through this matcher
     NameMatcher& operator=(const NameMatcher&) = delete;
 
     // The index of the first name of the list whose key is that of name, or FirstIndexTable::None.
     // A name spelled exactly as one of the list has its key: the locale's key, the costly part of a
     // comparison, is only asked for the others.
-    std::size_t FirstMatch(const std::string& name) const {
+    std::size_t FirstMatch(std::string_view name) const {
         const std::size_t sameName = byName_.Find(name);
-        return sameName != FirstIndexTable::None ? byKey_.FirstIndexOf(sameName) : byKey_.Find(key_(name));
+        return sameName != FirstIndexTable::None ? byKey_->FirstIndexOf(sameName) : byKey_->Find(key_(std::string(name)));
     }
 
     // The index of the first name of the list that has the key of name k.
-    std::size_t FirstWithKeyOf(std::size_t k) const { return byKey_.FirstIndexOf(k); }
+    std::size_t FirstWithKeyOf(std::size_t k) const { return byKey_->FirstIndexOf(k); }
 
 private:
+    std::string KeyAt(std::size_t k) const {
+        name_.assign(nameOf_(k));
+        return key_(name_);
+    }
+
     const NameKey& key_;
-    std::vector<std::string> keys_;
-    FirstIndexTable byKey_;
+    std::function<std::string_view(std::size_t)> nameOf_;
+    mutable std::string name_;   // reused by KeyAt
     FirstIndexTable byName_;
+    std::optional<FirstIndexTable> byKey_;
 };
 
-// The matcher of entries' names: nameOf(entry) gives the name of an entry (a const std::string&).
+// The matcher of entries' names: nameOf(entry) gives the name of an entry (a text that lives as
+// long as the entries).
 template <class Entries, class NameOf>
 NameMatcher MatcherOfNames(const Entries& entries, NameOf nameOf, const NameKey& key) {
-    std::vector<std::string_view> names;
-    std::vector<std::string> keys;
-    names.reserve(entries.size());
-    keys.reserve(entries.size());
-    for (const auto& entry : entries) {
-        names.push_back(nameOf(entry));
-        keys.push_back(key(nameOf(entry)));
-    }
-    return NameMatcher(std::move(names), std::move(keys), key);
+    return NameMatcher(
+        entries.size(), [&entries, nameOf](std::size_t k) -> std::string_view { return nameOf(entries[k]); }, key);
 }

@@ -21,7 +21,7 @@ int DateNumber(std::string_view text) {
     return static_cast<std::uint16_t>(*value);
 }
 
-int MonthNumber(const std::string& name, const MonthNames& localeMonths) {
+int MonthNumber(std::string_view name, const MonthNames& localeMonths) {
     if (const int french = FrenchMonthNumber(name)) return french;
     for (std::size_t i = 0; i < localeMonths.size(); ++i)
         if (localeMonths[i] == name) return static_cast<int>(i) + 1;
@@ -49,16 +49,20 @@ auto TimeOrder(const LocalDateTime& t) { return std::tie(t.year, t.month, t.day,
 
 // The line of a file present in both reports, or nothing when its dates are equal: the later date as
 // its report writes it, with that report's header; the name as report 1 spells it.
-std::optional<std::string> ModifiedLine(const std::string& name, const std::string& dateText1,
-                                        const std::string& header1, const std::string& dateText2,
+std::optional<std::string> ModifiedLine(std::string_view name, std::string_view dateText1,
+                                        const std::string& header1, std::string_view dateText2,
                                         const std::string& header2, const MonthNames& localeMonths,
                                         const DateTolerance& tolerance) {
     const LocalDateTime date1 = ParseReportDate(dateText1, localeMonths);
     const LocalDateTime date2 = ParseReportDate(dateText2, localeMonths);
     if (SameDate(date1, date2, tolerance)) return std::nullopt;
     const bool firstIsLater = TimeOrder(date1) > TimeOrder(date2);
-    return name + " a été modifié le " + (firstIsLater ? dateText1 : dateText2) + " dans le dossier " +
-           (firstIsLater ? header1 : header2);
+    std::string line(name);
+    line += " a été modifié le ";
+    line += firstIsLater ? dateText1 : dateText2;
+    line += " dans le dossier ";
+    line += firstIsLater ? header1 : header2;
+    return line;
 }
 
 void AppendSection(StringList& text, const std::string& title, StringList entries) {
@@ -73,18 +77,18 @@ void AppendSection(StringList& text, const std::string& title, StringList entrie
 
 }  // namespace
 
-int FrenchMonthNumber(const std::string& name) {
+int FrenchMonthNumber(std::string_view name) {
     const MonthNames& french = FrenchMonthNames();
     for (std::size_t i = 0; i < french.size(); ++i)
         if (french[i] == name) return static_cast<int>(i) + 1;
     return 0;
 }
 
-LocalDateTime ParseReportDate(const std::string& text, const MonthNames& localeMonths) {
+LocalDateTime ParseReportDate(std::string_view text, const MonthNames& localeMonths) {
     std::string_view rest = text;
     LocalDateTime t;
     t.day = DateNumber(CutField(rest, ' ', 1));
-    t.month = MonthNumber(std::string(CutField(rest, ' ', 1)), localeMonths);
+    t.month = MonthNumber(CutField(rest, ' ', 1), localeMonths);
     t.year = DateNumber(CutField(rest, ' ', 1));
     t.hour = DateNumber(CutField(rest, 'h', 2));
     t.minute = DateNumber(CutField(rest, 'm', 3));
@@ -96,26 +100,26 @@ LocalDateTime ParseReportDate(const std::string& text, const MonthNames& localeM
 ReportDifferences FindDifferences(const Report& report1, const Report& report2, const NameKey& key,
                                   const MonthNames& localeMonths, const DateTolerance& tolerance) {
     const NameMatcher report2Names =
-        MatcherOfNames(report2.entries, [](const ReportEntry& entry) -> const std::string& { return entry.name; }, key);
+        MatcherOfNames(report2.entries, [](const ReportEntryView& entry) { return entry.name; }, key);
 
     // Report 1 in order. The first entries of report 2 that a name matched are marked: report 2's
     // names without a match are then those whose first entry stays unmarked.
     std::vector<bool> matched(report2.entries.size(), false);
     ReportDifferences differences;
-    for (const auto& entry : report1.entries) {
+    for (const ReportEntryView entry : report1.entries) {
         const std::size_t k = report2Names.FirstMatch(entry.name);
         if (k == FirstIndexTable::None) {
-            differences.onlyIn1.push_back(entry.name);
+            differences.onlyIn1.emplace_back(entry.name);
             continue;
         }
         matched[k] = true;
-        const auto& other = report2.entries[k];
+        const ReportEntryView other = report2.entries[k];
         if (auto line = ModifiedLine(entry.name, entry.dateText, report1.header, other.dateText, report2.header,
                                      localeMonths, tolerance))
             differences.modified.push_back(std::move(*line));
     }
     for (std::size_t k = 0; k < report2.entries.size(); ++k)
-        if (!matched[report2Names.FirstWithKeyOf(k)]) differences.onlyIn2.push_back(report2.entries[k].name);
+        if (!matched[report2Names.FirstWithKeyOf(k)]) differences.onlyIn2.emplace_back(report2.entries[k].name);
     return differences;
 }
 

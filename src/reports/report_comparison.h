@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "listing/date_tolerance.h"
 #include "listing/listing_date.h"
@@ -11,12 +12,12 @@
 #include "reports/report_file.h"
 
 // 1 to 12 for the French month names (exact bytes, lower case), 0 for any other text.
-int FrenchMonthNumber(const std::string& name);
+int FrenchMonthNumber(std::string_view name);
 
 // A date text of a report ("4 août 2007 18h 2mn 10s") as a date and time. Month names are the French
 // ones or those of the user's locale. Throws InvalidReport when the text does not parse or names no
 // valid date and time.
-LocalDateTime ParseReportDate(const std::string& text, const MonthNames& localeMonths);
+LocalDateTime ParseReportDate(std::string_view text, const MonthNames& localeMonths);
 
 // What two reports disagree on, each list in the order of its report.
 struct ReportDifferences {

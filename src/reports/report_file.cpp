@@ -48,6 +48,21 @@ ReportEntry SplitReportEntry(const std::string& line) {
     return {line.substr(0, PreviousCharacterStart(line, slash)), line.substr(CharacterEnd(line, slash + 1))};
 }
 
+ReportEntries::ReportEntries(std::initializer_list<ReportEntry> entries) {
+    reserve(entries.size());
+    for (const ReportEntry& entry : entries) push_back(entry);
+}
+
+void ReportEntries::push_back(const ReportEntry& entry) {
+    const TextBlocks::Place place = texts_.Append(entry.name, entry.dateText);
+    entries_.push_back({place, static_cast<std::uint32_t>(entry.name.size()), static_cast<std::uint32_t>(entry.dateText.size())});
+}
+
+ReportEntryView ReportEntries::operator[](std::size_t k) const {
+    const Stored& entry = entries_[k];
+    return {texts_.View(entry.place, 0, entry.nameLength), texts_.View(entry.place, entry.nameLength, entry.dateLength)};
+}
+
 Report ParseReport(const StringList& lines) {
     if (lines.empty()) throw InvalidReport();
     Report report;

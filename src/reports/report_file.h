@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <initializer_list>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -12,6 +14,7 @@
 
 #include "listing/listed_file.h"
 #include "listing/listing_state.h"
+#include "text/text_blocks.h"
 
 // Any failure of a comparison: a report that cannot be read, has no header line, or holds a date
 // that does not parse on a file present in both reports.
@@ -62,9 +65,56 @@ struct ReportEntry {
 // without its first character as date text.
 ReportEntry SplitReportEntry(const std::string& line);
 
+// An entry as a report keeps it: views of its texts, valid while the report is not changed.
+struct ReportEntryView {
+    std::string_view name;
+    std::string_view dateText;
+};
+
+// The entries of a report in order, their texts kept one after the other in blocks of 1 MiB: a
+// million entries take about 100 bytes each and a few hundred allocations, where two strings of
+// their own took about 190 bytes and two million allocations.
+class ReportEntries {
+public:
+    ReportEntries() = default;
+    ReportEntries(std::initializer_list<ReportEntry> entries);
+
+    void push_back(const ReportEntry& entry);
+    void reserve(std::size_t count) { entries_.reserve(count); }
+    std::size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+    ReportEntryView operator[](std::size_t k) const;
+
+    class Iterator {
+    public:
+        Iterator(const ReportEntries& entries, std::size_t k) : entries_(&entries), k_(k) {}
+        ReportEntryView operator*() const { return (*entries_)[k_]; }
+        Iterator& operator++() {
+            ++k_;
+            return *this;
+        }
+        bool operator==(const Iterator& other) const { return k_ == other.k_; }
+
+    private:
+        const ReportEntries* entries_;
+        std::size_t k_;
+    };
+    Iterator begin() const { return Iterator(*this, 0); }
+    Iterator end() const { return Iterator(*this, entries_.size()); }
+
+private:
+    struct Stored {
+        TextBlocks::Place place;   // the name, then the date text
+        std::uint32_t nameLength;
+        std::uint32_t dateLength;
+    };
+    TextBlocks texts_;
+    std::vector<Stored> entries_;
+};
+
 struct Report {
     std::string header;
-    std::vector<ReportEntry> entries;
+    ReportEntries entries;
 };
 
 // A report from the lines of its file. Throws InvalidReport when there is no line at all.

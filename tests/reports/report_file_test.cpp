@@ -181,3 +181,32 @@ TEST(ParseReport, ReadsBackWhatReportLinesOfWrites) {
     }
     EXPECT_EQ(report.entries[1].name, "Été\\fin espace ");
 }
+
+// The entries' texts fill several blocks; a text longer than a block gets one of its own; a copy of
+// a report, and entries added to the copy, leave each side's texts as they were.
+TEST(ReportEntries, KeepEveryTextAcrossBlocksAndCopies) {
+    const auto nameOf = [](std::size_t i) { return "dossier-" + std::to_string(i % 97) + "\\fichier-" + std::to_string(i); };
+    const auto dateOf = [](std::size_t i) { return std::to_string(1 + i % 28) + " mars 2008 0h 0mn 0s"; };
+    Report report;
+    const std::size_t count = 40000;   // about 2 MiB of texts
+    for (std::size_t i = 0; i < count; ++i) {
+        report.entries.push_back({nameOf(i), dateOf(i)});
+        if (i == count / 2) report.entries.push_back({std::string(3 << 20, 'x'), "long"});
+    }
+    Report copy = report;
+    copy.entries.push_back({"ajout", "1 mars 2008 0h 0mn 0s"});
+    ASSERT_EQ(report.entries.size(), count + 1);
+    ASSERT_EQ(copy.entries.size(), count + 2);
+    for (std::size_t k = 0; k < report.entries.size(); ++k) {
+        const std::size_t i = k <= count / 2 ? k : k - 1;
+        if (k == count / 2 + 1) {
+            EXPECT_EQ(report.entries[k].name.size(), 3u << 20);
+            EXPECT_EQ(copy.entries[k].dateText, "long");
+            continue;
+        }
+        ASSERT_EQ(report.entries[k].name, nameOf(i)) << k;
+        ASSERT_EQ(report.entries[k].dateText, dateOf(i)) << k;
+        ASSERT_EQ(copy.entries[k].name, nameOf(i)) << k;
+    }
+    EXPECT_EQ(copy.entries[count + 1].name, "ajout");
+}
