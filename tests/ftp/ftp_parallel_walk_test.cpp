@@ -12,25 +12,11 @@
 
 #include "ftp/ftp_reply.h"
 #include "ftp/ftp_walk.h"
+#include "support/latin1_server_names.h"
 #include "support/recording_sink.h"
 #include "text/utf8.h"
 
 namespace {
-
-std::string Decode(std::string_view bytes) {
-    if (IsValidUtf8(bytes)) return std::string(bytes);
-    std::string text;   // Latin-1, which the Windows-1252 letters used here share
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80) {
-            text += c;
-        } else {
-            text += static_cast<char>(0xC0 | (byte >> 6));
-            text += static_cast<char>(0x80 | (byte & 0x3F));
-        }
-    }
-    return text;
-}
 
 std::string Folder(const std::string& name) { return "drwxr-xr-x   2 ftp  ftp      4096 Mar  7  2006 " + name; }
 std::string File(const std::string& name, int day = 12) {
@@ -60,7 +46,7 @@ public:
         if (tree_.refusals.contains(current_)) throw FtpError(tree_.refusals.at(current_));
         return tree_.listings.at(current_);
     }
-    std::string DecodeName(std::string_view bytes) const override { return Decode(bytes); }
+    std::string DecodeName(std::string_view bytes) const override { return DecodeLatin1ServerName(bytes); }
 
 private:
     const Tree& tree_;
@@ -164,7 +150,7 @@ struct FtpParallelWalkTest : ::testing::Test {
     Walked Parallel(const Tree& tree, int connections, const std::string& folder = "", int opened = 100,
                     std::function<bool(const std::string&)> lose = {}, std::function<void(const std::string&)> hold = {}) {
         RecordingSink files;
-        FtpParallelWalk walk(files, options, cancel, parser, LocalDateTime{2026, 12, 16}, FrenchMonthNames(), Decode,
+        FtpParallelWalk walk(files, options, cancel, parser, LocalDateTime{2026, 12, 16}, FrenchMonthNames(), DecodeLatin1ServerName,
                              [&] { pump(files); });
         walk.SetFilter(&filter);
         Walked walked;
@@ -348,7 +334,7 @@ TEST_F(FtpParallelWalkTest, AnEntryThatCannotBeANameIsLeftOutAndTold) {
     tree.listings[""] = {Folder("a/b"), File("f.txt"), Folder("ok")};
     tree.listings["ok"] = {File("g.txt"), File("x\\y.txt")};
     auto walkWith = [&](auto handler, RecordingSink& files) {
-        FtpParallelWalk walk(files, options, cancel, parser, LocalDateTime{2026, 12, 16}, FrenchMonthNames(), Decode, [] {});
+        FtpParallelWalk walk(files, options, cancel, parser, LocalDateTime{2026, 12, 16}, FrenchMonthNames(), DecodeLatin1ServerName, [] {});
         walk.onUnreadable = handler;
         FtpWalkConnections with;
         with.first = std::make_unique<TreeLister>(tree, 0, listed);

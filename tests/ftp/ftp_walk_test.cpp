@@ -8,27 +8,11 @@
 
 #include "ftp/ftp_reply.h"
 #include "support/fake_file_system.h"
+#include "support/latin1_server_names.h"
 #include "support/recording_sink.h"
 #include "text/utf8.h"
 
 namespace {
-
-// Names as a server of Windows-1252 names reads them: the bytes of the letters used here are the
-// same in Latin-1.
-std::string DecodeAsServer(std::string_view bytes) {
-    if (IsValidUtf8(bytes)) return std::string(bytes);
-    std::string text;
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80) {
-            text += c;
-        } else {
-            text += static_cast<char>(0xC0 | (byte >> 6));
-            text += static_cast<char>(0x80 | (byte & 0x3F));
-        }
-    }
-    return text;
-}
 
 // A server in memory: folders by path of bytes below the login folder, each with its listing
 // lines; commands as the bytes sent.
@@ -53,7 +37,7 @@ public:
         return listings.at(current);
     }
 
-    std::string DecodeName(std::string_view bytes) const override { return DecodeAsServer(bytes); }
+    std::string DecodeName(std::string_view bytes) const override { return DecodeLatin1ServerName(bytes); }
 
     // MLSD listings by folder: the server offers MLSD when it has any.
     std::map<std::string, StringList> mlsdListings;
