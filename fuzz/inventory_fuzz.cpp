@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fuzz_check.h"
 #include "inventory/audit.h"
@@ -88,6 +89,30 @@ void CheckRewritten(const Inventory& inventory, std::string_view bytes) {
     Require(InventoryFileBytes(again) == rewritten, "an inventory written twice differs", bytes);
 }
 
+// What reading the bytes piece by piece gives: the inventory, or the message of its fault.
+std::string ReadInPieces(std::string_view bytes, std::size_t pieceBytes, Inventory& inventory) {
+    try {
+        std::vector<InventoryEntry> entries;
+        InventoryFileReader reader(FileName, [&entries](const InventoryEntry& entry) { entries.push_back(entry); });
+        for (std::size_t at = 0; at < bytes.size(); at += pieceBytes) reader.Add(bytes.substr(at, pieceBytes));
+        inventory = reader.Finish();
+        inventory.entries = std::move(entries);
+    } catch (const InvalidInventory& e) {
+        return e.what();
+    }
+    return {};
+}
+
+// Pieces of every size read as the whole bytes: the same inventory or the same fault.
+void CheckPieces(std::string_view bytes, const Inventory* whole, const std::string& message) {
+    for (const std::size_t pieceBytes : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}, std::size_t{64}}) {
+        Inventory inventory;
+        const std::string pieceMessage = ReadInPieces(bytes, pieceBytes, inventory);
+        Require(pieceMessage == message, "read in pieces, another fault (or none)", bytes);
+        if (whole) Require(inventory == *whole, "read in pieces, another inventory", bytes);
+    }
+}
+
 void CheckSelfAudit(const Inventory& inventory, std::string_view bytes) {
     const AuditResult audit = AuditInventories(inventory, inventory, AsciiLowerCase, {});
     Require(audit.newFiles.empty() && audit.goneFiles.empty() && audit.moved.empty(),
@@ -105,8 +130,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         inventory = ParseInventory(bytes, FileName);
     } catch (const InvalidInventory& e) {
         CheckMessage(e.what(), bytes);
+        CheckPieces(bytes, nullptr, e.what());
         return 0;
     }
+    CheckPieces(bytes, &inventory, {});
     CheckInventory(inventory, bytes);
     CheckRewritten(inventory, bytes);
     CheckSelfAudit(inventory, bytes);

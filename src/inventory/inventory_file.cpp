@@ -48,11 +48,13 @@ void AppendIsoUtcText(std::string& text, std::int64_t secondsSince1970) {
     text += 'Z';
 }
 
-// The digest as the inventory keeps it (hexadecimal digits in lower case), or nothing.
-std::optional<std::string> DigestOfField(std::string_view text) {
-    if (text.empty() || text == UnreadableDigest) return std::string(text);
-    if (!IsDigestText(text)) return std::nullopt;
-    return LowerAscii(text);
+// The digest as the inventory keeps it (hexadecimal digits in lower case) into digest; false when
+// the text is no digest.
+bool ReadDigest(std::string_view text, std::string& digest) {
+    if (!text.empty() && text != UnreadableDigest && !IsDigestText(text)) return false;
+    digest.assign(text);
+    for (char& c : digest) c = LowerAscii(c);
+    return true;
 }
 
 bool NeedsQuotes(std::string_view text) {
@@ -94,65 +96,107 @@ std::string ClosingComment(std::size_t files) {
     return std::string(ClosingCommentStart) + std::to_string(files) + (files > 1 ? " fichiers" : " fichier");
 }
 
-// The reading of an inventory's bytes, one physical line or record after the other.
-class InventoryReader {
+// Whether the first line of bytes that is neither empty nor a comment is the header line: true or
+// false, or nothing while that line is not whole (more bytes may come unless final).
+std::optional<bool> StartsWithHeader(std::string_view bytes, bool final) {
+    if (bytes.starts_with(ByteOrderMark)) bytes.remove_prefix(ByteOrderMark.size());
+    else if (!final && ByteOrderMark.starts_with(bytes)) return std::nullopt;
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const std::size_t end = bytes.find_first_of("\r\n", at);
+        if (end == at) {
+            ++at;
+            continue;
+        }
+        if (end == std::string_view::npos && !final) return std::nullopt;
+        const std::string_view line = bytes.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
+        if (!line.starts_with('#')) return line == InventoryColumns;
+        if (end == std::string_view::npos) break;
+        at = end + 1;
+    }
+    return final ? std::optional<bool>(false) : std::nullopt;
+}
+
+}  // namespace
+
+// The reading of an inventory's bytes as they come, one physical line or record after the other: an
+// item is read once it is whole (its line end is there, and the byte after it, so that a CR LF is
+// never cut); the bytes of an item not yet whole wait for the next piece.
+class InventoryFileReader::Reader {
 public:
-    InventoryReader(std::string_view bytes, const std::string& fileName) : bytes_(bytes), fileName_(fileName) {
-        if (bytes_.starts_with(ByteOrderMark)) at_ = ByteOrderMark.size();
+    Reader(std::string fileName, OnEntry onEntry) : fileName_(std::move(fileName)), onEntry_(std::move(onEntry)) {}
+
+    void Add(std::string_view piece) {
+        buffer_.erase(0, at_);
+        buffer_ += piece;
+        at_ = 0;
+        ReadWholeItems();
     }
 
-    Inventory Read() {
-        // A file that is no inventory at all is told so, whatever its first lines hold.
-        if (!InventoryReader(bytes_, fileName_).StartsWithHeader()) throw MissingHeader();
-        Inventory inventory;
-        bool headerSeen = false;
-        std::optional<std::size_t> announcedFiles;   // while the last line read is the closing comment
-        while (at_ < bytes_.size()) {
-            const char c = bytes_[at_];
-            if (IsLineEnd(c)) {
-                SkipLineEnd();
-                continue;
-            }
-            announcedFiles.reset();
-            if (bytes_.substr(at_).starts_with(UnreadFolderComment)) {
-                inventory.unreadFolders.push_back(ReadUnreadFolder());
-            } else if (bytes_.substr(at_).starts_with(ClosingCommentStart)) {
-                announcedFiles = ReadClosingComment();
-            } else if (c == '#') {
-                inventory.comments.push_back(ReadComment());
-            } else if (!headerSeen) {
-                if (CurrentLine() != InventoryColumns) throw MissingHeader();
-                at_ += std::string_view(InventoryColumns).size();
-                SkipLineEnd();
-                headerSeen = true;
-            } else {
-                inventory.entries.push_back(ReadEntry());
-            }
-        }
-        if (!announcedFiles)
-            throw Truncated("sa dernière ligne « " + ClosingComment(inventory.entries.size()) + " » manque.");
-        if (*announcedFiles != inventory.entries.size())
-            throw Truncated("sa ligne de fin annonce " + std::to_string(*announcedFiles) + " fichier(s), il en contient " +
-                            std::to_string(inventory.entries.size()) + ".");
-        return inventory;
-    }
-
-    // Whether the first line that is neither empty nor a comment is the header line.
-    bool StartsWithHeader() {
-        while (at_ < bytes_.size()) {
-            if (IsLineEnd(bytes_[at_])) {
-                SkipLineEnd();
-            } else if (bytes_[at_] == '#') {
-                at_ += CurrentLine().size();
-                SkipLineEnd();
-            } else {
-                return CurrentLine() == InventoryColumns;
-            }
-        }
-        return false;
+    Inventory Finish() {
+        final_ = true;
+        ReadWholeItems();
+        if (!announcedFiles_)
+            throw Truncated("sa dernière ligne « " + ClosingComment(entries_) + " » manque.");
+        if (*announcedFiles_ != entries_)
+            throw Truncated("sa ligne de fin annonce " + std::to_string(*announcedFiles_) + " fichier(s), il en contient " +
+                            std::to_string(entries_) + ".");
+        return std::move(inventory_);
     }
 
 private:
+    void ReadWholeItems() {
+        bytes_ = buffer_;
+        // A file that is no inventory at all is told so, whatever its first lines hold.
+        if (!headerChecked_) {
+            const auto header = StartsWithHeader(bytes_, final_);
+            if (!header) return;
+            if (!*header) throw MissingHeader();
+            headerChecked_ = true;
+            if (bytes_.starts_with(ByteOrderMark)) at_ = ByteOrderMark.size();
+        }
+        while (at_ < bytes_.size() && ItemIsWhole()) ReadItem();
+    }
+
+    // Whether the item at at_ is whole in the bytes at hand. Records and unread folders may hold line
+    // ends within quotes; other comments end at the first line end.
+    bool ItemIsWhole() const {
+        if (final_) return true;
+        const bool quoted = bytes_[at_] != '#' || bytes_.substr(at_).starts_with(UnreadFolderComment);
+        bool inQuotes = false;
+        for (std::size_t i = at_;; ++i) {
+            i = bytes_.find_first_of(quoted ? std::string_view("\"\r\n") : std::string_view("\r\n"), i);
+            if (i == std::string_view::npos) return false;
+            if (bytes_[i] == '"') inQuotes = !inQuotes;
+            else if (!inQuotes) return i + 1 < bytes_.size();
+        }
+    }
+
+    void ReadItem() {
+        const char c = bytes_[at_];
+        if (IsLineEnd(c)) {
+            SkipLineEnd();
+            return;
+        }
+        announcedFiles_.reset();
+        if (bytes_.substr(at_).starts_with(UnreadFolderComment)) {
+            inventory_.unreadFolders.push_back(ReadUnreadFolder());
+        } else if (bytes_.substr(at_).starts_with(ClosingCommentStart)) {
+            announcedFiles_ = ReadClosingComment();
+        } else if (c == '#') {
+            inventory_.comments.push_back(ReadComment());
+        } else if (!headerSeen_) {
+            if (CurrentLine() != InventoryColumns) throw MissingHeader();
+            at_ += std::string_view(InventoryColumns).size();
+            SkipLineEnd();
+            headerSeen_ = true;
+        } else {
+            ReadEntry();
+            onEntry_(entry_);
+            ++entries_;
+        }
+    }
+
     std::string_view CurrentLine() const {
         const std::size_t end = bytes_.find_first_of("\r\n", at_);
         return bytes_.substr(at_, end == std::string_view::npos ? std::string_view::npos : end - at_);
@@ -207,7 +251,8 @@ private:
         return static_cast<std::size_t>(*count);
     }
 
-    InventoryEntry ReadEntry() {
+    // The record at at_ into entry_.
+    void ReadEntry() {
         const std::size_t startLine = line_;
         const std::size_t start = at_;
         std::size_t count = 0;
@@ -229,7 +274,7 @@ private:
         if (!IsValidUtf8(bytes_.substr(start, end - start))) throw Invalid(startLine, "le texte n'est pas en UTF-8.");
         if (count != FieldCount)
             throw Invalid(startLine, "nombre de champs incorrect (" + std::to_string(count) + " au lieu de 5).");
-        return EntryOfFields(startLine);
+        ReadEntryFields(startLine);
     }
 
     // One field, quoted or not; at_ then stands on the ";" or line end that follows it, or at the end.
@@ -276,21 +321,17 @@ private:
         }
     }
 
-    InventoryEntry EntryOfFields(std::size_t startLine) const {
-        InventoryEntry entry;
+    void ReadEntryFields(std::size_t startLine) {
         const auto size = ReadDigits(fields_[1], INT64_MAX);
         if (!size) throw Invalid(startLine, "taille « " + fields_[1] + " » incorrecte.");
         const auto modified = ParseIsoUtcText(fields_[2]);
         if (!modified) throw Invalid(startLine, "date « " + fields_[2] + " » incorrecte.");
         const auto precision = ParsePrecisionText(fields_[3]);
         if (!precision) throw Invalid(startLine, "précision « " + fields_[3] + " » inconnue.");
-        auto digest = DigestOfField(fields_[4]);
-        if (!digest) throw Invalid(startLine, "empreinte MD5 « " + fields_[4] + " » incorrecte.");
-        entry.path = fields_[0];
-        if (entry.path.starts_with('\'')) entry.path.erase(0, 1);   // the mark of CsvPathField
-        entry.facts = {*size, *modified, *precision};
-        entry.md5 = std::move(*digest);
-        return entry;
+        if (!ReadDigest(fields_[4], entry_.md5)) throw Invalid(startLine, "empreinte MD5 « " + fields_[4] + " » incorrecte.");
+        const std::string_view path = fields_[0];
+        entry_.path.assign(path.starts_with('\'') ? path.substr(1) : path);   // the mark of CsvPathField
+        entry_.facts = {*size, *modified, *precision};
     }
 
     InvalidInventory Invalid(std::size_t line, const std::string& what) const {
@@ -308,15 +349,30 @@ private:
                                 " » manque.");
     }
 
-    std::string_view bytes_;
-    const std::string& fileName_;
+    const std::string fileName_;
+    const OnEntry onEntry_;
+    std::string buffer_;       // the bytes not read yet, from at_ on
+    std::string_view bytes_;   // buffer_
     std::size_t at_ = 0;
     std::size_t line_ = 1;
-    std::array<std::string, FieldCount> fields_;   // reused from one record to the next
+    bool final_ = false;       // no more bytes will come
+    bool headerChecked_ = false, headerSeen_ = false;
+    std::optional<std::size_t> announcedFiles_;   // while the last item read is the closing comment
+    std::size_t entries_ = 0;
+    Inventory inventory_;      // its comments and unread folders
+    InventoryEntry entry_;     // the record just read; its texts reused from one record to the next
+    std::array<std::string, FieldCount> fields_;
     std::string extraField_;
 };
 
-}  // namespace
+InventoryFileReader::InventoryFileReader(std::string fileName, OnEntry onEntry)
+    : reader_(std::make_unique<Reader>(std::move(fileName), std::move(onEntry))) {}
+
+InventoryFileReader::~InventoryFileReader() = default;
+
+void InventoryFileReader::Add(std::string_view bytes) { reader_->Add(bytes); }
+
+Inventory InventoryFileReader::Finish() { return reader_->Finish(); }
 
 std::vector<std::string_view> PathsOf(const Inventory& inventory) {
     std::vector<std::string_view> paths;
@@ -423,13 +479,15 @@ std::string InventoryFileBytes(const Inventory& inventory) {
     return bytes;
 }
 
-bool LooksLikeInventory(std::string_view bytes) {
-    static const std::string noName;
-    return InventoryReader(bytes, noName).StartsWithHeader();
-}
+bool LooksLikeInventory(std::string_view bytes) { return *StartsWithHeader(bytes, true); }
 
 Inventory ParseInventory(std::string_view bytes, const std::string& fileName) {
-    return InventoryReader(bytes, fileName).Read();
+    std::vector<InventoryEntry> entries;
+    InventoryFileReader reader(fileName, [&entries](const InventoryEntry& entry) { entries.push_back(entry); });
+    reader.Add(bytes);
+    Inventory inventory = reader.Finish();
+    inventory.entries = std::move(entries);
+    return inventory;
 }
 
 std::string CsvField(std::string_view text) {

@@ -15,6 +15,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -95,6 +97,24 @@ bool LooksLikeInventory(std::string_view bytes);
 // UTF-8. A file whose first line that is neither empty nor a comment is not the header line is
 // said not to be an inventory.
 Inventory ParseInventory(std::string_view bytes, const std::string& fileName);
+
+// The same reading, piece by piece as a file is read: each entry goes to onEntry as soon as its
+// record is whole (the entry handed on lives until the next one is read), so that no file is ever
+// held whole. Add throws InvalidInventory as ParseInventory does, at the first fault in the bytes
+// given so far; Finish, after the last piece, for the faults of the file's end, and gives the
+// comments and the folders not read (without the entries).
+class InventoryFileReader {
+public:
+    using OnEntry = std::function<void(const InventoryEntry&)>;
+    InventoryFileReader(std::string fileName, OnEntry onEntry);
+    ~InventoryFileReader();
+    void Add(std::string_view bytes);
+    Inventory Finish();
+
+private:
+    class Reader;
+    std::unique_ptr<Reader> reader_;
+};
 
 // One field as the writer puts it in a line: quoted (quotes doubled) when it holds ";", a quote,
 // CR or LF, starts or ends with a space, or starts with "#" (a path line must never read as a

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -16,13 +18,44 @@ InventoryEntry Entry(std::string path, std::int64_t size = 10, std::string md5 =
     return {std::move(path), {size, modified, precision}, std::move(md5)};
 }
 
-std::string MessageOf(const std::string& bytes, const std::string& fileName = "nuit.csv") {
+// The inventory of bytes read in pieces of pieceBytes, or the message of its fault.
+std::string ReadInPieces(const std::string& bytes, std::size_t pieceBytes, Inventory& inventory,
+                         const std::string& fileName = "nuit.csv") {
     try {
-        ParseInventory(bytes, fileName);
+        std::vector<InventoryEntry> entries;
+        InventoryFileReader reader(fileName, [&entries](const InventoryEntry& entry) { entries.push_back(entry); });
+        for (std::size_t at = 0; at < bytes.size(); at += pieceBytes) reader.Add(std::string_view(bytes).substr(at, pieceBytes));
+        inventory = reader.Finish();
+        inventory.entries = std::move(entries);
     } catch (const InvalidInventory& e) {
         return e.what();
     }
     return "(read)";
+}
+
+// The message of the fault of bytes, or "(read)"; the same read in small pieces (a fault may be
+// seen only when later bytes come, never another one).
+std::string MessageOf(const std::string& bytes, const std::string& fileName = "nuit.csv") {
+    std::string message = "(read)";
+    try {
+        ParseInventory(bytes, fileName);
+    } catch (const InvalidInventory& e) {
+        message = e.what();
+    }
+    for (const std::size_t pieceBytes : {1, 2, 3, 5}) {
+        Inventory unused;
+        EXPECT_EQ(ReadInPieces(bytes, pieceBytes, unused, fileName), message) << "pieces of " << pieceBytes;
+    }
+    return message;
+}
+
+// The inventory read from pieces of each size up to maxPieceBytes is that of the whole bytes.
+void ExpectSameInPieces(const std::string& bytes, const Inventory& whole, std::size_t maxPieceBytes) {
+    for (std::size_t pieceBytes = 1; pieceBytes <= maxPieceBytes; ++pieceBytes) {
+        Inventory inventory;
+        EXPECT_EQ(ReadInPieces(bytes, pieceBytes, inventory), "(read)") << "pieces of " << pieceBytes;
+        EXPECT_EQ(inventory, whole) << "pieces of " << pieceBytes;
+    }
 }
 
 }  // namespace
@@ -145,6 +178,7 @@ TEST(ParseInventory, ReadsBackHostileNames) {
 
     const std::string bytes = InventoryFileBytes(inventory);
     EXPECT_EQ(ParseInventory(bytes, "nuit.csv"), inventory);
+    ExpectSameInPieces(bytes, inventory, 40);
     EXPECT_TRUE(LooksLikeInventory(bytes));
     // Outside quotes, only the comments start a line with "#".
     EXPECT_EQ(bytes.find("\n#commentaire"), std::string::npos);
@@ -201,6 +235,7 @@ TEST(ParseInventory, ReadsWhatOtherProgramsMayWrite) {
     expected.comments = {"sans marque d'ordre", "au milieu", "à la fin"};
     expected.entries = {Entry("a.txt", 12, Md5), Entry("b\"c.txt", 0, "", DatePrecision::Minute, 0)};
     EXPECT_EQ(ParseInventory(bytes, "x.csv"), expected);
+    ExpectSameInPieces(bytes, expected, 20);
     EXPECT_EQ(ParseInventory(std::string(Bom) + Header + "# fin : 0 fichier\r\n", "x.csv"), Inventory{});
 }
 
