@@ -115,9 +115,17 @@ std::optional<std::string> EarlierDigests::Take(std::string_view relativePath, c
 
 Report ReportOfInventory(const Inventory& inventory, std::int64_t utcToLocalTicks, const MonthNames& months) {
     Report report;
-    report.header = inventory.comments.empty() ? std::string() : inventory.comments.front();
+    report.header = ReportHeaderOf(inventory);
     report.entries.reserve(inventory.entries.size());
     for (const InventoryEntry& entry : inventory.entries)
-        report.entries.push_back({entry.path, FileDateText(TicksFromSecondsSince1970(entry.facts.modifiedUtc), utcToLocalTicks, months)});
+        report.entries.push_back({entry.path, ReportDateTextOf(entry.facts, utcToLocalTicks, months)});
     return report;
+}
+
+std::string ReportHeaderOf(const Inventory& inventory) {
+    return inventory.comments.empty() ? std::string() : inventory.comments.front();
+}
+
+std::string ReportDateTextOf(const FileFacts& facts, std::int64_t utcToLocalTicks, const MonthNames& months) {
+    return FileDateText(TicksFromSecondsSince1970(facts.modifiedUtc), utcToLocalTicks, months);
 }

@@ -71,6 +71,8 @@ private:
     FirstIndexTable byPath_;
 };
 
-// The inventory as a report: its first comment as header, and each file's UTC date shifted by
-// utcToLocalTicks and written as a report's date text.
+// The inventory as a report: its first comment as header (ReportHeaderOf), and each file's UTC
+// date shifted by utcToLocalTicks and written as a report's date text (ReportDateTextOf).
 Report ReportOfInventory(const Inventory& inventory, std::int64_t utcToLocalTicks, const MonthNames& months);
+std::string ReportHeaderOf(const Inventory& inventory);
+std::string ReportDateTextOf(const FileFacts& facts, std::int64_t utcToLocalTicks, const MonthNames& months);

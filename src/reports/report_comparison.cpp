@@ -48,20 +48,19 @@ bool IsValid(const LocalDateTime& t) {
 auto TimeOrder(const LocalDateTime& t) { return std::tie(t.year, t.month, t.day, t.hour, t.minute, t.second); }
 
 // The line of a file present in both reports, or nothing when its dates are equal: the later date as
-// its report writes it, with that report's header; the name as report 1 spells it.
-std::optional<std::string> ModifiedLine(std::string_view name, std::string_view dateText1,
-                                        const std::string& header1, std::string_view dateText2,
-                                        const std::string& header2, const MonthNames& localeMonths,
-                                        const DateTolerance& tolerance) {
+// its report writes it, then " dans le dossier " (the header of the report follows); the name as
+// report 1 spells it. firstIsLater tells which report's header follows.
+std::optional<std::string> ModifiedLine(std::string_view name, std::string_view dateText1, std::string_view dateText2,
+                                        const MonthNames& localeMonths, const DateTolerance& tolerance,
+                                        bool& firstIsLater) {
     const LocalDateTime date1 = ParseReportDate(dateText1, localeMonths);
     const LocalDateTime date2 = ParseReportDate(dateText2, localeMonths);
     if (SameDate(date1, date2, tolerance)) return std::nullopt;
-    const bool firstIsLater = TimeOrder(date1) > TimeOrder(date2);
+    firstIsLater = TimeOrder(date1) > TimeOrder(date2);
     std::string line(name);
     line += " a été modifié le ";
     line += firstIsLater ? dateText1 : dateText2;
     line += " dans le dossier ";
-    line += firstIsLater ? header1 : header2;
     return line;
 }
 
@@ -99,28 +98,41 @@ LocalDateTime ParseReportDate(std::string_view text, const MonthNames& localeMon
 
 ReportDifferences FindDifferences(const Report& report1, const Report& report2, const NameKey& key,
                                   const MonthNames& localeMonths, const DateTolerance& tolerance) {
-    const NameMatcher report2Names =
-        MatcherOfNames(report2.entries, [](const ReportEntryView& entry) { return entry.name; }, key);
+    ReportComparison comparison(report2, key, localeMonths, tolerance);
+    for (const ReportEntryView entry : report1.entries) comparison.Add(entry);
+    return std::move(comparison).Finish(report1.header);
+}
 
-    // Report 1 in order. The first entries of report 2 that a name matched are marked: report 2's
-    // names without a match are then those whose first entry stays unmarked.
-    std::vector<bool> matched(report2.entries.size(), false);
-    ReportDifferences differences;
-    for (const ReportEntryView entry : report1.entries) {
-        const std::size_t k = report2Names.FirstMatch(entry.name);
-        if (k == FirstIndexTable::None) {
-            differences.onlyIn1.emplace_back(entry.name);
-            continue;
-        }
-        matched[k] = true;
-        const ReportEntryView other = report2.entries[k];
-        if (auto line = ModifiedLine(entry.name, entry.dateText, report1.header, other.dateText, report2.header,
-                                     localeMonths, tolerance))
-            differences.modified.push_back(std::move(*line));
+ReportComparison::ReportComparison(const Report& report2, const NameKey& key, const MonthNames& localeMonths,
+                                   const DateTolerance& tolerance)
+    : report2_(report2),
+      localeMonths_(localeMonths),
+      tolerance_(tolerance),
+      names2_(MatcherOfNames(report2.entries, [](const ReportEntryView& entry) { return entry.name; }, key)),
+      matched_(report2.entries.size(), false) {}
+
+void ReportComparison::Add(const ReportEntryView& entry1) {
+    const std::size_t k = names2_.FirstMatch(entry1.name);
+    if (k == FirstIndexTable::None) {
+        differences_.onlyIn1.emplace_back(entry1.name);
+        return;
     }
-    for (std::size_t k = 0; k < report2.entries.size(); ++k)
-        if (!matched[report2Names.FirstWithKeyOf(k)]) differences.onlyIn2.emplace_back(report2.entries[k].name);
-    return differences;
+    matched_[k] = true;
+    bool firstIsLater = false;
+    auto line = ModifiedLine(entry1.name, entry1.dateText, report2_.entries[k].dateText, localeMonths_, tolerance_,
+                             firstIsLater);
+    if (!line) return;
+    if (firstIsLater) laterIn1_.push_back(differences_.modified.size());
+    else *line += report2_.header;
+    differences_.modified.push_back(std::move(*line));
+}
+
+// Report 2's names without a match are those whose first entry stays unmarked.
+ReportDifferences ReportComparison::Finish(const std::string& header1) && {
+    for (const std::size_t m : laterIn1_) differences_.modified[m] += header1;
+    for (std::size_t k = 0; k < report2_.entries.size(); ++k)
+        if (!matched_[names2_.FirstWithKeyOf(k)]) differences_.onlyIn2.emplace_back(report2_.entries[k].name);
+    return std::move(differences_);
 }
 
 StringList ComparisonText(const std::string& header1, const std::string& header2, ReportDifferences differences) {

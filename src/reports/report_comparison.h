@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "listing/date_tolerance.h"
 #include "listing/listing_date.h"
@@ -33,6 +34,28 @@ struct ReportDifferences {
 // applies only to them.
 ReportDifferences FindDifferences(const Report& report1, const Report& report2, const NameKey& key,
                                   const MonthNames& localeMonths, const DateTolerance& tolerance = {});
+
+// The same comparison with report 1 handed over entry by entry, in its order, as it is read: only
+// report 2 is held whole.
+class ReportComparison {
+public:
+    ReportComparison(const Report& report2, const NameKey& key, const MonthNames& localeMonths,
+                     const DateTolerance& tolerance = {});
+    // Throws InvalidReport when a date of a name present in both reports does not parse.
+    void Add(const ReportEntryView& entry1);
+    // The differences, once report 1 is read to its end; header1 for the lines of files whose later
+    // date is report 1's.
+    ReportDifferences Finish(const std::string& header1) &&;
+
+private:
+    const Report& report2_;
+    MonthNames localeMonths_;
+    DateTolerance tolerance_;
+    NameMatcher names2_;
+    std::vector<bool> matched_;   // by index in report 2: the first entries of report 2 a name matched
+    ReportDifferences differences_;
+    std::vector<std::size_t> laterIn1_;   // indices in differences_.modified of lines that name report 1's folder
+};
 
 // The text of the report window: the two headers, then the three sections ("Néant" when empty).
 StringList ComparisonText(const std::string& header1, const std::string& header2, ReportDifferences differences);

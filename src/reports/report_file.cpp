@@ -41,19 +41,19 @@ std::string SuggestedReportFileName(const std::string& header) {
     return name;
 }
 
-ReportEntry SplitReportEntry(const std::string& line) {
+ReportEntryView SplitReportEntry(std::string_view line) {
     const std::size_t slash = line.find('/');
-    if (slash == std::string::npos) return {std::string(), line.substr(CharacterEnd(line, 0))};
+    if (slash == std::string_view::npos) return {std::string_view(), line.substr(CharacterEnd(line, 0))};
     // On a line of the program this drops exactly the two spaces of " / ".
     return {line.substr(0, PreviousCharacterStart(line, slash)), line.substr(CharacterEnd(line, slash + 1))};
 }
 
 ReportEntries::ReportEntries(std::initializer_list<ReportEntry> entries) {
     reserve(entries.size());
-    for (const ReportEntry& entry : entries) push_back(entry);
+    for (const ReportEntry& entry : entries) push_back({entry.name, entry.dateText});
 }
 
-void ReportEntries::push_back(const ReportEntry& entry) {
+void ReportEntries::push_back(const ReportEntryView& entry) {
     const TextBlocks::Place place = texts_.Append(entry.name, entry.dateText);
     entries_.push_back({place, static_cast<std::uint32_t>(entry.name.size()), static_cast<std::uint32_t>(entry.dateText.size())});
 }

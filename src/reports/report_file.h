@@ -60,16 +60,16 @@ struct ReportEntry {
     std::string dateText;
 };
 
-// One entry line split at its first "/": the name is the text before the character preceding it,
-// the date text the text after the character following it. Without "/": empty name, and the line
-// without its first character as date text.
-ReportEntry SplitReportEntry(const std::string& line);
-
 // An entry as a report keeps it: views of its texts, valid while the report is not changed.
 struct ReportEntryView {
     std::string_view name;
     std::string_view dateText;
 };
+
+// One entry line split at its first "/": the name is the text before the character preceding it,
+// the date text the text after the character following it. Without "/": empty name, and the line
+// without its first character as date text. Views into line.
+ReportEntryView SplitReportEntry(std::string_view line);
 
 // The entries of a report in order, their texts kept one after the other in blocks of 1 MiB: a
 // million entries take about 100 bytes each and a few hundred allocations, where two strings of
@@ -79,7 +79,7 @@ public:
     ReportEntries() = default;
     ReportEntries(std::initializer_list<ReportEntry> entries);
 
-    void push_back(const ReportEntry& entry);
+    void push_back(const ReportEntryView& entry);
     void reserve(std::size_t count) { entries_.reserve(count); }
     std::size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }

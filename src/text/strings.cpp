@@ -4,17 +4,21 @@ StringList SplitTextLines(std::string_view text) { return SplitAllTextLines(text
 
 StringList SplitAllTextLines(std::string_view text) {
     StringList lines;
+    ForEachTextLine(text, [&lines](std::string_view line) { lines.emplace_back(line); });
+    return lines;
+}
+
+void ForEachTextLine(std::string_view text, const std::function<void(std::string_view line)>& onLine) {
     std::size_t start = 0;
     while (start < text.size()) {
         const std::size_t end = text.find_first_of("\r\n", start);
         if (end == std::string_view::npos) {
-            lines.emplace_back(text.substr(start));
+            onLine(text.substr(start));
             break;
         }
-        lines.emplace_back(text.substr(start, end - start));
+        onLine(text.substr(start, end - start));
         start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
     }
-    return lines;
 }
 
 std::string TextAfterLast(const std::string& text, const char* separators) {

@@ -2,6 +2,7 @@
 // std::string; lengths and positions count bytes.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,8 @@ StringList SplitTextLines(std::string_view text);
 // The same, where a NUL byte is an ordinary character of its line: for the program's own files and
 // for listings, whose lines after a NUL must not vanish without a word.
 StringList SplitAllTextLines(std::string_view text);
+// Each line of SplitAllTextLines(text) handed to onLine in order, as a view into text.
+void ForEachTextLine(std::string_view text, const std::function<void(std::string_view line)>& onLine);
 
 // The text after the last of the given separator bytes (the whole text when it holds none).
 std::string TextAfterLast(const std::string& text, const char* separators);

@@ -50,9 +50,13 @@ private:
     void WriteLines(const BatchCommand& command, const StringList& lines);
     void WriteBytes(const BatchCommand& command, std::string_view bytes);
 
+    ::Inventory ReadInventoryFile(const std::string& path, const InventoryFileReader::OnEntry& onEntry);
     ::Inventory ReadInventoryFile(const std::string& path);
-    ::Report ReadNamedReport(const std::string& path);
-    ::Report ReadReportOrInventory(const std::string& path, Operand kind);
+    std::optional<std::string> ReadReportFile(const std::string& path,
+                                              const std::function<void(const ReportEntryView&)>& onEntry);
+    void RefuseReportWithoutLine(const std::string& path);
+    std::string ReadReportOrInventory(const std::string& path, Operand kind,
+                                      const std::function<void(const ReportEntryView&)>& onEntry);
     bool IsInventoryFile(const std::string& path);
     Operand OperandKind(const std::string& path, bool second);
     void RefuseOutputOverInput(const BatchCommand& command);
@@ -60,7 +64,7 @@ private:
     void CheckResumeSource(const BatchCommand& command, const ::Inventory& earlier);
     std::optional<::Inventory> ListedInventory(const BatchCommand& command, bool digests, bool& complete);
     std::optional<::Report> SecondReport(const BatchCommand& command, Operand kind, bool& complete);
-    int Audit(const BatchCommand& command, const ::Inventory& a, Operand second);
+    int Audit(const BatchCommand& command, Operand second);
 
     BatchOutput& output_;
     BatchFiles& files_;
@@ -170,11 +174,21 @@ int Run::Report(const BatchCommand& command) {
     return ReportMissedItems(walk) ? BatchIncomplete : BatchComplete;
 }
 
-// An inventory file named on the command line; InvalidInventory when it cannot be read or is none.
+// An inventory file named on the command line, read piece by piece: each entry handed to onEntry,
+// the comments and folders not read returned. InvalidInventory when it cannot be read or is none.
+::Inventory Run::ReadInventoryFile(const std::string& path, const InventoryFileReader::OnEntry& onEntry) {
+    InventoryFileReader reader(path, onEntry);
+    if (!files_.ReadInPieces(path, [&reader](std::string_view piece) { reader.Add(piece); }))
+        throw InvalidInventory("L'inventaire « " + path + " » ne peut pas être lu.");
+    return reader.Finish();
+}
+
+// The same, entries kept.
 ::Inventory Run::ReadInventoryFile(const std::string& path) {
-    const std::optional<std::string> bytes = files_.Read(path);
-    if (!bytes) throw InvalidInventory("L'inventaire « " + path + " » ne peut pas être lu.");
-    return ParseInventory(*bytes, path);
+    decltype(::Inventory::entries) entries;
+    ::Inventory inventory = ReadInventoryFile(path, [&entries](const InventoryEntry& entry) { entries.push_back(entry); });
+    inventory.entries = std::move(entries);
+    return inventory;
 }
 
 // The same folder as the system names folders: letter case ignored, with or without a final "\".
@@ -231,7 +245,7 @@ int Run::Inventory(const BatchCommand& command) {
 
 // Whether a file is an inventory, from its start alone (its header comes first).
 bool Run::IsInventoryFile(const std::string& path) {
-    const auto start = files_.Read(path, 64 * 1024);
+    const auto start = files_.ReadStart(path, 64 * 1024);
     return start && LooksLikeInventory(*start);
 }
 
@@ -260,56 +274,46 @@ void Run::RefuseOutputOverInput(const BatchCommand& command) {
                                      input + " ») : il n'est pas remplacé.");
 }
 
-// The report of a report file's bytes, read as ParseReport(SplitTextLines(TextFromFileBytes(bytes)))
-// reads it, without the whole text in UTF-8 or its lines beside the bytes: the lines are split from
-// the bytes, pieces of whole lines converted from the ANSI code page one at a time.
-std::optional<::Report> ReportOfFileBytes(std::string_view bytes, const TextCodePage& codePage) {
-    const bool utf8 = bytes.starts_with(Utf8ByteOrderMark);
-    if (utf8) bytes.remove_prefix(Utf8ByteOrderMark.size());
-    bytes = bytes.substr(0, bytes.find('\0'));   // a text ends at its first NUL, as SplitTextLines reads it
-    ::Report report;
-    bool headerRead = false;
-    const auto addLines = [&](std::string_view text) {
-        for (std::size_t start = 0; start < text.size();) {
-            std::size_t end = text.find_first_of("\r\n", start);
-            if (end == std::string_view::npos) end = text.size();
-            const std::string line(text.substr(start, end - start));
-            if (!headerRead) {
-                report.header = line;
-                headerRead = true;
-            } else {
-                report.entries.push_back(SplitReportEntry(line));
-            }
-            start = end + (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n' ? 2 : 1);
-        }
-    };
-    constexpr std::size_t PieceBytes = 1 << 20;
-    for (std::size_t start = 0; start < bytes.size();) {
-        // Pieces end after a LF: a CR LF is never cut, nor a character of the code page.
-        std::size_t end = start + PieceBytes < bytes.size() ? bytes.rfind('\n', start + PieceBytes) : bytes.size();
-        if (end == std::string_view::npos || end < start) end = bytes.find('\n', start + PieceBytes);
-        end = end == std::string_view::npos || end >= bytes.size() ? bytes.size() : end + 1;
-        const std::string_view piece = bytes.substr(start, end - start);
-        if (utf8) addLines(piece);
-        else addLines(codePage.AnsiToUtf8(piece));
-        start = end;
+// A report file read piece by piece: each entry handed to onEntry, its header returned; nothing
+// when it cannot be read or has no line at all.
+std::optional<std::string> Run::ReadReportFile(const std::string& path,
+                                               const std::function<void(const ReportEntryView&)>& onEntry) {
+    std::optional<std::string> header;
+    TextFileLineReader lines(files_, [&header, &onEntry](std::string_view line) {
+        if (header) onEntry(SplitReportEntry(line));
+        else header.emplace(line);
+    });
+    if (!files_.ReadInPieces(path, [&lines](std::string_view piece) { lines.Add(piece); })) return std::nullopt;
+    lines.Finish();
+    return header;
+}
+
+std::string InvalidReportFileMessage(const std::string& path) {
+    return "Le rapport « " + path + " » est invalide : il ne peut pas être lu ou n'a aucune ligne.";
+}
+
+// A report file without any line, told from its first bytes: before a folder is walked for nothing.
+void Run::RefuseReportWithoutLine(const std::string& path) {
+    std::optional<std::string> start = files_.ReadStart(path, Utf8ByteOrderMark.size() + 1);
+    if (start && start->starts_with(Utf8ByteOrderMark)) start->erase(0, Utf8ByteOrderMark.size());
+    if (!start || start->empty() || start->front() == '\0') throw std::runtime_error(InvalidReportFileMessage(path));
+}
+
+// A report file, or an inventory file read as a report (compared by name and date): each entry
+// handed to onEntry in the file's order; the header returned.
+std::string Run::ReadReportOrInventory(const std::string& path, Operand kind,
+                                       const std::function<void(const ReportEntryView&)>& onEntry) {
+    if (kind == Operand::Inventory) {
+        const std::int64_t utcToLocalTicks = clock_.UtcToLocalTicks();
+        const MonthNames months = clock_.Months();
+        const ::Inventory inventory = ReadInventoryFile(path, [&](const InventoryEntry& entry) {
+            onEntry({entry.path, ReportDateTextOf(entry.facts, utcToLocalTicks, months)});
+        });
+        return ReportHeaderOf(inventory);
     }
-    if (!headerRead) return std::nullopt;
-    return report;
-}
-
-// A report file named on the command line; the message names it.
-::Report Run::ReadNamedReport(const std::string& path) {
-    std::optional<::Report> report;
-    if (const std::optional<std::string> bytes = files_.Read(path)) report = ReportOfFileBytes(*bytes, files_);
-    if (!report) throw std::runtime_error("Le rapport « " + path + " » est invalide : il ne peut pas être lu ou n'a aucune ligne.");
-    return std::move(*report);
-}
-
-// A report read from a report file, or made from an inventory file (compared by name and date).
-::Report Run::ReadReportOrInventory(const std::string& path, Operand kind) {
-    if (kind == Operand::Inventory) return ReportOfInventory(ReadInventoryFile(path), clock_.UtcToLocalTicks(), clock_.Months());
-    return ReadNamedReport(path);
+    const std::optional<std::string> header = ReadReportFile(path, onEntry);
+    if (!header) throw std::runtime_error(InvalidReportFileMessage(path));
+    return *header;
 }
 
 // The inventory of the command's folder, listed now; nothing when the folder is not there.
@@ -329,10 +333,14 @@ std::optional<::Inventory> Run::ListedInventory(const BatchCommand& command, boo
 // folder could not be read in full.
 std::optional<::Report> Run::SecondReport(const BatchCommand& command, Operand kind, bool& complete) {
     complete = true;
-    if (kind == Operand::Report || kind == Operand::Inventory) return ReadReportOrInventory(command.reports[1], kind);
+    ::Report report;
+    if (kind == Operand::Report || kind == Operand::Inventory) {
+        report.header = ReadReportOrInventory(command.reports[1], kind,
+                                              [&report](const ReportEntryView& entry) { report.entries.push_back(entry); });
+        return report;
+    }
     const auto folder = FolderOf(command, command.reports[1]);
     if (!folder) return std::nullopt;
-    ::Report report;
     // Each entry as its report line would be read back, so that a folder compares as its report would.
     ReportSink entries(folder->path, [&report](std::string&& line) { report.entries.push_back(SplitReportEntry(line)); });
     const WalkReport walk = Walk(command, *folder, {{true, false}, false, &command.filter, {}}, entries);
@@ -365,7 +373,8 @@ const char* const NotWhole = "La comparaison n'est pas sûre : le dossier n'a pa
 // The audit of two inventories, the second one a file or a folder listed now (with digests when
 // the first one has them). Files that either side could not read make it a failure once written:
 // a nightly script then keeps its reference.
-int Run::Audit(const BatchCommand& command, const ::Inventory& a, Operand second) {
+int Run::Audit(const BatchCommand& command, Operand second) {
+    const ::Inventory a = ReadInventoryFile(command.reports[0]);
     bool complete = true;
     std::optional<::Inventory> b;
     if (second == Operand::Inventory) {
@@ -400,21 +409,25 @@ int Run::Compare(const BatchCommand& command) {
         RefuseOutputOverInput(command);
         const Operand first = OperandKind(command.reports[0], false);
         const Operand second = command.ftp ? Operand::Ftp : OperandKind(command.reports[1], true);
-        if (first == Operand::Inventory && second != Operand::Report)
-            return Audit(command, ReadInventoryFile(command.reports[0]), second);
+        if (first == Operand::Inventory && second != Operand::Report) return Audit(command, second);
         if (command.auditFormat == BatchCommand::AuditFormat::Csv) {
             Error("L'option --format csv ne s'applique qu'à la comparaison de deux inventaires.");
             return BatchFailure;
         }
-        const ::Report report1 = ReadReportOrInventory(command.reports[0], first);
+        // Report 1 is read as it is compared, after report 2: its faults are told first all the same.
+        if (first == Operand::Inventory) ReadInventoryFile(command.reports[0], [](const InventoryEntry&) {});
+        else RefuseReportWithoutLine(command.reports[0]);
         bool complete = true;
         const std::optional<::Report> report2 = SecondReport(command, second, complete);
         if (!report2) return BatchFailure;
         const NameKey key = [this](const std::string& name) { return clock_.NameKey(name); };
-        ReportDifferences differences = FindDifferences(report1, *report2, key, clock_.Months(), command.tolerance);
+        ReportComparison comparison(*report2, key, clock_.Months(), command.tolerance);
+        const std::string header1 = ReadReportOrInventory(command.reports[0], first,
+                                                          [&comparison](const ReportEntryView& entry) { comparison.Add(entry); });
+        ReportDifferences differences = std::move(comparison).Finish(header1);
         const bool differ = !differences.None();
         const std::string summary = DifferencesSummary(differences);
-        WriteLines(command, ComparisonText(report1.header, report2->header, std::move(differences)));
+        WriteLines(command, ComparisonText(header1, report2->header, std::move(differences)));
         Error(summary);
         if (!complete) {
             Error(NotWhole);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,8 +38,11 @@ public:
     virtual std::string AbsolutePath(const std::string& path) const = 0;
     virtual bool IsFolder(const std::string& path) const = 0;
     virtual bool Exists(const std::string& path) const = 0;
-    // The bytes of a file, or nothing when it cannot be read; at most maxBytes of its start.
-    virtual std::optional<std::string> Read(const std::string& path, std::size_t maxBytes = SIZE_MAX) const = 0;
+    // At most maxBytes of the start of a file, or nothing when it cannot be read.
+    virtual std::optional<std::string> ReadStart(const std::string& path, std::size_t maxBytes) const = 0;
+    // A file's bytes from its start to its end, handed to onPiece a piece at a time (no file is held
+    // whole); false when it cannot be opened or a read fails.
+    virtual bool ReadInPieces(const std::string& path, const std::function<void(std::string_view piece)>& onPiece) const = 0;
     // Whether two existing paths name the same file.
     virtual bool SameFile(const std::string& a, const std::string& b) const = 0;
     // Whether two folder paths are equal with letter case ignored as the system ignores it.

@@ -1,6 +1,7 @@
 #include "ui/batch_streams.h"
 
 #include "inventory/inventory_listing.h"
+#include "text/strings.h"
 
 namespace {
 
@@ -33,6 +34,40 @@ void TextFileStream::Flush() {
     }
     result_.Write(pending_);
     pending_.clear();
+}
+
+void TextFileLineReader::Add(std::string_view bytes) {
+    if (ended_) return;
+    if (const std::size_t nul = bytes.find('\0'); nul != std::string_view::npos) {
+        bytes = bytes.substr(0, nul);
+        ended_ = true;
+    }
+    pending_ += bytes;
+    ReadWholeLines(false);
+}
+
+void TextFileLineReader::Finish() { ReadWholeLines(true); }
+
+// The lines up to the last LF at hand (a CR LF never cut, nor a character of the code page: a LF is
+// never part of one), or all of them at the end.
+void TextFileLineReader::ReadWholeLines(bool final) {
+    final = final || ended_;
+    if (!utf8_) {
+        if (!final && pending_.size() < Utf8ByteOrderMark.size() && Utf8ByteOrderMark.starts_with(pending_)) return;
+        utf8_ = pending_.starts_with(Utf8ByteOrderMark);
+        if (*utf8_) pending_.erase(0, Utf8ByteOrderMark.size());
+    }
+    const std::size_t lastLf = pending_.rfind('\n');
+    const std::size_t end = final ? pending_.size() : lastLf == std::string::npos ? 0 : lastLf + 1;
+    if (end == 0) return;
+    const std::string_view whole = std::string_view(pending_).substr(0, end);
+    if (*utf8_) {
+        ForEachTextLine(whole, onLine_);
+    } else {
+        const std::string text = codePage_.AnsiToUtf8(whole);
+        ForEachTextLine(text, onLine_);
+    }
+    pending_.erase(0, end);
 }
 
 ListingLineSink::ListingLineSink(TextFileStream& text, const DisplayOptions& options, const std::string& folderPath,

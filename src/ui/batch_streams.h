@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +54,28 @@ private:
     std::string pending_;   // UTF-8 lines, each with its CR LF
     std::string ansi_;
     bool utf8_ = false;
+};
+
+// The lines of a text file read piece by piece, as the program reads a text file whole
+// (SplitTextLines of TextFromFileBytes): UTF-8 after a byte-order mark, the ANSI code page
+// otherwise; the text ends at its first NUL; lines end at CR LF, a lone CR or a lone LF, and a final
+// line end adds no empty line. Each line goes to onLine (UTF-8, without its end) once it is whole.
+class TextFileLineReader {
+public:
+    TextFileLineReader(const TextCodePage& codePage, std::function<void(std::string_view line)> onLine)
+        : codePage_(codePage), onLine_(std::move(onLine)) {}
+    void Add(std::string_view bytes);
+    // After the last piece: the last line, if it has no line end.
+    void Finish();
+
+private:
+    void ReadWholeLines(bool final);
+
+    const TextCodePage& codePage_;
+    std::function<void(std::string_view line)> onLine_;
+    std::string pending_;        // bytes not read yet: the start of a line (of the code page)
+    std::optional<bool> utf8_;   // known from the first three bytes
+    bool ended_ = false;         // a NUL was met: the bytes after it are not text
 };
 
 // The listing's lines of the files, as the main window would show them (ComposeLine).

@@ -26,7 +26,8 @@ public:
     std::string AbsolutePath(const std::string& path) const override;
     bool IsFolder(const std::string& path) const override;
     bool Exists(const std::string& path) const override;
-    std::optional<std::string> Read(const std::string& path, std::size_t maxBytes) const override;
+    std::optional<std::string> ReadStart(const std::string& path, std::size_t maxBytes) const override;
+    bool ReadInPieces(const std::string& path, const std::function<void(std::string_view piece)>& onPiece) const override;
     bool SameFile(const std::string& a, const std::string& b) const override;
     bool SameFolderPath(const std::string& a, const std::string& b) const override;
 };

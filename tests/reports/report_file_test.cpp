@@ -147,7 +147,7 @@ TEST(SplitReportEntry, CutsAroundTheFirstSlash) {
         {"\xE2\x82/\xF0\x9F\x98\x80x", "", "x"},      // a sequence cut short; a whole 4-byte one
     };
     for (const auto& c : cases) {
-        const ReportEntry entry = SplitReportEntry(c.line);
+        const ReportEntryView entry = SplitReportEntry(c.line);
         EXPECT_EQ(entry.name, c.name) << '"' << c.line << '"';
         EXPECT_EQ(entry.dateText, c.date) << '"' << c.line << '"';
     }

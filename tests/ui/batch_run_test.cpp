@@ -82,10 +82,18 @@ struct TestFiles : BatchFiles {
     std::string AbsolutePath(const std::string& path) const override { return path.starts_with("C:") ? path : "C:\\Ici\\" + path; }
     bool IsFolder(const std::string& path) const override { return walked.folders.count(path) > 0; }
     bool Exists(const std::string& path) const override { return contents.count(path) > 0 || IsFolder(AbsolutePath(path)); }
-    std::optional<std::string> Read(const std::string& path, std::size_t maxBytes) const override {
+    std::optional<std::string> ReadStart(const std::string& path, std::size_t maxBytes) const override {
         const auto found = contents.find(path);
         if (found == contents.end()) return std::nullopt;
         return found->second.substr(0, maxBytes);
+    }
+    // Pieces of a few bytes, so that lines and records are cut anywhere.
+    bool ReadInPieces(const std::string& path, const std::function<void(std::string_view)>& onPiece) const override {
+        const auto found = contents.find(path);
+        if (found == contents.end()) return false;
+        const std::string_view bytes = found->second;
+        for (std::size_t at = 0; at < bytes.size(); at += pieceBytes) onPiece(bytes.substr(at, pieceBytes));
+        return true;
     }
     bool SameFile(const std::string& a, const std::string& b) const override { return AbsolutePath(a) == AbsolutePath(b); }
     bool SameFolderPath(const std::string& a, const std::string& b) const override { return a == b; }
@@ -93,6 +101,7 @@ struct TestFiles : BatchFiles {
     Latin1 latin1;
     FakeFileSystem walked;
     std::map<std::string, std::string> contents;
+    std::size_t pieceBytes = 3;
 };
 
 struct TestClock : BatchClock {
@@ -147,6 +156,38 @@ std::string TextFile(const StringList& lines) {
 }
 
 }  // namespace
+
+// Read in pieces of any size, a text file gives the lines that reading it whole gives: a CR LF, a
+// character of the code page or the byte-order mark cut between two pieces, a NUL ending the text.
+TEST(TextFileLineReader, GivesTheLinesOfTheWholeFileFromPiecesOfAnySize) {
+    const std::string latin1 = Latin1().AnsiToUtf8("\xE9t\xE9");
+    const struct {
+        std::string bytes;
+        StringList lines;
+    } cases[] = {
+        {"", {}},
+        {"\r\n", {""}},
+        {"a\r\nb\rc\nd", {"a", "b", "c", "d"}},
+        {"a\r\r\nb\n\n\r", {"a", "", "b", "", ""}},
+        {"\xE9t\xE9\r\n\xE9", {latin1, "\xC3\xA9"}},
+        {std::string(Bom) + "\xC3\xA9t\xC3\xA9\r\nx\r", {latin1, "x"}},
+        {std::string(Bom), {}},
+        {"\xEF\xBB", {Latin1().AnsiToUtf8("\xEF\xBB")}},
+        {"\xEF\xBBx\r\n", {Latin1().AnsiToUtf8("\xEF\xBBx")}},
+        {std::string("a\r\nb\0c\r\nd", 9), {"a", "b"}},
+        {std::string("\0a", 2), {}},
+    };
+    const Latin1 codePage;
+    for (const auto& c : cases) {
+        for (std::size_t pieceBytes = 1; pieceBytes <= c.bytes.size() + 1; ++pieceBytes) {
+            StringList lines;
+            TextFileLineReader reader(codePage, [&lines](std::string_view line) { lines.emplace_back(line); });
+            for (std::size_t at = 0; at < c.bytes.size(); at += pieceBytes) reader.Add(std::string_view(c.bytes).substr(at, pieceBytes));
+            reader.Finish();
+            EXPECT_EQ(lines, c.lines) << '"' << c.bytes << "\" in pieces of " << pieceBytes;
+        }
+    }
+}
 
 TEST_F(BatchRun, AListingIsWrittenInTheWalksOrderInTheCodePageOrElseInUtf8) {
     std::vector<DirectoryEntry> many;
@@ -248,6 +289,8 @@ TEST_F(BatchRun, OperandsOfAComparisonAreClassifiedOnce) {
     files.contents["lundi.rap"] = "Photos - 1 mars 2008 10h 0mn 0s\r\na.txt / 1 mars 2008 10h 0mn 0s\r\n";
     files.contents["notes.csv"] = "chemin;taille\r\n";
     files.contents["vide.rap"] = "";
+    files.contents["marque.rap"] = Bom;
+    files.contents["nul.rap"] = std::string(Bom) + std::string(1, '\0') + "a.txt / 1 mars 2008 10h 0mn 0s\r\n";
     const std::pair<std::vector<std::string>, std::string> refused[] = {
         {{"--comparer", "dossier", "lundi.rap"}, "« dossier » est un dossier : le premier terme de --comparer est un rapport ou un inventaire."},
         {{"--comparer", "absent.rap", "lundi.rap"}, "Le fichier « absent.rap » est introuvable."},
@@ -255,6 +298,9 @@ TEST_F(BatchRun, OperandsOfAComparisonAreClassifiedOnce) {
         {{"--comparer", "lundi.rap", "absent.csv"}, "Le fichier « absent.csv » est introuvable."},
         {{"--comparer", "notes.csv", "lundi.rap"}, "Le fichier « notes.csv » n'est ni un inventaire ni un rapport."},
         {{"--comparer", "vide.rap", "lundi.rap"}, "Le rapport « vide.rap » est invalide : il ne peut pas être lu ou n'a aucune ligne."},
+        {{"--comparer", "marque.rap", "dossier"}, "Le rapport « marque.rap » est invalide : il ne peut pas être lu ou n'a aucune ligne."},
+        {{"--comparer", "nul.rap", "lundi.rap"}, "Le rapport « nul.rap » est invalide : il ne peut pas être lu ou n'a aucune ligne."},
+        {{"--comparer", "lundi.rap", "nul.rap"}, "Le rapport « nul.rap » est invalide : il ne peut pas être lu ou n'a aucune ligne."},
         {{"--comparer", "lundi.rap", "lundi.rap", "--sortie", "lundi.rap"},
          "Le fichier de sortie « lundi.rap » est aussi un des fichiers comparés (« lundi.rap ») : il n'est pas remplacé."},
         {{"--comparer", "lundi.rap", "lundi.rap", "--format", "csv"},
