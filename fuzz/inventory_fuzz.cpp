@@ -51,7 +51,7 @@ void CheckMessage(const std::string& message, std::string_view bytes) {
     Require(line >= 1 && line <= PhysicalLines(bytes), "a line that the file does not have", bytes);
 }
 
-bool IsWellFormedDigest(const std::string& md5) {
+bool IsWellFormedDigest(std::string_view md5) {
     return md5.empty() || md5 == "illisible" ||
            (md5.size() == 32 &&
             std::all_of(md5.begin(), md5.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }));

@@ -48,11 +48,13 @@ void AppendIsoUtcText(std::string& text, std::int64_t secondsSince1970) {
     text += 'Z';
 }
 
-// The digest as the inventory keeps it (hexadecimal digits in lower case), or nothing.
-std::optional<std::string> DigestOfField(std::string_view text) {
-    if (text.empty() || text == UnreadableDigest) return std::string(text);
-    if (!IsDigestText(text)) return std::nullopt;
-    return LowerAscii(text);
+// The digest field turned into the digest as the inventory keeps it (hexadecimal digits in lower
+// case), in place; false when it is no digest (the field then left as it was).
+bool NormalizeDigestField(std::string& text) {
+    if (text.empty() || text == UnreadableDigest) return true;
+    if (!IsDigestText(text)) return false;
+    for (char& c : text) c = LowerAscii(c);
+    return true;
 }
 
 bool NeedsQuotes(std::string_view text) {
@@ -207,7 +209,8 @@ private:
         return static_cast<std::size_t>(*count);
     }
 
-    InventoryEntry ReadEntry() {
+    // The entry of the next record, as views of the fields read (valid until the next record).
+    InventoryEntryView ReadEntry() {
         const std::size_t startLine = line_;
         const std::size_t start = at_;
         std::size_t count = 0;
@@ -276,20 +279,19 @@ private:
         }
     }
 
-    InventoryEntry EntryOfFields(std::size_t startLine) const {
-        InventoryEntry entry;
+    InventoryEntryView EntryOfFields(std::size_t startLine) {
+        InventoryEntryView entry;
         const auto size = ReadDigits(fields_[1], INT64_MAX);
         if (!size) throw Invalid(startLine, "taille « " + fields_[1] + " » incorrecte.");
         const auto modified = ParseIsoUtcText(fields_[2]);
         if (!modified) throw Invalid(startLine, "date « " + fields_[2] + " » incorrecte.");
         const auto precision = ParsePrecisionText(fields_[3]);
         if (!precision) throw Invalid(startLine, "précision « " + fields_[3] + " » inconnue.");
-        auto digest = DigestOfField(fields_[4]);
-        if (!digest) throw Invalid(startLine, "empreinte MD5 « " + fields_[4] + " » incorrecte.");
+        if (!NormalizeDigestField(fields_[4])) throw Invalid(startLine, "empreinte MD5 « " + fields_[4] + " » incorrecte.");
         entry.path = fields_[0];
-        if (entry.path.starts_with('\'')) entry.path.erase(0, 1);   // the mark of CsvPathField
+        if (entry.path.starts_with('\'')) entry.path.remove_prefix(1);   // the mark of CsvPathField
         entry.facts = {*size, *modified, *precision};
-        entry.md5 = std::move(*digest);
+        entry.md5 = fields_[4];
         return entry;
     }
 
@@ -317,6 +319,34 @@ private:
 };
 
 }  // namespace
+
+InventoryEntries::InventoryEntries(std::initializer_list<InventoryEntry> entries) {
+    reserve(entries.size());
+    for (const InventoryEntry& entry : entries) push_back(entry);
+}
+
+void InventoryEntries::push_back(const InventoryEntryView& entry) {
+    static_assert(sizeof(Stored) <= 32);
+    if (entry.path.size() > UINT32_MAX || entry.md5.size() > UINT8_MAX)
+        throw std::length_error("InventoryEntries: text too long");
+    const TextBlocks::Place place = texts_.Append(entry.path, entry.md5);
+    entries_.push_back({place, entry.facts.size, entry.facts.modifiedUtc, static_cast<std::uint32_t>(entry.path.size()),
+                        static_cast<std::uint8_t>(entry.md5.size()), static_cast<std::uint8_t>(entry.facts.precision)});
+}
+
+InventoryEntryView InventoryEntries::operator[](std::size_t k) const {
+    const Stored& entry = entries_[k];
+    return {texts_.View(entry.place, 0, entry.pathLength),
+            {entry.size, entry.modifiedUtc, static_cast<DatePrecision>(entry.precision)},
+            texts_.View(entry.place, entry.pathLength, entry.md5Length)};
+}
+
+bool InventoryEntries::operator==(const InventoryEntries& other) const {
+    if (size() != other.size()) return false;
+    for (std::size_t k = 0; k < size(); ++k)
+        if ((*this)[k] != other[k]) return false;
+    return true;
+}
 
 std::vector<std::string_view> PathsOf(const Inventory& inventory) {
     std::vector<std::string_view> paths;
