@@ -52,7 +52,7 @@ void CheckMessage(const std::string& message, std::string_view bytes) {
     Require(line >= 1 && line <= PhysicalLines(bytes), "a line that the file does not have", bytes);
 }
 
-bool IsWellFormedDigest(const std::string& md5) {
+bool IsWellFormedDigest(std::string_view md5) {
     return md5.empty() || md5 == "illisible" ||
            (md5.size() == 32 &&
             std::all_of(md5.begin(), md5.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }));
@@ -92,8 +92,8 @@ void CheckRewritten(const Inventory& inventory, std::string_view bytes) {
 // What reading the bytes piece by piece gives: the inventory, or the message of its fault.
 std::string ReadInPieces(std::string_view bytes, std::size_t pieceBytes, Inventory& inventory) {
     try {
-        std::vector<InventoryEntry> entries;
-        InventoryFileReader reader(FileName, [&entries](const InventoryEntry& entry) { entries.push_back(entry); });
+        InventoryEntries entries;
+        InventoryFileReader reader(FileName, [&entries](const InventoryEntryView& entry) { entries.push_back(entry); });
         for (std::size_t at = 0; at < bytes.size(); at += pieceBytes) reader.Add(bytes.substr(at, pieceBytes));
         inventory = reader.Finish();
         inventory.entries = std::move(entries);

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <optional>
 #include <string_view>
-#include <tuple>
 #include <utility>
 
 #include "listing/local_walk.h"
@@ -30,7 +29,7 @@ std::int64_t CutDown(std::int64_t seconds, std::int64_t unit) {
     return seconds - (remainder < 0 ? remainder + unit : remainder);
 }
 
-bool ContentChanged(const InventoryEntry& a, const InventoryEntry& b) {
+bool ContentChanged(const InventoryEntryView& a, const InventoryEntryView& b) {
     return a.facts.size != b.facts.size || (IsDigestText(a.md5) && IsDigestText(b.md5) && a.md5 != b.md5);
 }
 
@@ -47,14 +46,14 @@ std::string_view LastComponent(std::string_view path) {
 // Size and digest as one text of fixed length: the key of a group of files of the same content.
 constexpr std::size_t ContentKeyLength = 32 + sizeof(std::int64_t);
 
-void AppendContentKey(std::string& keys, const InventoryEntry& entry) {
+void AppendContentKey(std::string& keys, const InventoryEntryView& entry) {
     keys += entry.md5;
     char size[sizeof(std::int64_t)];
     std::memcpy(size, &entry.facts.size, sizeof size);
     keys.append(size, sizeof size);
 }
 
-bool CanMove(const InventoryEntry& entry) { return entry.facts.size != 0 && IsDigestText(entry.md5); }
+bool CanMove(const InventoryEntryView& entry) { return entry.facts.size != 0 && IsDigestText(entry.md5); }
 
 // The files new in B that files gone from A may have become. They are grouped by content (size
 // and digest), each group in path order; within a group, the files of each name (under key) are
@@ -78,7 +77,7 @@ public:
     MoveCandidates(const MoveCandidates&) = delete;   // byContent_ reads contentKeys_
 
     // The index in B of the file that the file of A became, taken out of the candidates; or None.
-    std::size_t Take(const InventoryEntry& a) {
+    std::size_t Take(const InventoryEntryView& a) {
         if (!CanMove(a)) return None;
         std::string contentKey;
         AppendContentKey(contentKey, a);
@@ -114,7 +113,7 @@ private:
         for (std::size_t i = 0; i < entries_.size(); ++i) members_[groups_[byContent_->FirstIndexOf(i)].end++] = i;
         for (const auto& group : groups_) {
             std::sort(members_.begin() + group.begin, members_.begin() + group.end, [&](std::size_t x, std::size_t y) {
-                return std::tie(b_.entries[entries_[x]].path, x) < std::tie(b_.entries[entries_[y]].path, y);
+                return std::pair(b_.entries[entries_[x]].path, x) < std::pair(b_.entries[entries_[y]].path, y);
             });
         }
         used_.assign(entries_.size(), false);
@@ -151,7 +150,7 @@ private:
     }
 
     // The first free member of a's group with a's name, or None.
-    std::size_t NextOfName(std::size_t leader, const InventoryEntry& a) {
+    std::size_t NextOfName(std::size_t leader, const InventoryEntryView& a) {
         const std::size_t first = byName_->Find(NameText(leader, LastComponent(a.path)));
         if (first == None) return None;
         std::size_t& n = chainStart_[first];
@@ -215,10 +214,12 @@ private:
     std::optional<FirstIndexTable> byPath_;
 };
 
-bool Unreadable(const InventoryEntry* entry) { return entry && entry->md5 == UnreadableDigest; }
+using Side = std::optional<InventoryEntryView>;
+
+bool Unreadable(const Side& entry) { return entry && entry->md5 == UnreadableDigest; }
 
 // Why a file that A, B or both have cannot be verified; nothing when it can.
-std::optional<std::string> UnverifiedReason(const InventoryEntry* a, const InventoryEntry* b,
+std::optional<std::string> UnverifiedReason(const Side& a, const Side& b,
                                             const UnreadFolders& unreadInA, const UnreadFolders& unreadInB) {
     const std::string_view path = a ? a->path : b->path;
     if (auto above = unreadInA.ReasonAbove(path)) return above;
@@ -238,24 +239,24 @@ void AddSection(StringList& text, const char* title, const std::vector<AuditFind
 
 std::string ContentLine(const AuditFinding& f) {
     const std::string sizeA = std::to_string(f.a->facts.size);
-    if (f.a->facts.size == f.b->facts.size) return f.b->path + " (taille " + sizeA + " octets, MD5 différent)";
-    return f.b->path + " (taille " + sizeA + " -> " + std::to_string(f.b->facts.size) + " octets)";
+    if (f.a->facts.size == f.b->facts.size) return std::string(f.b->path) + " (taille " + sizeA + " octets, MD5 différent)";
+    return std::string(f.b->path) + " (taille " + sizeA + " -> " + std::to_string(f.b->facts.size) + " octets)";
 }
 
 void AppendCsvLine(std::string& bytes, const char* category, const AuditFinding& f) {
-    const InventoryEntry* pathSide = f.b ? f.b : f.a;
+    const Side& pathSide = f.b ? f.b : f.a;
     bytes += category;
     bytes += ';';
     bytes += CsvPathField(pathSide->path);
     bytes += ';';
     if (f.category == AuditCategory::Moved) bytes += CsvPathField(f.a->path);
-    for (const InventoryEntry* side : {f.a, f.b}) {
+    for (const Side* side : {&f.a, &f.b}) {
         bytes += ';';
-        if (side) bytes += std::to_string(side->facts.size);
+        if (*side) bytes += std::to_string((*side)->facts.size);
     }
-    for (const InventoryEntry* side : {f.a, f.b}) {
+    for (const Side* side : {&f.a, &f.b}) {
         bytes += ';';
-        if (side) bytes += IsoUtcText(side->facts.modifiedUtc);
+        if (*side) bytes += IsoUtcText((*side)->facts.modifiedUtc);
     }
     bytes += ';';
     bytes += CsvField(f.reason);
@@ -280,25 +281,25 @@ AuditResult AuditInventories(const Inventory& a, const Inventory& b, const NameK
     std::vector<bool> matched(b.entries.size(), false);
     std::vector<std::size_t> goneFromA;
     for (std::size_t i = 0; i < a.entries.size(); ++i) {
-        const InventoryEntry& entryA = a.entries[i];
+        const InventoryEntryView entryA = a.entries[i];
         const std::size_t k = pathsOfB.Find(entryA.path);
-        const InventoryEntry* entryB = k == None ? nullptr : &b.entries[k];
+        const Side entryB = k == None ? Side() : b.entries[k];
         if (k != None) matched[k] = true;
-        if (auto reason = UnverifiedReason(&entryA, entryB, unreadInA, unreadInB)) {
-            audit.unverified.push_back({AuditCategory::Unverified, &entryA, entryB, std::move(*reason)});
+        if (auto reason = UnverifiedReason(entryA, entryB, unreadInA, unreadInB)) {
+            audit.unverified.push_back({AuditCategory::Unverified, entryA, entryB, std::move(*reason)});
         } else if (!entryB) {
             goneFromA.push_back(i);
         } else if (ContentChanged(entryA, *entryB)) {
-            audit.contentChanged.push_back({AuditCategory::ContentChanged, &entryA, entryB});
+            audit.contentChanged.push_back({AuditCategory::ContentChanged, entryA, entryB});
         } else if (!SameDateOf(entryA.facts, entryB->facts, tolerance)) {
-            audit.dateChanged.push_back({AuditCategory::DateChanged, &entryA, entryB});
+            audit.dateChanged.push_back({AuditCategory::DateChanged, entryA, entryB});
         }
     }
     std::vector<std::size_t> newInB;
     for (std::size_t k = 0; k < b.entries.size(); ++k) {
         if (matched[pathsOfB.FirstIndexOf(k)]) continue;
-        if (auto reason = UnverifiedReason(nullptr, &b.entries[k], unreadInA, unreadInB))
-            audit.unverified.push_back({AuditCategory::Unverified, nullptr, &b.entries[k], std::move(*reason)});
+        if (auto reason = UnverifiedReason(std::nullopt, b.entries[k], unreadInA, unreadInB))
+            audit.unverified.push_back({AuditCategory::Unverified, std::nullopt, b.entries[k], std::move(*reason)});
         else
             newInB.push_back(k);
     }
@@ -308,14 +309,14 @@ AuditResult AuditInventories(const Inventory& a, const Inventory& b, const NameK
     for (const std::size_t i : goneFromA) {
         const std::size_t k = candidates.Take(a.entries[i]);
         if (k == None) {
-            audit.goneFiles.push_back({AuditCategory::Gone, &a.entries[i], nullptr});
+            audit.goneFiles.push_back({AuditCategory::Gone, a.entries[i], std::nullopt});
         } else {
-            audit.moved.push_back({AuditCategory::Moved, &a.entries[i], &b.entries[k]});
+            audit.moved.push_back({AuditCategory::Moved, a.entries[i], b.entries[k]});
             moved[k] = true;
         }
     }
     for (const std::size_t k : newInB)
-        if (!moved[k]) audit.newFiles.push_back({AuditCategory::New, nullptr, &b.entries[k]});
+        if (!moved[k]) audit.newFiles.push_back({AuditCategory::New, std::nullopt, b.entries[k]});
     return audit;
 }
 
@@ -326,17 +327,17 @@ StringList AuditText(const AuditResult& audit, const std::string& descriptionA, 
     text.push_back("");
     text.reserve(text.size() + 12 + audit.newFiles.size() + audit.goneFiles.size() + audit.contentChanged.size() +
                  audit.dateChanged.size() + audit.moved.size() + audit.unverified.size());
-    AddSection(text, "Nouveaux", audit.newFiles, [](const AuditFinding& f) { return f.b->path; });
-    AddSection(text, "Disparus", audit.goneFiles, [](const AuditFinding& f) { return f.a->path; });
+    AddSection(text, "Nouveaux", audit.newFiles, [](const AuditFinding& f) { return std::string(f.b->path); });
+    AddSection(text, "Disparus", audit.goneFiles, [](const AuditFinding& f) { return std::string(f.a->path); });
     AddSection(text, "Contenu modifié", audit.contentChanged, ContentLine);
     AddSection(text, "Date seule modifiée", audit.dateChanged, [](const AuditFinding& f) {
-        return f.b->path + " (" + IsoUtcText(f.a->facts.modifiedUtc) + " -> " + IsoUtcText(f.b->facts.modifiedUtc) +
+        return std::string(f.b->path) + " (" + IsoUtcText(f.a->facts.modifiedUtc) + " -> " + IsoUtcText(f.b->facts.modifiedUtc) +
                ")";
     });
     AddSection(text, "Déplacés ou renommés", audit.moved,
-               [](const AuditFinding& f) { return f.a->path + " -> " + f.b->path; });
+               [](const AuditFinding& f) { return std::string(f.a->path) + " -> " + std::string(f.b->path); });
     AddSection(text, "Non vérifiés", audit.unverified, [](const AuditFinding& f) {
-        return (f.b ? f.b : f.a)->path + " (" + f.reason + ")";
+        return std::string((f.b ? f.b : f.a)->path) + " (" + f.reason + ")";
     });
     return text;
 }

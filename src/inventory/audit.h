@@ -3,6 +3,7 @@
 // (hashed lookups).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,11 +14,11 @@
 enum class AuditCategory { New, Gone, ContentChanged, DateChanged, Moved, Unverified };
 
 // One difference. New: b only. Gone: a only. Unverified: either or both. The others: a is the
-// entry of inventory A, b of B.
+// entry of inventory A, b of B; views into the inventories, valid as long as they are.
 struct AuditFinding {
     AuditCategory category;
-    const InventoryEntry* a = nullptr;
-    const InventoryEntry* b = nullptr;
+    std::optional<InventoryEntryView> a;
+    std::optional<InventoryEntryView> b;
     std::string reason;   // Unverified: why the file could not be verified
 };
 

@@ -48,12 +48,12 @@ void AppendIsoUtcText(std::string& text, std::int64_t secondsSince1970) {
     text += 'Z';
 }
 
-// The digest as the inventory keeps it (hexadecimal digits in lower case) into digest; false when
-// the text is no digest.
-bool ReadDigest(std::string_view text, std::string& digest) {
-    if (!text.empty() && text != UnreadableDigest && !IsDigestText(text)) return false;
-    digest.assign(text);
-    for (char& c : digest) c = LowerAscii(c);
+// The digest field turned into the digest as the inventory keeps it (hexadecimal digits in lower
+// case), in place; false when it is no digest (the field then left as it was).
+bool NormalizeDigestField(std::string& text) {
+    if (text.empty() || text == UnreadableDigest) return true;
+    if (!IsDigestText(text)) return false;
+    for (char& c : text) c = LowerAscii(c);
     return true;
 }
 
@@ -191,8 +191,7 @@ private:
             SkipLineEnd();
             headerSeen_ = true;
         } else {
-            ReadEntry();
-            onEntry_(entry_);
+            onEntry_(ReadEntry());
             ++entries_;
         }
     }
@@ -251,8 +250,8 @@ private:
         return static_cast<std::size_t>(*count);
     }
 
-    // The record at at_ into entry_.
-    void ReadEntry() {
+    // The entry of the next record, as views of the fields read (valid until the next record).
+    InventoryEntryView ReadEntry() {
         const std::size_t startLine = line_;
         const std::size_t start = at_;
         std::size_t count = 0;
@@ -274,7 +273,7 @@ private:
         if (!IsValidUtf8(bytes_.substr(start, end - start))) throw Invalid(startLine, "le texte n'est pas en UTF-8.");
         if (count != FieldCount)
             throw Invalid(startLine, "nombre de champs incorrect (" + std::to_string(count) + " au lieu de 5).");
-        ReadEntryFields(startLine);
+        return EntryOfFields(startLine);
     }
 
     // One field, quoted or not; at_ then stands on the ";" or line end that follows it, or at the end.
@@ -321,17 +320,20 @@ private:
         }
     }
 
-    void ReadEntryFields(std::size_t startLine) {
+    InventoryEntryView EntryOfFields(std::size_t startLine) {
+        InventoryEntryView entry;
         const auto size = ReadDigits(fields_[1], INT64_MAX);
         if (!size) throw Invalid(startLine, "taille « " + fields_[1] + " » incorrecte.");
         const auto modified = ParseIsoUtcText(fields_[2]);
         if (!modified) throw Invalid(startLine, "date « " + fields_[2] + " » incorrecte.");
         const auto precision = ParsePrecisionText(fields_[3]);
         if (!precision) throw Invalid(startLine, "précision « " + fields_[3] + " » inconnue.");
-        if (!ReadDigest(fields_[4], entry_.md5)) throw Invalid(startLine, "empreinte MD5 « " + fields_[4] + " » incorrecte.");
-        const std::string_view path = fields_[0];
-        entry_.path.assign(path.starts_with('\'') ? path.substr(1) : path);   // the mark of CsvPathField
-        entry_.facts = {*size, *modified, *precision};
+        if (!NormalizeDigestField(fields_[4])) throw Invalid(startLine, "empreinte MD5 « " + fields_[4] + " » incorrecte.");
+        entry.path = fields_[0];
+        if (entry.path.starts_with('\'')) entry.path.remove_prefix(1);   // the mark of CsvPathField
+        entry.facts = {*size, *modified, *precision};
+        entry.md5 = fields_[4];
+        return entry;
     }
 
     InvalidInventory Invalid(std::size_t line, const std::string& what) const {
@@ -360,8 +362,7 @@ private:
     std::optional<std::size_t> announcedFiles_;   // while the last item read is the closing comment
     std::size_t entries_ = 0;
     Inventory inventory_;      // its comments and unread folders
-    InventoryEntry entry_;     // the record just read; its texts reused from one record to the next
-    std::array<std::string, FieldCount> fields_;
+    std::array<std::string, FieldCount> fields_;   // reused from one record to the next
     std::string extraField_;
 };
 
@@ -373,6 +374,34 @@ InventoryFileReader::~InventoryFileReader() = default;
 void InventoryFileReader::Add(std::string_view bytes) { reader_->Add(bytes); }
 
 Inventory InventoryFileReader::Finish() { return reader_->Finish(); }
+
+InventoryEntries::InventoryEntries(std::initializer_list<InventoryEntry> entries) {
+    reserve(entries.size());
+    for (const InventoryEntry& entry : entries) push_back(entry);
+}
+
+void InventoryEntries::push_back(const InventoryEntryView& entry) {
+    static_assert(sizeof(Stored) <= 32);
+    if (entry.path.size() > UINT32_MAX || entry.md5.size() > UINT8_MAX)
+        throw std::length_error("InventoryEntries: text too long");
+    const TextBlocks::Place place = texts_.Append(entry.path, entry.md5);
+    entries_.push_back({place, entry.facts.size, entry.facts.modifiedUtc, static_cast<std::uint32_t>(entry.path.size()),
+                        static_cast<std::uint8_t>(entry.md5.size()), static_cast<std::uint8_t>(entry.facts.precision)});
+}
+
+InventoryEntryView InventoryEntries::operator[](std::size_t k) const {
+    const Stored& entry = entries_[k];
+    return {texts_.View(entry.place, 0, entry.pathLength),
+            {entry.size, entry.modifiedUtc, static_cast<DatePrecision>(entry.precision)},
+            texts_.View(entry.place, entry.pathLength, entry.md5Length)};
+}
+
+bool InventoryEntries::operator==(const InventoryEntries& other) const {
+    if (size() != other.size()) return false;
+    for (std::size_t k = 0; k < size(); ++k)
+        if ((*this)[k] != other[k]) return false;
+    return true;
+}
 
 std::vector<std::string_view> PathsOf(const Inventory& inventory) {
     std::vector<std::string_view> paths;
@@ -482,8 +511,8 @@ std::string InventoryFileBytes(const Inventory& inventory) {
 bool LooksLikeInventory(std::string_view bytes) { return *StartsWithHeader(bytes, true); }
 
 Inventory ParseInventory(std::string_view bytes, const std::string& fileName) {
-    std::vector<InventoryEntry> entries;
-    InventoryFileReader reader(fileName, [&entries](const InventoryEntry& entry) { entries.push_back(entry); });
+    InventoryEntries entries;
+    InventoryFileReader reader(fileName, [&entries](const InventoryEntryView& entry) { entries.push_back(entry); });
     reader.Add(bytes);
     Inventory inventory = reader.Finish();
     inventory.entries = std::move(entries);

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -25,6 +26,7 @@
 
 #include "listing/digest_text.h"
 #include "listing/listing_state.h"
+#include "text/text_blocks.h"
 
 // The header line that follows the comment lines.
 inline constexpr char InventoryColumns[] = "chemin;taille;modification_utc;precision;md5";
@@ -34,6 +36,51 @@ struct InventoryEntry {
     FileFacts facts;
     std::string md5;    // 32 lower-case hexadecimal digits, UnreadableDigest ("illisible"), or empty
     bool operator==(const InventoryEntry&) const = default;
+};
+
+// An entry as an inventory keeps it: views of its texts, valid as long as the inventory.
+struct InventoryEntryView {
+    std::string_view path;
+    FileFacts facts;
+    std::string_view md5;
+    bool operator==(const InventoryEntryView&) const = default;
+};
+
+// The entries of an inventory in order, their texts kept one after the other in blocks of 1 MiB
+// (path, then digest): a million entries take about 32 bytes each beside their texts and a few
+// hundred allocations, where two strings of their own took about 220 bytes and two million
+// allocations. The blocks never move once made: the views handed out stay valid while the entries
+// live, whatever is added after them, and also once the entries are moved elsewhere.
+class InventoryEntries {
+public:
+    InventoryEntries() = default;
+    InventoryEntries(std::initializer_list<InventoryEntry> entries);
+
+    void push_back(const InventoryEntry& entry) { push_back(InventoryEntryView{entry.path, entry.facts, entry.md5}); }
+    void push_back(const InventoryEntryView& entry);
+    void reserve(std::size_t count) { entries_.reserve(count); }
+    std::size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+    InventoryEntryView operator[](std::size_t k) const;
+
+    using Iterator = IndexIterator<InventoryEntries>;
+    Iterator begin() const { return Iterator(*this, 0); }
+    Iterator end() const { return Iterator(*this, entries_.size()); }
+
+    // Entry by entry.
+    bool operator==(const InventoryEntries& other) const;
+
+private:
+    struct Stored {
+        TextBlocks::Place place;   // the path, then the digest
+        std::int64_t size;
+        std::int64_t modifiedUtc;
+        std::uint32_t pathLength;
+        std::uint8_t md5Length;
+        std::uint8_t precision;    // a DatePrecision
+    };
+    TextBlocks texts_;
+    std::vector<Stored> entries_;
 };
 
 // A folder below the listed one that could not be read (in full): what lies below it is unknown.
@@ -48,7 +95,7 @@ struct Inventory {
     // structured ones. The first one tells which program listed which folder, when and with which
     // options.
     std::vector<std::string> comments;
-    std::vector<InventoryEntry> entries;   // walk order
+    InventoryEntries entries;   // walk order
     std::vector<UnreadFolder> unreadFolders;
     bool operator==(const Inventory&) const = default;
 };
@@ -99,13 +146,13 @@ bool LooksLikeInventory(std::string_view bytes);
 Inventory ParseInventory(std::string_view bytes, const std::string& fileName);
 
 // The same reading, piece by piece as a file is read: each entry goes to onEntry as soon as its
-// record is whole (the entry handed on lives until the next one is read), so that no file is ever
+// record is whole (the texts it views live until the next record is read), so that no file is ever
 // held whole. Add throws InvalidInventory as ParseInventory does, at the first fault in the bytes
 // given so far; Finish, after the last piece, for the faults of the file's end, and gives the
 // comments and the folders not read (without the entries).
 class InventoryFileReader {
 public:
-    using OnEntry = std::function<void(const InventoryEntry&)>;
+    using OnEntry = std::function<void(const InventoryEntryView&)>;
     InventoryFileReader(std::string fileName, OnEntry onEntry);
     ~InventoryFileReader();
     void Add(std::string_view bytes);

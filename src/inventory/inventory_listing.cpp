@@ -100,24 +100,26 @@ StringList AuditWarnings(const Inventory& a, const Inventory& b) {
 
 bool HasDigests(const Inventory& inventory) {
     return std::any_of(inventory.entries.begin(), inventory.entries.end(),
-                       [](const InventoryEntry& entry) { return IsDigestText(entry.md5); });
+                       [](const InventoryEntryView& entry) { return IsDigestText(entry.md5); });
 }
 
-EarlierDigests::EarlierDigests(Inventory earlier) : earlier_(std::move(earlier)), byPath_(PathsOf(earlier_)) {}
+EarlierDigests::EarlierDigests(Inventory earlier)
+    : earlier_(std::move(earlier)), byPath_(PathsOf(earlier_)), taken_(earlier_.entries.size(), false) {}
 
 std::optional<std::string> EarlierDigests::Take(std::string_view relativePath, const FileFacts& facts) {
     const std::size_t found = byPath_.Find(relativePath);
     if (found == FirstIndexTable::None) return std::nullopt;
-    InventoryEntry& entry = earlier_.entries[found];
-    if (entry.facts != facts || !IsDigestText(entry.md5)) return std::nullopt;
-    return std::move(entry.md5);
+    const InventoryEntryView entry = earlier_.entries[found];
+    if (taken_[found] || entry.facts != facts || !IsDigestText(entry.md5)) return std::nullopt;
+    taken_[found] = true;
+    return std::string(entry.md5);
 }
 
 Report ReportOfInventory(const Inventory& inventory, std::int64_t utcToLocalTicks, const MonthNames& months) {
     Report report;
     report.header = ReportHeaderOf(inventory);
     report.entries.reserve(inventory.entries.size());
-    for (const InventoryEntry& entry : inventory.entries)
+    for (const InventoryEntryView entry : inventory.entries)
         report.entries.push_back({entry.path, ReportDateTextOf(entry.facts, utcToLocalTicks, months)});
     return report;
 }

@@ -60,7 +60,7 @@ bool HasDigests(const Inventory& inventory);
 
 // The digests of an earlier inventory, by path: a file whose path (exactly), size, date and
 // precision are still those of the inventory takes its digest from it. "illisible" and missing
-// digests are never taken over. Each digest is taken (moved out) once.
+// digests are never taken over. Each digest is taken once.
 class EarlierDigests {
 public:
     explicit EarlierDigests(Inventory earlier);
@@ -69,6 +69,7 @@ public:
 private:
     Inventory earlier_;
     FirstIndexTable byPath_;
+    std::vector<bool> taken_;   // by index of entry
 };
 
 // The inventory as a report: its first comment as header (ReportHeaderOf), and each file's UTC

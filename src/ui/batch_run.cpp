@@ -186,7 +186,7 @@ int Run::Report(const BatchCommand& command) {
 // The same, entries kept.
 ::Inventory Run::ReadInventoryFile(const std::string& path) {
     decltype(::Inventory::entries) entries;
-    ::Inventory inventory = ReadInventoryFile(path, [&entries](const InventoryEntry& entry) { entries.push_back(entry); });
+    ::Inventory inventory = ReadInventoryFile(path, [&entries](const InventoryEntryView& entry) { entries.push_back(entry); });
     inventory.entries = std::move(entries);
     return inventory;
 }
@@ -306,7 +306,7 @@ std::string Run::ReadReportOrInventory(const std::string& path, Operand kind,
     if (kind == Operand::Inventory) {
         const std::int64_t utcToLocalTicks = clock_.UtcToLocalTicks();
         const MonthNames months = clock_.Months();
-        const ::Inventory inventory = ReadInventoryFile(path, [&](const InventoryEntry& entry) {
+        const ::Inventory inventory = ReadInventoryFile(path, [&](const InventoryEntryView& entry) {
             onEntry({entry.path, ReportDateTextOf(entry.facts, utcToLocalTicks, months)});
         });
         return ReportHeaderOf(inventory);
@@ -415,7 +415,7 @@ int Run::Compare(const BatchCommand& command) {
             return BatchFailure;
         }
         // Report 1 is read as it is compared, after report 2: its faults are told first all the same.
-        if (first == Operand::Inventory) ReadInventoryFile(command.reports[0], [](const InventoryEntry&) {});
+        if (first == Operand::Inventory) ReadInventoryFile(command.reports[0], [](const InventoryEntryView&) {});
         else RefuseReportWithoutLine(command.reports[0]);
         bool complete = true;
         const std::optional<::Report> report2 = SecondReport(command, second, complete);

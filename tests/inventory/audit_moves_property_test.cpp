@@ -56,9 +56,15 @@ Inventory RandomInventory(std::mt19937& random) {
     return inventory;
 }
 
-bool HasPath(const Inventory& inventory, const std::string& path) {
-    return std::any_of(inventory.entries.begin(), inventory.entries.end(),
-                       [&](const InventoryEntry& e) { return e.path == path; });
+// The entries as values, for the reference to work on plain strings.
+std::vector<InventoryEntry> EntriesOf(const Inventory& inventory) {
+    std::vector<InventoryEntry> entries;
+    for (const auto& e : inventory.entries) entries.push_back({std::string(e.path), e.facts, std::string(e.md5)});
+    return entries;
+}
+
+bool HasPath(const std::vector<InventoryEntry>& entries, const std::string& path) {
+    return std::any_of(entries.begin(), entries.end(), [&](const InventoryEntry& e) { return e.path == path; });
 }
 
 bool Unreadable(const InventoryEntry& e) { return e.md5 == "illisible"; }
@@ -71,13 +77,14 @@ struct Pairing {
     bool operator==(const Pairing&) const = default;
 };
 
-Pairing ReferencePairing(const Inventory& a, const Inventory& b) {
+Pairing ReferencePairing(const Inventory& inventoryA, const Inventory& inventoryB) {
+    const std::vector<InventoryEntry> a = EntriesOf(inventoryA), b = EntriesOf(inventoryB);
     Pairing result;
     std::vector<const InventoryEntry*> candidates;
-    for (const auto& e : b.entries)
+    for (const auto& e : b)
         if (!HasPath(a, e.path) && !(Unreadable(e))) candidates.push_back(&e);
     std::vector<bool> taken(candidates.size(), false);
-    for (const auto& old : a.entries) {
+    for (const auto& old : a) {
         if (HasPath(b, old.path) || Unreadable(old)) continue;
         std::size_t best = candidates.size();
         bool bestSameName = false;
@@ -108,15 +115,15 @@ Pairing ReferencePairing(const Inventory& a, const Inventory& b) {
 
 Pairing AuditPairing(const AuditResult& audit) {
     Pairing result;
-    for (const auto& f : audit.moved) result.moved.push_back(f.a->path + " -> " + f.b->path);
-    for (const auto& f : audit.goneFiles) result.gone.push_back(f.a->path);
-    for (const auto& f : audit.newFiles) result.added.push_back(f.b->path);
+    for (const auto& f : audit.moved) result.moved.push_back(std::string(f.a->path) + " -> " + std::string(f.b->path));
+    for (const auto& f : audit.goneFiles) result.gone.emplace_back(f.a->path);
+    for (const auto& f : audit.newFiles) result.added.emplace_back(f.b->path);
     return result;
 }
 
 std::string Describe(const Inventory& inventory) {
     std::string text;
-    for (const auto& e : inventory.entries)
+    for (const auto& e : EntriesOf(inventory))
         text += "  " + e.path + " size " + std::to_string(e.facts.size) + " md5 " + e.md5.substr(0, 4) + "\n";
     return text;
 }

@@ -50,17 +50,23 @@ std::ostream& operator<<(std::ostream& out, const Summary& s) {
 
 Summary Summarize(const AuditResult& audit) {
     Summary s;
-    for (const auto& f : audit.newFiles) s.newFiles.push_back(f.b->path);
-    for (const auto& f : audit.goneFiles) s.goneFiles.push_back(f.a->path);
-    for (const auto& f : audit.contentChanged) s.contentChanged.push_back(f.b->path);
-    for (const auto& f : audit.dateChanged) s.dateChanged.push_back(f.b->path);
-    for (const auto& f : audit.moved) s.moved.push_back(f.a->path + " -> " + f.b->path);
-    for (const auto& f : audit.unverified) s.unverified.push_back((f.b ? f.b : f.a)->path + " (" + f.reason + ")");
+    for (const auto& f : audit.newFiles) s.newFiles.emplace_back(f.b->path);
+    for (const auto& f : audit.goneFiles) s.goneFiles.emplace_back(f.a->path);
+    for (const auto& f : audit.contentChanged) s.contentChanged.emplace_back(f.b->path);
+    for (const auto& f : audit.dateChanged) s.dateChanged.emplace_back(f.b->path);
+    for (const auto& f : audit.moved) s.moved.push_back(std::string(f.a->path) + " -> " + std::string(f.b->path));
+    for (const auto& f : audit.unverified) s.unverified.push_back(std::string((f.b ? f.b : f.a)->path) + " (" + f.reason + ")");
     return s;
 }
 
-Summary Audit(std::vector<InventoryEntry> a, std::vector<InventoryEntry> b, DateTolerance tolerance = {}) {
-    const Inventory inventoryA{{}, std::move(a)}, inventoryB{{}, std::move(b)};
+InventoryEntries Entries(const std::vector<InventoryEntry>& entries) {
+    InventoryEntries kept;
+    for (const auto& entry : entries) kept.push_back(entry);
+    return kept;
+}
+
+Summary Audit(const std::vector<InventoryEntry>& a, const std::vector<InventoryEntry>& b, DateTolerance tolerance = {}) {
+    const Inventory inventoryA{{}, Entries(a)}, inventoryB{{}, Entries(b)};
     return Summarize(AuditInventories(inventoryA, inventoryB, LowerKey, tolerance));
 }
 

@@ -22,8 +22,8 @@ InventoryEntry Entry(std::string path, std::int64_t size = 10, std::string md5 =
 std::string ReadInPieces(const std::string& bytes, std::size_t pieceBytes, Inventory& inventory,
                          const std::string& fileName = "nuit.csv") {
     try {
-        std::vector<InventoryEntry> entries;
-        InventoryFileReader reader(fileName, [&entries](const InventoryEntry& entry) { entries.push_back(entry); });
+        InventoryEntries entries;
+        InventoryFileReader reader(fileName, [&entries](const InventoryEntryView& entry) { entries.push_back(entry); });
         for (std::size_t at = 0; at < bytes.size(); at += pieceBytes) reader.Add(std::string_view(bytes).substr(at, pieceBytes));
         inventory = reader.Finish();
         inventory.entries = std::move(entries);
@@ -316,4 +316,56 @@ TEST(LooksLikeInventory, FindsTheHeaderAfterTheComments) {
         {"\"chemin\";taille;modification_utc;precision;md5\r\n", false},
     };
     for (const auto& c : cases) EXPECT_EQ(LooksLikeInventory(c.bytes), c.inventory) << c.bytes;
+}
+
+// Entries read back whole across the ends of the blocks their texts are kept in, a path longer
+// than a block included; copies and moves keep every text, and views stay valid through both.
+TEST(InventoryEntries, KeepEveryTextAcrossBlocksAndCopies) {
+    const auto pathOf = [](std::size_t i) { return "dossier-" + std::to_string(i % 97) + "\\fichier-" + std::to_string(i); };
+    const auto md5Of = [](std::size_t i) {
+        return i % 3 == 0 ? std::string() : i % 3 == 1 ? std::string("illisible") : std::string(32, "0123456789abcdef"[i % 16]);
+    };
+    const auto factsOf = [](std::size_t i) {
+        return FileFacts{std::int64_t(i) * 1000, -11644473600 + std::int64_t(i), static_cast<DatePrecision>(i % 3)};
+    };
+    const std::size_t count = 40000;   // about 2 MiB of texts
+    const std::string longPath(3 << 20, 'x');
+    const InventoryEntryView longEntry{longPath, {INT64_MAX, 253402300799, DatePrecision::Day}, "illisible"};
+    InventoryEntries entries;
+    for (std::size_t i = 0; i < count; ++i) {
+        entries.push_back(InventoryEntry{pathOf(i), factsOf(i), md5Of(i)});
+        if (i == count / 2) entries.push_back(longEntry);
+    }
+    const InventoryEntryView first = entries[0];
+
+    InventoryEntries copy = entries;
+    const InventoryEntryView lastOfCopy = copy[count];
+    copy.push_back(InventoryEntry{"ajout", {}, ""});   // added after the copied texts: none of them moves
+    EXPECT_EQ(lastOfCopy.path, pathOf(count - 1));
+    EXPECT_NE(copy, entries);
+
+    const InventoryEntries moved = std::move(entries);
+    EXPECT_EQ(first.path, pathOf(0));   // the texts stayed where they were
+    ASSERT_EQ(moved.size(), count + 1);
+    ASSERT_EQ(copy.size(), count + 2);
+    std::size_t k = 0;
+    for (const InventoryEntryView entry : moved) {
+        const std::size_t i = k <= count / 2 ? k : k - 1;
+        const std::string path = pathOf(i), md5 = md5Of(i);
+        const InventoryEntryView expected = k == count / 2 + 1 ? longEntry : InventoryEntryView{path, factsOf(i), md5};
+        ASSERT_EQ(entry, expected) << k;
+        ASSERT_EQ(copy[k], expected) << k;
+        ++k;
+    }
+    EXPECT_EQ(k, moved.size());
+    EXPECT_EQ(copy[count + 1], (InventoryEntryView{"ajout", {}, ""}));
+    copy = moved;
+    EXPECT_EQ(copy, moved);
+
+    // Equal entry by entry: where a path ends and its digest starts counts, and so do the facts.
+    const InventoryEntries ab{{"ab", {1, 2, DatePrecision::Second}, ""}};
+    EXPECT_EQ(ab, (InventoryEntries{{"ab", {1, 2, DatePrecision::Second}, ""}}));
+    EXPECT_NE(ab, (InventoryEntries{{"a", {1, 2, DatePrecision::Second}, "b"}}));
+    EXPECT_NE(ab, (InventoryEntries{{"ab", {1, 2, DatePrecision::Minute}, ""}}));
+    EXPECT_NE(ab, (InventoryEntries{{"ab", {1, 2, DatePrecision::Second}, ""}, {"ab", {1, 2, DatePrecision::Second}, ""}}));
 }

@@ -28,7 +28,7 @@ Inventory InventoryOf(const std::string& folder, std::vector<ListedFile> files, 
 TEST(InventorySink, PathsBelowTheFolderWithFactsAndDigests) {
     const Inventory plain = InventoryOf("C:\\Data", WalkedFiles("C:\\Data"), "commentaire");
     EXPECT_EQ(plain.comments, (std::vector<std::string>{"commentaire"}));
-    EXPECT_EQ(plain.entries, (std::vector<InventoryEntry>{{"a.txt", {3, Jan1st2010, DatePrecision::Second}, ""},
+    EXPECT_EQ(plain.entries, (InventoryEntries{{"a.txt", {3, Jan1st2010, DatePrecision::Second}, ""},
                                                           {"sous\\b.txt", {0, Jan1st2010 + 1, DatePrecision::Second}, ""}}));
     EXPECT_FALSE(HasDigests(plain));
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 #include "inventory/inventory_file.h"
 #include "support/cli_run.h"
@@ -59,10 +60,10 @@ void Move(const std::string& from, const std::string& to) {
     ASSERT_TRUE(MoveFileW(SystemPath(from).c_str(), SystemPath(to).c_str())) << from;
 }
 
-const InventoryEntry* Entry(const Inventory& inventory, const std::string& path) {
+std::optional<InventoryEntryView> Entry(const Inventory& inventory, const std::string& path) {
     for (const auto& entry : inventory.entries)
-        if (entry.path == path) return &entry;
-    return nullptr;
+        if (entry.path == path) return entry;
+    return std::nullopt;
 }
 
 struct Inventories : ::testing::Test {
@@ -115,9 +116,9 @@ TEST_F(Inventories, ResumingTakesDigestsOverWhenPathSizeAndDateAreUnchanged) {
     // An earlier inventory with a digest that no content has (so only taking it over can give
     // it) and an "illisible" one.
     std::string earlier = ReadAll(scratch / "avant.csv");
-    const std::string autreDigest = Entry(before, "autre.txt")->md5;
+    const std::string autreDigest(Entry(before, "autre.txt")->md5);
     earlier.replace(earlier.find(autreDigest), 32, std::string(32, 'f'));
-    const std::string unreadableDigest = Entry(before, "illisible.txt")->md5;
+    const std::string unreadableDigest(Entry(before, "illisible.txt")->md5);
     earlier.replace(earlier.find(unreadableDigest), 32, "illisible");
     WriteFileReplacing(scratch / "hier.csv", earlier);
 
@@ -169,17 +170,17 @@ TEST_F(Inventories, TheAuditTellsNewGoneChangedMovedAndRenamedFiles) {
     EXPECT_TRUE(Contains(audit.err, "2 nouveaux, 2 disparus, 1 au contenu modifié, 1 à la date seule modifiée, "
                                     "2 déplacés ou renommés, 0 non vérifiés")) << audit.err;
     // The moves in the order of the first inventory.
-    const bool docsFirst = std::find_if(a.entries.begin(), a.entries.end(), [](const InventoryEntry& e) {
+    const bool docsFirst = (*std::find_if(a.entries.begin(), a.entries.end(), [](const InventoryEntryView& e) {
                                return e.path == "docs\\déplacé.bin" || e.path == "renommé.txt";
-                           })->path == "docs\\déplacé.bin";
+                           })).path == "docs\\déplacé.bin";
     const std::string moveLines[2] = {"  docs\\déplacé.bin -> archives\\déplacé.bin", "  renommé.txt -> nouveau nom.txt"};
-    const bool newFirst = std::find_if(b.entries.begin(), b.entries.end(), [](const InventoryEntry& e) {
+    const bool newFirst = (*std::find_if(b.entries.begin(), b.entries.end(), [](const InventoryEntryView& e) {
                               return e.path == "ajouté.txt" || e.path == "vide2.txt";
-                          })->path == "ajouté.txt";
+                          })).path == "ajouté.txt";
     const std::string newLines[2] = {"  ajouté.txt", "  vide2.txt"};
-    const bool goneFirst = std::find_if(a.entries.begin(), a.entries.end(), [](const InventoryEntry& e) {
+    const bool goneFirst = (*std::find_if(a.entries.begin(), a.entries.end(), [](const InventoryEntryView& e) {
                                return e.path == "supprimé.txt" || e.path == "vide1.txt";
-                           })->path == "supprimé.txt";
+                           })).path == "supprimé.txt";
     const std::string goneLines[2] = {"  supprimé.txt", "  vide1.txt"};
     const StringList expected = {
         "Inventaire 1 : " + a.comments.front(),
@@ -273,7 +274,7 @@ TEST_F(Inventories, AnFtpFolderIsInventoriedAndAuditedAgainstTheLocalOne) {
     EXPECT_TRUE(byMlsd.comments.front().ends_with(" ; dates du serveur lues comme UTC")) << byMlsd.comments.front();
     EXPECT_EQ(ParseInventory(ReadAll(scratch / "local.csv"), "local.csv").entries.size(), 2u);
     for (const auto& entry : ParseInventory(ReadAll(scratch / "local.csv"), "local.csv").entries) {
-        const InventoryEntry* served = Entry(byMlsd, entry.path);
+        const std::optional<InventoryEntryView> served = Entry(byMlsd, std::string(entry.path));
         ASSERT_TRUE(served) << entry.path;
         EXPECT_EQ(served->facts, entry.facts) << entry.path;
     }
@@ -322,7 +323,7 @@ TEST_F(Inventories, WhatCouldNotBeReadIsNeverGoneNorUnchanged) {
     ASSERT_EQ(tonight.unreadFolders.size(), 1u);
     EXPECT_EQ(tonight.unreadFolders[0].path, "privé");
     EXPECT_FALSE(tonight.unreadFolders[0].reason.empty());
-    EXPECT_EQ(Entry(tonight, "privé\\lettre.txt"), nullptr);
+    EXPECT_FALSE(Entry(tonight, "privé\\lettre.txt"));
 
     const CliRun audit = RunCli(scratch, {"--comparer", scratch / "hier.csv", scratch / "nuit.csv"});
     EXPECT_EQ(audit.exitCode, 2u) << audit.err;
@@ -478,7 +479,7 @@ TEST_F(Inventories, FormulaNamesAreKeptAsText) {
     const std::string names[] = {"=HYPERLINK(x).txt", "+33.txt", "-moins.txt", "@SUM.txt", "'cité'.txt"};
     for (const auto& name : names) WriteDated(tree, name, name);
     const Inventory inventory = Take("formules.csv");
-    for (const auto& name : names) EXPECT_NE(Entry(inventory, name), nullptr) << name;
+    for (const auto& name : names) EXPECT_TRUE(Entry(inventory, name)) << name;
     const std::string bytes = ReadAll(scratch / "formules.csv");
     for (const char* start : {"\n=", "\n+", "\n-", "\n@", "\n\"="}) EXPECT_FALSE(Contains(bytes, start)) << start;
     EXPECT_TRUE(Contains(bytes, "\r\n'-moins.txt;")) << bytes;
