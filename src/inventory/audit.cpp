@@ -182,10 +182,10 @@ private:
 // The folders that a side could not read, found from the paths below them.
 class UnreadFolders {
 public:
-    UnreadFolders(const Inventory& inventory, const char* side) : side_(side) {
+    // folders must outlive this.
+    UnreadFolders(const std::vector<UnreadFolder>& folders, const char* side) : side_(side), folders_(&folders) {
         std::vector<std::string_view> paths;
-        for (const auto& folder : inventory.unreadFolders) paths.push_back(folder.path);
-        folders_ = &inventory.unreadFolders;
+        for (const auto& folder : folders) paths.push_back(folder.path);
         byPath_.emplace(std::move(paths));
     }
 
@@ -272,52 +272,92 @@ bool AuditResult::None() const {
 
 AuditResult AuditInventories(const Inventory& a, const Inventory& b, const NameKey& key,
                              const DateTolerance& tolerance) {
-    const FirstIndexTable pathsOfB(b.entries.size(),
-                                   [&b](std::size_t k) -> std::string_view { return b.entries[k].path; });
-    const UnreadFolders unreadInA(a, "1"), unreadInB(b, "2");
-    AuditResult audit;
-    // A in order. The first entries of B that a path matched are marked: B's paths without a match
-    // are then those whose first entry stays unmarked.
-    std::vector<bool> matched(b.entries.size(), false);
-    std::vector<std::size_t> goneFromA;
-    for (std::size_t i = 0; i < a.entries.size(); ++i) {
-        const InventoryEntryView entryA = a.entries[i];
-        const std::size_t k = pathsOfB.Find(entryA.path);
-        const Side entryB = k == None ? Side() : b.entries[k];
-        if (k != None) matched[k] = true;
-        if (auto reason = UnverifiedReason(entryA, entryB, unreadInA, unreadInB)) {
-            audit.unverified.push_back({AuditCategory::Unverified, entryA, entryB, std::move(*reason)});
-        } else if (!entryB) {
-            goneFromA.push_back(i);
-        } else if (ContentChanged(entryA, *entryB)) {
-            audit.contentChanged.push_back({AuditCategory::ContentChanged, entryA, entryB});
-        } else if (!SameDateOf(entryA.facts, entryB->facts, tolerance)) {
-            audit.dateChanged.push_back({AuditCategory::DateChanged, entryA, entryB});
-        }
+    InventoryAudit audit(b, a.unreadFolders, key, tolerance);
+    for (const InventoryEntryView entry : a.entries) audit.Add(entry);
+    return std::move(audit).Finish();
+}
+
+struct InventoryAudit::State {
+    State(const Inventory& b, std::vector<UnreadFolder> unreadInA, const NameKey& key, const DateTolerance& tolerance)
+        : b(b),
+          key(key),
+          tolerance(tolerance),
+          unreadFoldersOfA(std::move(unreadInA)),
+          pathsOfB(b.entries.size(), [entries = &b.entries](std::size_t k) { return (*entries)[k].path; }),
+          unreadInA(unreadFoldersOfA, "1"),
+          unreadInB(b.unreadFolders, "2"),
+          matched(b.entries.size(), false) {}
+
+    // A's entry kept for the findings.
+    InventoryEntryView Keep(const InventoryEntryView& entryA) {
+        audit.entriesOfA.push_back(entryA);
+        return audit.entriesOfA[audit.entriesOfA.size() - 1];
     }
+
+    const Inventory& b;
+    const NameKey& key;
+    const DateTolerance tolerance;
+    const std::vector<UnreadFolder> unreadFoldersOfA;
+    const FirstIndexTable pathsOfB;
+    const UnreadFolders unreadInA, unreadInB;
+    // The first entries of B that a path of A matched: B's paths without a match are then those
+    // whose first entry stays unmarked.
+    std::vector<bool> matched;
+    std::vector<std::size_t> goneFromA;   // indices in audit.entriesOfA
+    AuditResult audit;
+};
+
+InventoryAudit::InventoryAudit(const Inventory& b, std::vector<UnreadFolder> unreadInA, const NameKey& key,
+                               const DateTolerance& tolerance)
+    : state_(std::make_unique<State>(b, std::move(unreadInA), key, tolerance)) {}
+
+InventoryAudit::~InventoryAudit() = default;
+
+void InventoryAudit::Add(const InventoryEntryView& entryA) {
+    State& s = *state_;
+    const std::size_t k = s.pathsOfB.Find(entryA.path);
+    const Side entryB = k == None ? Side() : s.b.entries[k];
+    if (k != None) s.matched[k] = true;
+    if (auto reason = UnverifiedReason(entryA, entryB, s.unreadInA, s.unreadInB)) {
+        s.audit.unverified.push_back({AuditCategory::Unverified, s.Keep(entryA), entryB, std::move(*reason)});
+    } else if (!entryB) {
+        s.Keep(entryA);
+        s.goneFromA.push_back(s.audit.entriesOfA.size() - 1);
+    } else if (ContentChanged(entryA, *entryB)) {
+        s.audit.contentChanged.push_back({AuditCategory::ContentChanged, s.Keep(entryA), entryB});
+    } else if (!SameDateOf(entryA.facts, entryB->facts, s.tolerance)) {
+        s.audit.dateChanged.push_back({AuditCategory::DateChanged, s.Keep(entryA), entryB});
+    }
+}
+
+AuditResult InventoryAudit::Finish() && {
+    State& s = *state_;
+    const InventoryEntries& b = s.b.entries;
+    AuditResult& audit = s.audit;
     std::vector<std::size_t> newInB;
-    for (std::size_t k = 0; k < b.entries.size(); ++k) {
-        if (matched[pathsOfB.FirstIndexOf(k)]) continue;
-        if (auto reason = UnverifiedReason(std::nullopt, b.entries[k], unreadInA, unreadInB))
-            audit.unverified.push_back({AuditCategory::Unverified, std::nullopt, b.entries[k], std::move(*reason)});
+    for (std::size_t k = 0; k < b.size(); ++k) {
+        if (s.matched[s.pathsOfB.FirstIndexOf(k)]) continue;
+        if (auto reason = UnverifiedReason(std::nullopt, b[k], s.unreadInA, s.unreadInB))
+            audit.unverified.push_back({AuditCategory::Unverified, std::nullopt, b[k], std::move(*reason)});
         else
             newInB.push_back(k);
     }
 
-    MoveCandidates candidates(b, newInB, key);
-    std::vector<bool> moved(b.entries.size(), false);
-    for (const std::size_t i : goneFromA) {
-        const std::size_t k = candidates.Take(a.entries[i]);
+    MoveCandidates candidates(s.b, newInB, s.key);
+    std::vector<bool> moved(b.size(), false);
+    for (const std::size_t i : s.goneFromA) {
+        const InventoryEntryView entryA = audit.entriesOfA[i];
+        const std::size_t k = candidates.Take(entryA);
         if (k == None) {
-            audit.goneFiles.push_back({AuditCategory::Gone, a.entries[i], std::nullopt});
+            audit.goneFiles.push_back({AuditCategory::Gone, entryA, std::nullopt});
         } else {
-            audit.moved.push_back({AuditCategory::Moved, a.entries[i], b.entries[k]});
+            audit.moved.push_back({AuditCategory::Moved, entryA, b[k]});
             moved[k] = true;
         }
     }
     for (const std::size_t k : newInB)
-        if (!moved[k]) audit.newFiles.push_back({AuditCategory::New, std::nullopt, b.entries[k]});
-    return audit;
+        if (!moved[k]) audit.newFiles.push_back({AuditCategory::New, std::nullopt, b[k]});
+    return std::move(audit);
 }
 
 StringList AuditText(const AuditResult& audit, const std::string& descriptionA, const std::string& descriptionB,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,12 +24,21 @@ struct AuditFinding {
 };
 
 struct AuditResult {
+    AuditResult() = default;
+    // Findings view entriesOfA: a copy would view the original's.
+    AuditResult(const AuditResult&) = delete;
+    AuditResult& operator=(const AuditResult&) = delete;
+    AuditResult(AuditResult&&) = default;
+    AuditResult& operator=(AuditResult&&) = default;
+
     std::vector<AuditFinding> newFiles;        // in B's order
     std::vector<AuditFinding> goneFiles;       // in A's order
     std::vector<AuditFinding> contentChanged;  // in A's order
     std::vector<AuditFinding> dateChanged;     // in A's order
     std::vector<AuditFinding> moved;           // in A's order
     std::vector<AuditFinding> unverified;      // in A's order, then those of B only in B's order
+    // The entries of A that the findings name, kept here: A is not held whole.
+    InventoryEntries entriesOfA;
     // Whether nothing differs and everything was verified.
     bool None() const;
 };
@@ -50,6 +60,24 @@ struct AuditResult {
 //   or gone.
 AuditResult AuditInventories(const Inventory& a, const Inventory& b, const NameKey& key,
                              const DateTolerance& tolerance);
+
+// The same audit with inventory A handed over entry by entry, in its order, as it is read: only B
+// is held whole (it must outlive the audit and its result). A's folders not read must be known
+// from the start; an inventory file names them after its entries, so a caller reading A's file
+// reads it once for them before.
+class InventoryAudit {
+public:
+    InventoryAudit(const Inventory& b, std::vector<UnreadFolder> unreadInA, const NameKey& key,
+                   const DateTolerance& tolerance);
+    ~InventoryAudit();
+    void Add(const InventoryEntryView& a);
+    // Once A is read to its end: B's files that A lacks, and the moves.
+    AuditResult Finish() &&;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 // The text of the audit: the two inventories' descriptions, each warning after "Attention : ",
 // then the six sections, each with its title and count, "Néant" when empty:

@@ -14,11 +14,11 @@ constexpr std::string_view OptionsStart = " (options : ";
 constexpr std::string_view FtpDates = " ; dates du serveur lues comme UTC";
 
 // Whether the inventory was made with digests: as its options say, or else as its entries show.
-bool MadeWithDigests(const Inventory& inventory) {
+bool MadeWithDigests(const Inventory& inventory, bool hasDigests) {
     if (!inventory.comments.empty())
         if (const auto origin = ParseInventoryComment(inventory.comments.front()))
             return origin->options == "--md5" || origin->options.starts_with("--md5 ");
-    return HasDigests(inventory);
+    return hasDigests;
 }
 
 std::string FiltersOf(const Inventory& inventory) {
@@ -84,9 +84,11 @@ Inventory InventorySink::Finish(std::string comment, const std::vector<Unreadabl
     return inventory;
 }
 
-StringList AuditWarnings(const Inventory& a, const Inventory& b) {
+StringList AuditWarnings(const Inventory& a, const Inventory& b) { return AuditWarnings(a, HasDigests(a), b); }
+
+StringList AuditWarnings(const Inventory& a, bool digestsInA, const Inventory& b) {
     StringList warnings;
-    const bool digestsA = MadeWithDigests(a), digestsB = MadeWithDigests(b);
+    const bool digestsA = MadeWithDigests(a, digestsInA), digestsB = MadeWithDigests(b, HasDigests(b));
     if (digestsA != digestsB)
         warnings.push_back(std::string("contenus non comparés : l'inventaire ") + (digestsA ? "2" : "1") +
                            " n'a pas d'empreintes MD5 (seules les tailles sont comparées).");

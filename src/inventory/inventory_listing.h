@@ -54,6 +54,9 @@ private:
 // What an audit of a with b must say beside its findings: contents not compared (one side has
 // digests, the other none), filters that differ. French, without the "Attention : ".
 StringList AuditWarnings(const Inventory& a, const Inventory& b);
+// The same for an inventory a read as it is audited, without its entries: digestsInA tells whether
+// they hold a digest.
+StringList AuditWarnings(const Inventory& a, bool digestsInA, const Inventory& b);
 
 // Whether an inventory holds at least one digest (32 hexadecimal digits).
 bool HasDigests(const Inventory& inventory);

@@ -373,8 +373,15 @@ const char* const NotWhole = "La comparaison n'est pas sûre : le dossier n'a pa
 // The audit of two inventories, the second one a file or a folder listed now (with digests when
 // the first one has them). Files that either side could not read make it a failure once written:
 // a nightly script then keeps its reference.
+// A is never held whole: its file is read once for its faults, its comments, the folders it could
+// not read (named after its entries) and whether it has digests, then again entry by entry into the
+// audit.
 int Run::Audit(const BatchCommand& command, Operand second) {
-    const ::Inventory a = ReadInventoryFile(command.reports[0]);
+    const std::string& fileA = command.reports[0];
+    bool digestsInA = false;
+    const ::Inventory a = ReadInventoryFile(fileA, [&digestsInA](const InventoryEntryView& entry) {
+        digestsInA = digestsInA || IsDigestText(entry.md5);
+    });
     bool complete = true;
     std::optional<::Inventory> b;
     if (second == Operand::Inventory) {
@@ -382,13 +389,17 @@ int Run::Audit(const BatchCommand& command, Operand second) {
     } else {
         BatchCommand listing = command;
         listing.folder = command.reports[1];
-        listing.options.showDigests = HasDigests(a) && !command.ftp;
+        listing.options.showDigests = digestsInA && !command.ftp;
         b = ListedInventory(listing, listing.options.showDigests, complete);
         if (!b) return BatchFailure;
     }
     const NameKey key = [this](const std::string& name) { return clock_.NameKey(name); };
-    const AuditResult audit = AuditInventories(a, *b, key, command.tolerance);
-    const StringList warnings = AuditWarnings(a, *b);
+    InventoryAudit auditing(*b, a.unreadFolders, key, command.tolerance);
+    const ::Inventory again = ReadInventoryFile(fileA, [&auditing](const InventoryEntryView& entry) { auditing.Add(entry); });
+    if (again.comments != a.comments || again.unreadFolders != a.unreadFolders)
+        throw InvalidInventory("L'inventaire « " + fileA + " » a changé pendant sa lecture : l'audit n'est pas fait.");
+    const AuditResult audit = std::move(auditing).Finish();
+    const StringList warnings = AuditWarnings(a, digestsInA, *b);
     if (command.auditFormat == BatchCommand::AuditFormat::Csv)
         WriteBytes(command, AuditCsvBytes(audit));
     else

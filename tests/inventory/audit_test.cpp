@@ -276,3 +276,22 @@ TEST(AuditCsvBytes, OneLinePerFindingInTheTextsOrder) {
     EXPECT_NE(bytes.find("\r\nnouveau;\"'=HYPERLINK(\"\"x\"\")\";"), std::string::npos) << bytes;
     EXPECT_NE(bytes.find("\r\nnouveau;'@SUM(1);"), std::string::npos) << bytes;
 }
+
+// A read as it is audited: each entry of A is gone once handed over (its texts overwritten), and
+// what the result says of A is what the audit of the whole inventories says.
+TEST(InventoryAudit, KeepsWhatItSaysOfAOnceTheEntriesOfAAreGone) {
+    const SmallAudit whole;
+    InventoryAudit audit(whole.b, whole.a.unreadFolders, LowerKey, {});
+    std::string path, md5;
+    for (const InventoryEntryView entry : whole.a.entries) {
+        path.assign(entry.path);
+        md5.assign(entry.md5);
+        audit.Add({path, entry.facts, md5});
+        path.assign(path.size(), '?');
+        md5.assign(md5.size(), '?');
+    }
+    const AuditResult result = std::move(audit).Finish();
+    EXPECT_EQ(Summarize(result), Summarize(whole.audit));
+    EXPECT_EQ(AuditText(result, "A", "B"), AuditText(whole.audit, "A", "B"));
+    EXPECT_EQ(AuditCsvBytes(result), AuditCsvBytes(whole.audit));
+}

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
+#include "inventory/audit.h"
 #include "inventory/inventory_file.h"
 #include "support/fake_file_system.h"
 #include "text/utf8.h"
@@ -93,6 +95,7 @@ struct TestFiles : BatchFiles {
         if (found == contents.end()) return false;
         const std::string_view bytes = found->second;
         for (std::size_t at = 0; at < bytes.size(); at += pieceBytes) onPiece(bytes.substr(at, pieceBytes));
+        if (afterRead) afterRead(path);
         return true;
     }
     bool SameFile(const std::string& a, const std::string& b) const override { return AbsolutePath(a) == AbsolutePath(b); }
@@ -102,6 +105,7 @@ struct TestFiles : BatchFiles {
     FakeFileSystem walked;
     std::map<std::string, std::string> contents;
     std::size_t pieceBytes = 3;
+    std::function<void(const std::string& path)> afterRead;   // a file changed behind the reader's back
 };
 
 struct TestClock : BatchClock {
@@ -346,4 +350,43 @@ TEST_F(BatchRun, ReportFilesAreReadInPiecesAsTheWindowReadsThem) {
     EXPECT_EQ(Run({"--comparer", "utf8.rap", "moins.rap"}), BatchDifferences);
     EXPECT_EQ(output.messages, "1 fichiers présents seulement dans le rapport 1, 0 seulement dans le rapport 2, 0 modifiés\n");
     EXPECT_NE(Out().find("photo 39999.jpg"), std::string::npos);
+}
+
+// The first inventory of an audit is read as it is audited, in pieces: the audit says what the
+// audit of the two inventories read whole says, the folder that the first could not read (named
+// after its entries) included. Should the file change between its two readings, no audit is told.
+TEST_F(BatchRun, AnAuditReadsTheFirstInventoryAsItGoes) {
+    const std::string X = "0cc175b9c0f1b6a831c399e269772661";
+    Inventory a{{"Varnolet — inventaire de « C:\\Archives » le 2026-12-15T06:10:08Z (options : --md5)"},
+                {{"garde.txt", {1, 1797300000, DatePrecision::Second}, X},
+                 {"privé\\a.txt", {5, 1797300000, DatePrecision::Second}, X},
+                 {"parti.txt", {7, 1797300000, DatePrecision::Second}, X},
+                 {"change.txt", {9, 1797300000, DatePrecision::Second}, X}},
+                {{"privé", "Accès refusé"}}};
+    Inventory b{{"Varnolet — inventaire de « C:\\Archives » le 2026-12-16T06:10:08Z (options : --md5)"},
+                {{"change.txt", {10, 1797300000, DatePrecision::Second}, X},
+                 {"privé\\b.txt", {5, 1797300000, DatePrecision::Second}, X},
+                 {"garde.txt", {1, 1797300000, DatePrecision::Second}, X},
+                 {"déplacé\\parti.txt", {7, 1797300000, DatePrecision::Second}, X}},
+                {}};
+    files.contents["a.csv"] = InventoryFileBytes(a);
+    files.contents["b.csv"] = InventoryFileBytes(b);
+    const AuditResult expected = AuditInventories(a, b, [](const std::string& name) { return name; }, {});
+    ASSERT_EQ(expected.unverified.size(), 2u);
+    ASSERT_EQ(expected.moved.size(), 1u);
+
+    EXPECT_EQ(Run({"--comparer", "a.csv", "b.csv"}), BatchFailure);   // files not verified
+    EXPECT_EQ(Out(), TextFile(AuditText(expected, a.comments.front(), b.comments.front())));
+    output = {};
+    EXPECT_EQ(Run({"--comparer", "a.csv", "b.csv", "--format", "csv"}), BatchFailure);
+    EXPECT_EQ(Out(), AuditCsvBytes(expected));
+
+    int reads = 0;
+    files.afterRead = [&](const std::string& path) {
+        if (path == "a.csv" && ++reads == 1) files.contents["a.csv"] = InventoryFileBytes(b);
+    };
+    output = {};
+    EXPECT_EQ(Run({"--comparer", "a.csv", "b.csv"}), BatchFailure);
+    EXPECT_EQ(output.messages, "L'inventaire « a.csv » a changé pendant sa lecture : l'audit n'est pas fait.\n");
+    EXPECT_TRUE(output.results.empty());
 }
