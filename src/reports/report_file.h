@@ -85,20 +85,7 @@ public:
     bool empty() const { return entries_.empty(); }
     ReportEntryView operator[](std::size_t k) const;
 
-    class Iterator {
-    public:
-        Iterator(const ReportEntries& entries, std::size_t k) : entries_(&entries), k_(k) {}
-        ReportEntryView operator*() const { return (*entries_)[k_]; }
-        Iterator& operator++() {
-            ++k_;
-            return *this;
-        }
-        bool operator==(const Iterator& other) const { return k_ == other.k_; }
-
-    private:
-        const ReportEntries* entries_;
-        std::size_t k_;
-    };
+    using Iterator = IndexIterator<ReportEntries>;
     Iterator begin() const { return Iterator(*this, 0); }
     Iterator end() const { return Iterator(*this, entries_.size()); }
 
