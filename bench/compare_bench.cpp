@@ -6,7 +6,8 @@
 // The audit of two inventories against the comparison of two reports, each read from its file's bytes:
 //   compare-bench.exe --audit [ENTRIES...]   (default: 10000 100000 1000000)
 // Inventories of N entries each: 1% of the files moved to another folder, 1% changed (size, digest
-// or date in turn), 5% spelled with other letter case in B; the reports are those of the comparison.
+// or date in turn), 5% spelled with other letter case in B (moves too: the audit matches paths byte
+// for byte); the reports are those of the comparison.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -217,11 +218,12 @@ int AuditBench(const std::vector<std::size_t>& sizes) {
         std::printf("%10zu %14.2f %14.2f %14.2f %14.2f %8.2f\n", entries, reports, reportsRead, audit, auditRead,
                     audit / reports);
         const std::size_t changedFindings = result.contentChanged.size() + result.dateChanged.size();
-        if (result.moved.size() != expected.moved || changedFindings != expected.changed || !result.newFiles.empty() ||
+        const std::size_t expectedMoves = expected.moved + expected.capitals;
+        if (result.moved.size() != expectedMoves || changedFindings != expected.changed || !result.newFiles.empty() ||
             !result.goneFiles.empty())
             std::printf("WARNING: %zu moved, %zu changed, %zu new, %zu gone instead of %zu moved, %zu changed\n",
                         result.moved.size(), changedFindings, result.newFiles.size(), result.goneFiles.size(),
-                        expected.moved, expected.changed);
+                        expectedMoves, expected.changed);
         std::fflush(stdout);
     }
     return 0;
