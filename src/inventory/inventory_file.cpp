@@ -159,20 +159,35 @@ private:
     }
 
     // Whether the item at at_ is whole in the bytes at hand. Records and unread folders may hold line
-    // ends within quotes; other comments end at the first line end.
-    bool ItemIsWhole() const {
+    // ends within quotes; other comments end at the first line end. What was looked through is not
+    // looked through again when more bytes come (an item cut by many pieces costs its length once).
+    bool ItemIsWhole() {
         if (final_) return true;
-        const bool quoted = bytes_[at_] != '#' || bytes_.substr(at_).starts_with(UnreadFolderComment);
-        bool inQuotes = false;
-        for (std::size_t i = at_;; ++i) {
-            i = bytes_.find_first_of(quoted ? std::string_view("\"\r\n") : std::string_view("\r\n"), i);
-            if (i == std::string_view::npos) return false;
-            if (bytes_[i] == '"') inQuotes = !inQuotes;
-            else if (!inQuotes) return i + 1 < bytes_.size();
+        const std::string_view item = bytes_.substr(at_);
+        if (item.size() < UnreadFolderComment.size() && UnreadFolderComment.starts_with(item)) return false;
+        const bool quoted = item.front() != '#' || item.starts_with(UnreadFolderComment);
+        bool inQuotes = scannedInQuotes_;
+        for (std::size_t i = scanned_;; ++i) {
+            i = item.find_first_of(quoted ? std::string_view("\"\r\n") : std::string_view("\r\n"), i);
+            if (i == std::string_view::npos) {
+                scanned_ = item.size();
+                scannedInQuotes_ = inQuotes;
+                return false;
+            }
+            if (item[i] == '"') {
+                inQuotes = !inQuotes;
+            } else if (!inQuotes) {
+                if (i + 1 < item.size()) return true;
+                scanned_ = i;   // a CR at the end: is a LF next?
+                scannedInQuotes_ = false;
+                return false;
+            }
         }
     }
 
     void ReadItem() {
+        scanned_ = 0;
+        scannedInQuotes_ = false;
         const char c = bytes_[at_];
         if (IsLineEnd(c)) {
             SkipLineEnd();
@@ -358,6 +373,8 @@ private:
     std::size_t at_ = 0;
     std::size_t line_ = 1;
     bool final_ = false;       // no more bytes will come
+    std::size_t scanned_ = 0;  // of the item at at_, the bytes looked through without finding its end
+    bool scannedInQuotes_ = false;
     bool headerChecked_ = false, headerSeen_ = false;
     std::optional<std::size_t> announcedFiles_;   // while the last item read is the closing comment
     std::size_t entries_ = 0;

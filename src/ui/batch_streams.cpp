@@ -48,8 +48,8 @@ void TextFileLineReader::Add(std::string_view bytes) {
 
 void TextFileLineReader::Finish() { ReadWholeLines(true); }
 
-// The lines up to the last LF at hand (a CR LF never cut, nor a character of the code page: a LF is
-// never part of one), or all of them at the end.
+// The lines up to the last line end at hand but a CR at the very end (a CR LF is never cut, nor a
+// character of the code page: CR and LF are never part of one), or all of them at the end.
 void TextFileLineReader::ReadWholeLines(bool final) {
     final = final || ended_;
     if (!utf8_) {
@@ -57,8 +57,22 @@ void TextFileLineReader::ReadWholeLines(bool final) {
         utf8_ = pending_.starts_with(Utf8ByteOrderMark);
         if (*utf8_) pending_.erase(0, Utf8ByteOrderMark.size());
     }
-    const std::size_t lastLf = pending_.rfind('\n');
-    const std::size_t end = final ? pending_.size() : lastLf == std::string::npos ? 0 : lastLf + 1;
+    std::size_t end = pending_.size();
+    if (!final) {
+        // The last line end before the last byte (a CR there may start a CR LF). A long line cut by
+        // many pieces is looked through once: from where the last look stopped.
+        const std::string_view unsearched =
+            pending_.size() > scanned_ + 1 ? std::string_view(pending_).substr(scanned_, pending_.size() - 1 - scanned_)
+                                           : std::string_view();
+        const std::size_t found = unsearched.find_last_of("\r\n");
+        if (found == std::string_view::npos) {
+            scanned_ = pending_.empty() ? 0 : pending_.size() - 1;
+            return;
+        }
+        const std::size_t lineEnd = scanned_ + found;
+        end = lineEnd + (pending_[lineEnd] == '\r' && pending_[lineEnd + 1] == '\n' ? 2 : 1);
+        scanned_ = 0;
+    }
     if (end == 0) return;
     const std::string_view whole = std::string_view(pending_).substr(0, end);
     if (*utf8_) {

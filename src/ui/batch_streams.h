@@ -74,6 +74,7 @@ private:
     const TextCodePage& codePage_;
     std::function<void(std::string_view line)> onLine_;
     std::string pending_;        // bytes not read yet: the start of a line (of the code page)
+    std::size_t scanned_ = 0;    // of pending_, the bytes known to hold no line end to cut after
     std::optional<bool> utf8_;   // known from the first three bytes
     bool ended_ = false;         // a NUL was met: the bytes after it are not text
 };
