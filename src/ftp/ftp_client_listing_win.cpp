@@ -19,7 +19,6 @@ const char* const OtherDataCertificateText =
     "Le certificat de la connexion de données n'est pas celui de la connexion de commande : quelqu'un intercepte "
     "peut-être la connexion. La liste est abandonnée.";
 
-
 // A name as a message can show it: line breaks and NUL written out.
 std::string Shown(const std::string& name) {
     std::string shown;
