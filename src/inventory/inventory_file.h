@@ -96,7 +96,7 @@ struct Inventory {
     // options.
     std::vector<std::string> comments;
     InventoryEntries entries;   // walk order
-    std::vector<UnreadFolder> unreadFolders;
+    std::vector<UnreadFolder> unreadFolders = {};
     bool operator==(const Inventory&) const = default;
 };
 

@@ -29,7 +29,7 @@ InventoryEntry E(std::string path, std::int64_t size = 10, std::string md5 = X, 
 // An audit as texts: paths of B (A for the files gone), "A -> B" for moves, "path (reason)" for
 // the files not verified.
 struct Summary {
-    StringList newFiles, goneFiles, contentChanged, dateChanged, moved, unverified;
+    StringList newFiles = {}, goneFiles = {}, contentChanged = {}, dateChanged = {}, moved = {}, unverified = {};
     bool operator==(const Summary&) const = default;
 };
 
