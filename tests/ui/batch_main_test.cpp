@@ -103,7 +103,6 @@ TEST_F(Cli, AnIncompleteListingIsToldAndExitsWithOne) {
     // Without digests nothing needs reading: the listing is complete.
     holder.Reset(CreateFileW(SystemPath(locked).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     EXPECT_EQ(RunCli(scratch, {"--liste", tree.path()}).exitCode, 0u);
-    holder.Reset();
 }
 
 TEST_F(Cli, AnOutputThatCannotBeWrittenLeavesNothingBehind) {
