@@ -13,6 +13,7 @@
 #include "support/recording_sink.h"
 #include "support/temp_folder.h"
 #include "support/tls_test_certificates.h"
+#include "win/handles.h"
 
 namespace {
 
@@ -76,12 +77,11 @@ std::int64_t NowSeconds() {
 }
 
 void SetModified(const std::string& path, std::int64_t seconds) {
-    HANDLE file = CreateFileW(SystemPath(path).c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+    const UniqueHandle file(CreateFileW(SystemPath(path).c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    ASSERT_TRUE(file.Valid()) << path;
     const FILETIME time = FileTimeOf(seconds);
-    EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &time));
-    CloseHandle(file);
+    EXPECT_TRUE(SetFileTime(file.Get(), nullptr, nullptr, &time));
 }
 
 LocalDateTime LocalToday() {

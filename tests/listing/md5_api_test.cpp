@@ -5,6 +5,7 @@
 #include "listing/local_walk.h"
 #include "listing/md5_core.h"
 #include "support/temp_folder.h"
+#include "win/handles.h"
 
 namespace {
 
@@ -42,20 +43,20 @@ TEST(FileDigest, WhatCannotBeReadIsSaidSo) {
 
     // Held by a program that lets nobody read it.
     const std::string locked = folder.Write("verrouillé.txt", "abc");
-    HANDLE holder = CreateFileW(SystemPath(locked).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    UniqueHandle holder(CreateFileW(SystemPath(locked).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(holder.Valid());
     EXPECT_EQ(FileDigestHex(locked), UnreadableDigest);
-    CloseHandle(holder);
+    holder.Reset();   // let go: the file can be read now
     EXPECT_EQ(FileDigestHex(locked), "900150983cd24fb0d6963f7d28e17f72");
 }
 
 TEST(FileDigest, AFileBeingWrittenByAnotherProgramIsDigested) {
     TempFolder folder;
     const std::string file = folder.Write("journal.log", "abc");
-    HANDLE writer = CreateFileW(SystemPath(file).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    const UniqueHandle writer(
+        CreateFileW(SystemPath(file).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(writer.Valid());
     EXPECT_EQ(FileDigestHex(file), "900150983cd24fb0d6963f7d28e17f72");
-    CloseHandle(writer);
 }
 
 TEST(FileDigest, LargeFilesLetTheCallerBreatheAndStop) {
@@ -75,24 +76,23 @@ TEST(FileDigest, LargeFilesLetTheCallerBreatheAndStop) {
 TEST(FileDigest, AFileThatChangesWhileItIsReadHasNoDigest) {
     TempFolder folder;
     const std::string file = folder.Write("croissant.log", PseudoRandomBytes(std::size_t(40) << 20));
-    HANDLE writer = CreateFileW(SystemPath(file).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    UniqueHandle writer(CreateFileW(SystemPath(file).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(writer.Valid());
     std::string failure;
     const auto digest = FileDigestHex(SystemPath(file), [&] {
         DWORD written = 0;
-        WriteFile(writer, "suite", 5, &written, nullptr);
+        WriteFile(writer.Get(), "suite", 5, &written, nullptr);
         return true;
     }, &failure);
-    CloseHandle(writer);
+    writer.Reset();
     EXPECT_EQ(digest, UnreadableDigest);
     EXPECT_EQ(failure, "modifié pendant la lecture");
 
     // Held by a program that lets nobody read it: the system's reason.
-    HANDLE holder = CreateFileW(SystemPath(file).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    const UniqueHandle holder(CreateFileW(SystemPath(file).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(holder.Valid());
     failure.clear();
     EXPECT_EQ(FileDigestHex(SystemPath(file), [] { return true; }, &failure), UnreadableDigest);
     EXPECT_FALSE(failure.empty());
-    CloseHandle(holder);
 }

@@ -7,6 +7,7 @@
 
 #include "listing/md5_core.h"
 #include "support/temp_folder.h"
+#include "win/handles.h"
 #include "win/locale_info.h"
 
 namespace {
@@ -106,9 +107,10 @@ TEST(RealWalk, DatesInLocalTimeAtDosPrecision) {
     const std::int64_t local = 116444736000000000 + 1204726029LL * TicksPerSecond + TicksPerSecond / 2;
     const std::uint64_t utc = static_cast<std::uint64_t>(local - CurrentUtcToLocalTicks());
     FILETIME written{static_cast<DWORD>(utc), static_cast<DWORD>(utc >> 32)};
-    HANDLE h = CreateFileW(SystemPath(file).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &written));
-    CloseHandle(h);
+    {
+        const UniqueHandle h(CreateFileW(SystemPath(file).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(SetFileTime(h.Get(), nullptr, nullptr, &written));
+    }
     RealWalk walk;
     walk.List(t.path());
     ASSERT_EQ(walk.state.FileDates.size(), 1u);
@@ -132,12 +134,13 @@ TEST(RealWalk, ABareDriveIsItsRootWhateverFolderIsCurrentOnIt) {
     current.Write("seulement-ici.txt", "");
     const std::string drive = current.path().substr(0, 2);   // "C:"
     std::vector<std::string> expected;
-    WIN32_FIND_DATAW found;
-    HANDLE find = FindFirstFileW(Utf8ToWide(drive + "\\*").c_str(), &found);
-    ASSERT_NE(find, INVALID_HANDLE_VALUE);
-    do expected.push_back(WideToUtf8(found.cFileName));
-    while (FindNextFileW(find, &found));
-    FindClose(find);
+    {
+        WIN32_FIND_DATAW found;
+        const UniqueFindHandle find(FindFirstFileW(Utf8ToWide(drive + "\\*").c_str(), &found));
+        ASSERT_TRUE(find.Valid());
+        do expected.push_back(WideToUtf8(found.cFileName));
+        while (FindNextFileW(find.Get(), &found));
+    }
 
     wchar_t previous[MAX_PATH];
     GetCurrentDirectoryW(MAX_PATH, previous);

@@ -25,8 +25,10 @@
 #include <vector>
 
 #include "ftp/ftp_client_win.h"
+#include "support/started_process.h"
 #include "support/temp_folder.h"
 #include "win/files.h"
+#include "win/handles.h"
 #include "win/text_encoding.h"
 
 #ifndef VARNOLET_SOURCE_DIR
@@ -154,14 +156,16 @@ public:
                                    Quoted(std::string(VARNOLET_SOURCE_DIR "/tests/fixtures/ftp/") + setup.script) +
                                    L" --control " + Quoted(ServerSidePath(control_.path()));
         for (const auto& argument : setup.arguments) commandLine += L" " + Quoted(argument);
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION process{};
-        if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
-                            &startup, &process))
-            throw std::runtime_error("python3 does not start (error " + std::to_string(GetLastError()) + ")");
-        if (process.hProcess) CloseHandle(process.hProcess);
-        if (process.hThread) CloseHandle(process.hThread);
+        {
+            STARTUPINFOW startup{};
+            startup.cb = sizeof startup;
+            PROCESS_INFORMATION process{};
+            if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                                &startup, &process))
+                throw std::runtime_error("python3 does not start (error " + std::to_string(GetLastError()) + ")");
+            // Nothing to wait on (see above): its handles go at once.
+            const StartedProcess started(process);
+        }
         running_ = true;
         for (int waited = 0; waited < 15000; waited += 20) {
             if (const auto text = ReadFileBytes(control_ / "port")) {
@@ -200,8 +204,9 @@ public:
     void Stop() {
         if (!running_) return;
         running_ = false;
-        HANDLE stop = CreateFileW(SystemPath(control_ / "stop").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        if (stop != INVALID_HANDLE_VALUE) CloseHandle(stop);
+        // The file "stop" appearing is what the server waits for.
+        const UniqueHandle stop(
+            CreateFileW(SystemPath(control_ / "stop").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
         for (int waited = 0; waited < 5000 && !ReadFileBytes(control_ / "stopped"); waited += 20) Sleep(20);
     }
 

@@ -11,6 +11,7 @@
 #include "support/ftp_server.h"
 #include "support/temp_folder.h"
 #include "text/strings.h"
+#include "win/handles.h"
 
 namespace {
 
@@ -21,9 +22,8 @@ constexpr std::int64_t Jan1st2011 = 1293840000;
 void SetModified(const std::string& file, std::int64_t secondsSince1970) {
     const std::uint64_t ticks = 116444736000000000ull + std::uint64_t(secondsSince1970) * 10000000ull;
     const FILETIME written{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
-    HANDLE h = CreateFileW(SystemPath(file).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    SetFileTime(h, nullptr, nullptr, &written);
-    CloseHandle(h);
+    const UniqueHandle h(CreateFileW(SystemPath(file).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    SetFileTime(h.Get(), nullptr, nullptr, &written);
 }
 
 std::string WriteDated(const TempFolder& folder, const std::string& relative, const std::string& bytes,
@@ -40,14 +40,11 @@ public:
     explicit HeldWithoutSharing(const std::string& path)
         : handle_(CreateFileW(SystemPath(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
                               nullptr)) {
-        EXPECT_NE(handle_, INVALID_HANDLE_VALUE) << path;
+        EXPECT_TRUE(handle_.Valid()) << path;
     }
-    ~HeldWithoutSharing() { CloseHandle(handle_); }
-    HeldWithoutSharing(const HeldWithoutSharing&) = delete;
-    HeldWithoutSharing& operator=(const HeldWithoutSharing&) = delete;
 
 private:
-    HANDLE handle_;
+    UniqueHandle handle_;
 };
 
 StringList AuditLines(const CliRun& run) { return SplitTextLines(TextFromFileBytes(run.out)); }

@@ -12,6 +12,7 @@
 #include "support/tls_test_certificates.h"
 #include "support/temp_folder.h"
 #include "win/files.h"
+#include "win/handles.h"
 #include "win/locale_info.h"
 
 namespace {
@@ -46,9 +47,10 @@ TEST_F(Cli, WritesTheListingInTheBytesOfATextExport) {
     // Midnight, 1 January 2010, local time.
     const std::uint64_t utc = 116444736000000000ull + 1262304000ull * 10000000ull - CurrentUtcToLocalTicks();
     FILETIME written{static_cast<DWORD>(utc), static_cast<DWORD>(utc >> 32)};
-    HANDLE h = CreateFileW(SystemPath(file).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    SetFileTime(h, nullptr, nullptr, &written);
-    CloseHandle(h);
+    {
+        const UniqueHandle h(CreateFileW(SystemPath(file).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        SetFileTime(h.Get(), nullptr, nullptr, &written);
+    }
 
     const std::vector<std::string> options = {"--liste", tree.path() + "\\", "--chemin", "relatif", "--md5",
                                               "--barres-obliques", "--debut", "[", "--fin", "]"};
@@ -92,16 +94,15 @@ TEST_F(Cli, RelativeAndLinuxFolders) {
 
 TEST_F(Cli, AnIncompleteListingIsToldAndExitsWithOne) {
     const std::string locked = tree.Write("verrouillé.txt", "x");
-    HANDLE holder = CreateFileW(SystemPath(locked).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    UniqueHandle holder(CreateFileW(SystemPath(locked).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     CliRun run = RunCli(scratch, {"--liste", tree.path(), "--md5", "--chemin", "nom"});
-    CloseHandle(holder);
+    holder.Reset();
     EXPECT_EQ(run.exitCode, 1u);
     EXPECT_EQ(run.out, "verrouill\xE9.txt / illisible\r\n");
     EXPECT_TRUE(Contains(run.err, "Fichier illisible")) << run.err;
     // Without digests nothing needs reading: the listing is complete.
-    holder = CreateFileW(SystemPath(locked).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    holder.Reset(CreateFileW(SystemPath(locked).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     EXPECT_EQ(RunCli(scratch, {"--liste", tree.path()}).exitCode, 0u);
-    CloseHandle(holder);
 }
 
 TEST_F(Cli, AnOutputThatCannotBeWrittenLeavesNothingBehind) {
@@ -118,11 +119,10 @@ TEST_F(Cli, AnOutputThatCannotBeWrittenLeavesNothingBehind) {
     EXPECT_TRUE(Contains(run.err, "Impossible d'écrire le fichier")) << run.err;
     std::vector<std::string> left;
     WIN32_FIND_DATAW found;
-    HANDLE find = FindFirstFileW(SystemPath(output / "*").c_str(), &found);
-    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    const UniqueFindHandle find(FindFirstFileW(SystemPath(output / "*").c_str(), &found));
+    ASSERT_TRUE(find.Valid());
     do left.push_back(WideToUtf8(found.cFileName));
-    while (FindNextFileW(find, &found));
-    FindClose(find);
+    while (FindNextFileW(find.Get(), &found));
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{".", "..", "occupé"}));
 }
@@ -345,12 +345,11 @@ StringList SortedLines(const std::string& bytes) {
 std::vector<std::string> FilesIn(const TempFolder& folder) {
     std::vector<std::string> names;
     WIN32_FIND_DATAW found;
-    HANDLE find = FindFirstFileW(SystemPath(folder / "*").c_str(), &found);
-    if (find == INVALID_HANDLE_VALUE) return names;
+    const UniqueFindHandle find(FindFirstFileW(SystemPath(folder / "*").c_str(), &found));
+    if (!find.Valid()) return names;
     do
         if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(WideToUtf8(found.cFileName));
-    while (FindNextFileW(find, &found));
-    FindClose(find);
+    while (FindNextFileW(find.Get(), &found));
     std::sort(names.begin(), names.end());
     return names;
 }

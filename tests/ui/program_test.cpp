@@ -3,11 +3,14 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "listing/listing_state.h"
 #include "support/ftp_server.h"
+#include "support/started_process.h"
 #include "support/temp_folder.h"
 #include "win/files.h"
+#include "win/handles.h"
 #include "win/settings_folder.h"
 
 namespace {
@@ -68,8 +71,8 @@ void SaveScreenshot(HWND hwnd, const std::wstring& file) {
     RECT r;
     GetWindowRect(hwnd, &r);
     const int width = r.right - r.left, height = r.bottom - r.top;
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
+    const WindowDc screen(nullptr);
+    const UniqueDc memory(CreateCompatibleDC(screen.Get()));
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     info.bmiHeader.biWidth = width;
@@ -78,9 +81,9 @@ void SaveScreenshot(HWND hwnd, const std::wstring& file) {
     info.bmiHeader.biBitCount = 24;
     info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
+    const GdiObject bitmap(CreateDIBSection(screen.Get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    const SelectedObject selected(memory.Get(), bitmap.Get());
+    BitBlt(memory.Get(), 0, 0, width, height, screen.Get(), r.left, r.top, SRCCOPY);
     GdiFlush();
     const DWORD rowBytes = (width * 3 + 3) & ~3, imageBytes = rowBytes * height;
     BITMAPFILEHEADER header{0x4D42, static_cast<DWORD>(sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) + imageBytes), 0, 0,
@@ -89,13 +92,9 @@ void SaveScreenshot(HWND hwnd, const std::wstring& file) {
     bytes.append(reinterpret_cast<const char*>(&info.bmiHeader), sizeof info.bmiHeader);
     bytes.append(static_cast<const char*>(bits), imageBytes);
     WriteFileReplacing(WideToUtf8(file), bytes);
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
 }
 
-PROCESS_INFORMATION Start(const std::wstring& commandLine, const std::wstring& folder, HANDLE output = nullptr) {
+StartedProcess Start(const std::wstring& commandLine, const std::wstring& folder, HANDLE output = nullptr) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     if (output) {
@@ -106,27 +105,26 @@ PROCESS_INFORMATION Start(const std::wstring& commandLine, const std::wstring& f
     std::wstring line = commandLine;
     EXPECT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, output != nullptr, 0, nullptr, folder.c_str(),
                                &startup, &process));
-    return process;
+    return StartedProcess(process);
 }
 
 // The program's main window once it shows this caption; null, the program ended, if it does not
 // within about 30 s.
-HWND AwaitMainWindow(const PROCESS_INFORMATION& process, const std::wstring& caption) {
+HWND AwaitMainWindow(const StartedProcess& process, const std::wstring& caption) {
     HWND window = nullptr;
     for (int i = 0; i < 200 && !window; ++i) {
-        WaitForInputIdle(process.hProcess, 100);
-        window = FindMainWindow(process.dwProcessId, caption);
+        WaitForInputIdle(process.Handle(), 100);
+        window = FindMainWindow(process.Id(), caption);
         if (!window) Sleep(50);
     }
-    if (!window) TerminateProcess(process.hProcess, 1);
+    if (!window) TerminateProcess(process.Handle(), 1);
     return window;
 }
 
-void CloseProgram(HWND window, PROCESS_INFORMATION& process) {
+// Closes the program's window and waits for its end; its handles go with it.
+void CloseProgram(HWND window, StartedProcess process) {
     PostMessageW(window, WM_CLOSE, 0, 0);
-    EXPECT_EQ(WaitForSingleObject(process.hProcess, 30000), WAIT_OBJECT_0);
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
+    EXPECT_EQ(WaitForSingleObject(process.Handle(), 30000), WAIT_OBJECT_0);
 }
 
 std::wstring CopyOfTheProgram(const TempFolder& install) {
@@ -146,7 +144,7 @@ TEST(Program, ShowsTheListingOfItsArgumentAsTheBatchFrontEndWritesIt) {
     const std::wstring program = CopyOfTheProgram(install);
 
     const std::wstring folderArgument = L"\"" + Utf8ToWide(tree.path()) + L"\"";
-    PROCESS_INFORMATION gui = Start(L"\"" + program + L"\" " + folderArgument, Utf8ToWide(install.path()));
+    StartedProcess gui = Start(L"\"" + program + L"\" " + folderArgument, Utf8ToWide(install.path()));
     HWND window = AwaitMainWindow(gui, L"Varnolet - " + Utf8ToWide(TextAfterLast(tree.path(), "\\")));
     ASSERT_NE(window, nullptr) << "no main window captioned with the folder";
     HWND memo = FindMemo(window);
@@ -154,21 +152,21 @@ TEST(Program, ShowsTheListingOfItsArgumentAsTheBatchFrontEndWritesIt) {
     const std::string shown = WideToUtf8(TextOf(memo));
 
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE listing = CreateFileW(SystemPath(install / "cli.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
-                                 CREATE_ALWAYS, 0, nullptr);
-    PROCESS_INFORMATION cli =
-        Start(L"\"" + BuildFolder() + L"\\varnolet-cli.exe\" --liste " + folderArgument, BuildFolder(), listing);
-    CloseHandle(listing);
-    WaitForSingleObject(cli.hProcess, 30000);
-    CloseHandle(cli.hProcess);
-    CloseHandle(cli.hThread);
+    UniqueHandle listing(CreateFileW(SystemPath(install / "cli.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                                     CREATE_ALWAYS, 0, nullptr));
+    {
+        const StartedProcess cli =
+            Start(L"\"" + BuildFolder() + L"\\varnolet-cli.exe\" --liste " + folderArgument, BuildFolder(), listing.Get());
+        listing.Reset();   // the program has its own copy
+        WaitForSingleObject(cli.Handle(), 30000);
+    }
     EXPECT_EQ(shown, TextFromFileBytes(*ReadFileBytes(install / "cli.txt")));
     EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 3);
 
     CreateDirectoryW((BuildFolder() + L"\\test-results").c_str(), nullptr);
     SaveScreenshot(window, BuildFolder() + L"\\test-results\\main-window.bmp");
 
-    CloseProgram(window, gui);
+    CloseProgram(window, std::move(gui));
     EXPECT_EQ(ReadFileBytes(install / "params.conf"), "0\r\nNo Dates\r\nExtensions\r\nwindows\r\n");
 }
 
@@ -178,14 +176,14 @@ TEST(Program, ListsAQuotedFolderGivenWithItsFinalBackslash) {
     TempFolder install, tree;
     tree.Write("a.txt", "");
     const std::wstring program = CopyOfTheProgram(install);
-    PROCESS_INFORMATION gui =
+    StartedProcess gui =
         Start(L"\"" + program + L"\" \"" + Utf8ToWide(tree.path()) + L"\\\"", Utf8ToWide(install.path()));
     HWND window = AwaitMainWindow(gui, L"Varnolet - ");
     ASSERT_NE(window, nullptr) << "no main window captioned with the folder";
     HWND memo = FindMemo(window);
     ASSERT_NE(memo, nullptr);
     EXPECT_EQ(WideToUtf8(TextOf(memo)), tree.path() + "\\\\a.txt\r\n");
-    CloseProgram(window, gui);
+    CloseProgram(window, std::move(gui));
 }
 
 namespace {
@@ -198,10 +196,9 @@ void RunLinuxShell(const std::string& command) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process)) {
-        if (process.hProcess) CloseHandle(process.hProcess);
-        if (process.hThread) CloseHandle(process.hThread);
-    }
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process))
+        return;
+    const StartedProcess started(process);   // nothing to wait on: its handles go at once
 }
 
 bool AwaitWritable(const std::string& folder, bool writable) {
@@ -259,23 +256,23 @@ TEST(Program, KeepsItsSettingsInTheApplicationDataWhenItsFolderIsReadOnly) {
     const bool hadAppData = GetEnvironmentVariableW(L"APPDATA", previous, MAX_PATH) > 0;
     SetEnvironmentVariableW(L"APPDATA", Utf8ToWide(appData.path()).c_str());
 
-    PROCESS_INFORMATION first = Start(L"\"" + program + L"\"", Utf8ToWide(install.path()));
+    StartedProcess first = Start(L"\"" + program + L"\"", Utf8ToWide(install.path()));
     HWND window = AwaitMainWindow(first, L"Varnolet");
     ASSERT_NE(window, nullptr);
     HWND dates = FindChildWithText(window, L"Afficher les dates de modification");
     ASSERT_NE(dates, nullptr);
     SendMessageW(dates, BM_CLICK, 0, 0);
-    CloseProgram(window, first);
+    CloseProgram(window, std::move(first));
     EXPECT_EQ(ReadFileBytes(appData / "Varnolet\\params.conf"), "0\r\nDates\r\nExtensions\r\nwindows\r\n");
     EXPECT_FALSE(ReadFileBytes(install / "params.conf"));
 
-    PROCESS_INFORMATION second = Start(L"\"" + program + L"\"", Utf8ToWide(install.path()));
+    StartedProcess second = Start(L"\"" + program + L"\"", Utf8ToWide(install.path()));
     window = AwaitMainWindow(second, L"Varnolet");
     ASSERT_NE(window, nullptr);
     dates = FindChildWithText(window, L"Afficher les dates de modification");
     ASSERT_NE(dates, nullptr);
     EXPECT_EQ(SendMessageW(dates, BM_GETCHECK, 0, 0), BST_CHECKED);
-    CloseProgram(window, second);
+    CloseProgram(window, std::move(second));
     SetEnvironmentVariableW(L"APPDATA", hadAppData ? previous : nullptr);
 }
 

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "support/temp_folder.h"
+#include "win/handles.h"
 #include "win/system_paths.h"
 #include "win/ui_pump.h"
 
@@ -15,11 +16,10 @@ namespace {
 int TemporaryFilesIn(const TempFolder& folder) {
     int count = 0;
     WIN32_FIND_DATAW found;
-    HANDLE find = FindFirstFileW(SystemPath(folder / "*.tmp").c_str(), &found);
-    if (find == INVALID_HANDLE_VALUE) return 0;
+    const UniqueFindHandle find(FindFirstFileW(SystemPath(folder / "*.tmp").c_str(), &found));
+    if (!find.Valid()) return 0;
     do ++count;
-    while (FindNextFileW(find, &found));
-    FindClose(find);
+    while (FindNextFileW(find.Get(), &found));
     return count;
 }
 
@@ -37,10 +37,10 @@ TEST(WriteFileReplacing, AFailedWriteKeepsTheOldFile) {
     RemoveDirectoryW(SystemPath(temporary).c_str());
 
     // The new text is written but cannot take the old one's place: another program holds the file.
-    HANDLE held = CreateFileW(SystemPath(target).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    UniqueHandle held(CreateFileW(SystemPath(target).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(held.Valid());
     EXPECT_THROW(WriteFileReplacing(target, "nouveau"), std::runtime_error);
-    CloseHandle(held);
+    held.Reset();
     EXPECT_EQ(ReadFileBytes(target), "ancien contenu");
     EXPECT_EQ(TemporaryFilesIn(folder), 0);
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "support/temp_folder.h"
+#include "win/handles.h"
 
 namespace {
 
@@ -27,9 +28,8 @@ TEST(SettingsFolder, AFolderIsWritableWhenAFileCanBeMadeInItAndTheTrialLeavesNot
     TempFolder folder;
     EXPECT_TRUE(FolderIsWritable(folder.path()));
     WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW(Utf8ToWide(folder / "*.tmp").c_str(), &data);
-    EXPECT_EQ(find, INVALID_HANDLE_VALUE);
-    if (find != INVALID_HANDLE_VALUE) FindClose(find);
+    const UniqueFindHandle find(FindFirstFileW(Utf8ToWide(folder / "*.tmp").c_str(), &data));
+    EXPECT_FALSE(find.Valid());
     EXPECT_FALSE(FolderIsWritable(folder / "absent"));
 }
 

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "win/handles.h"
 #include "win/stream.h"
 
 namespace {
@@ -21,11 +22,8 @@ Address NumericAddress(const std::string& host, int port) {
     return addresses.front();
 }
 
-// A handle of its own, closed at the end.
-struct EventObject {
-    HANDLE handle = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    ~EventObject() { CloseHandle(handle); }
-};
+// An event of its own (automatic reset, not set), closed at the end.
+UniqueHandle NewEvent() { return UniqueHandle(CreateEventW(nullptr, FALSE, FALSE, nullptr)); }
 
 // Both ends of one loopback connection, and the socket that listened for it.
 struct ConnectedPair {
@@ -133,19 +131,19 @@ TEST(SocketStream, SendAllEndsAtTheDeadlineOrWhenThePeerIsGone) {
 }
 
 TEST(WaitForEvents, RunsItsWorkBetweenSlicesUntilAnEventIsSeen) {
-    EventObject never, later;
+    const UniqueHandle never = NewEvent(), later = NewEvent();
     int runs = 0;
-    const auto seen = WaitForEvents({never.handle, later.handle}, Deadline(LongWaitMs), [&] {
-        if (++runs == 3) SetEvent(later.handle);
+    const auto seen = WaitForEvents({never.Get(), later.Get()}, Deadline(LongWaitMs), [&] {
+        if (++runs == 3) SetEvent(later.Get());
     });
     EXPECT_EQ(seen, std::optional<std::size_t>(1));
     EXPECT_EQ(runs, 3);
 }
 
 TEST(WaitForEvents, WhatTheWorkThrowsEndsTheWait) {
-    EventObject never;
+    const UniqueHandle never = NewEvent();
     int runs = 0;
-    EXPECT_THROW(WaitForEvents({never.handle}, Deadline(LongWaitMs), [&] {
+    EXPECT_THROW(WaitForEvents({never.Get()}, Deadline(LongWaitMs), [&] {
                      if (++runs == 2) throw std::logic_error("abandon");
                  }),
                  std::logic_error);
@@ -153,8 +151,8 @@ TEST(WaitForEvents, WhatTheWorkThrowsEndsTheWait) {
 }
 
 TEST(WaitForEvents, NothingAtTheDeadlineAndASocketErrorWhenTheSystemCannotWait) {
-    EventObject never;
-    EXPECT_FALSE(WaitForEvents({never.handle}, Deadline(1), nullptr));
+    const UniqueHandle never = NewEvent();
+    EXPECT_FALSE(WaitForEvents({never.Get()}, Deadline(1), nullptr));
     try {
         WaitForEvents({nullptr}, Deadline(LongWaitMs), nullptr);
         FAIL() << "no failure";
