@@ -20,7 +20,7 @@ struct AuditFinding {
     AuditCategory category;
     std::optional<InventoryEntryView> a;
     std::optional<InventoryEntryView> b;
-    std::string reason;   // Unverified: why the file could not be verified
+    std::string reason = {};   // Unverified: why the file could not be verified
 };
 
 struct AuditResult {

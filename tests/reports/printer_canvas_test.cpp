@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <winspool.h>
 
+#include "support/started_process.h"
 #include "win/files.h"
+#include "win/handles.h"
 #include "win/text_encoding.h"
 
 namespace {
@@ -25,20 +28,15 @@ public:
         info.bmiHeader.biPlanes = 1;
         info.bmiHeader.biBitCount = 32;
         info.bmiHeader.biCompression = BI_RGB;
-        dc_ = CreateCompatibleDC(nullptr);
-        bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&pixels_), nullptr, 0);
-        previous_ = SelectObject(dc_, bitmap_);
+        dc_.Reset(CreateCompatibleDC(nullptr));
+        bitmap_.Reset(CreateDIBSection(dc_.Get(), &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&pixels_), nullptr, 0));
+        selected_.emplace(dc_.Get(), bitmap_.Get());
         std::fill(pixels_, pixels_ + width * height, 0xFFFFFFu);
-    }
-    ~Bitmap() {
-        SelectObject(dc_, previous_);
-        DeleteObject(bitmap_);
-        DeleteDC(dc_);
     }
     Bitmap(const Bitmap&) = delete;
     Bitmap& operator=(const Bitmap&) = delete;
 
-    HDC dc() const { return dc_; }
+    HDC dc() const { return dc_.Get(); }
     std::vector<unsigned> Pixels() const {
         GdiFlush();
         return std::vector<unsigned>(pixels_, pixels_ + width_ * height_);
@@ -47,9 +45,10 @@ public:
 
 private:
     int width_, height_;
-    HDC dc_;
-    HBITMAP bitmap_;
-    HGDIOBJ previous_;
+    // Deselected, then deleted, then the context deleted: the reverse of their declaration.
+    UniqueDc dc_;
+    GdiObject bitmap_;
+    std::optional<SelectedObject> selected_;
     unsigned* pixels_ = nullptr;
 };
 
@@ -189,9 +188,7 @@ public:
         const std::wstring pattern = folder_ + L"\\" + Utf8ToWide(token) + L"*.pdf";
         for (int tenths = 0; tenths < 600; ++tenths, Sleep(100)) {
             WIN32_FIND_DATAW found;
-            HANDLE search = FindFirstFileW(pattern.c_str(), &found);
-            if (search == INVALID_HANDLE_VALUE) continue;
-            FindClose(search);
+            if (!UniqueFindHandle(FindFirstFileW(pattern.c_str(), &found)).Valid()) continue;
             const std::string bytes = Read(folder_ + L"\\" + found.cFileName);
             if (bytes.find("%%EOF", bytes.size() > 16 ? bytes.size() - 16 : 0) != std::string::npos)
                 return found.cFileName;
@@ -211,8 +208,7 @@ public:
         if (!CreateProcessW(shell_.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                             &process))
             return "";
-        if (process.hProcess) CloseHandle(process.hProcess);
-        if (process.hThread) CloseHandle(process.hThread);
+        StartedProcess{process};   // its handles closed at once: the script marks its end with a file
         const std::wstring done = folder_ + L"\\" + Utf8ToWide(text);
         for (int tenths = 0; tenths < 300 && GetFileAttributesW((done + L".done").c_str()) == INVALID_FILE_ATTRIBUTES;
              ++tenths)
@@ -309,8 +305,9 @@ TEST(PrinterCanvas, PrintsOnTheDefaultPrinter) {
         GTEST_SKIP() << whyNot;
     }
 
-    HDC dc = CreateDCW(L"WINSPOOL", L"PDF", nullptr, nullptr);
-    ASSERT_NE(dc, nullptr);
+    UniqueDc printerDc(CreateDCW(L"WINSPOOL", L"PDF", nullptr, nullptr));
+    ASSERT_TRUE(printerDc);
+    const HDC dc = printerDc.Get();
     std::size_t starPiece = 0;
     int linesPerPage = 0, w = 0, dpi = 0, edge = 0;
     const std::string stars(200, '*');
@@ -323,7 +320,7 @@ TEST(PrinterCanvas, PrintsOnTheDefaultPrinter) {
         dpi = GetDeviceCaps(dc, LOGPIXELSX);
         edge = GetDeviceCaps(dc, PHYSICALOFFSETX);
     }
-    DeleteDC(dc);
+    printerDc.Reset();
     ASSERT_GT(starPiece, 0u);
     ASSERT_LT(2 * starPiece, stars.size()) << "three pieces expected";
     ASSERT_GT(linesPerPage, 20);

@@ -7,6 +7,7 @@
 #include "support/main_window_fixture.h"
 #include "support/window_sizing.h"
 #include "win/files.h"
+#include "win/handles.h"
 #include "win/locale_info.h"
 
 namespace {
@@ -192,10 +193,13 @@ TEST_F(Reports, TheReportTitleIsBlackWhateverTheSystemColours) {
     const int element = COLOR_BTNTEXT;
     const COLORREF system = GetSysColor(element), other = RGB(200, 0, 0);
     ASSERT_TRUE(SetSysColors(1, &element, &other));
-    HDC dc = GetDC(reportWindow.Label1.hwnd());
-    SendMessageW(reportWindow.hwnd(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(reportWindow.Label1.hwnd()));
-    const COLORREF title = GetTextColor(dc);
-    ReleaseDC(reportWindow.Label1.hwnd(), dc);
+    COLORREF title;
+    {
+        const WindowDc dc(reportWindow.Label1.hwnd());
+        SendMessageW(reportWindow.hwnd(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc.Get()),
+                     reinterpret_cast<LPARAM>(reportWindow.Label1.hwnd()));
+        title = GetTextColor(dc.Get());
+    }
     SetSysColors(1, &element, &system);
     EXPECT_EQ(title, RGB(0, 0, 0));
 }

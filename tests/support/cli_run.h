@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "support/started_process.h"
 #include "support/temp_folder.h"
 #include "win/files.h"
+#include "win/handles.h"
 #include "win/text_encoding.h"
 
 struct CliRun {
@@ -103,34 +105,36 @@ inline CliRun RunCli(const TempFolder& scratch, const std::vector<std::string>& 
     ++runs;
     const std::string outPath = standardOutput.empty() ? scratch / ("stdout" + std::to_string(runs)) : standardOutput;
     const std::string errPath = scratch / ("stderr" + std::to_string(runs));
-    HANDLE out = InheritableFile(outPath), err = InheritableFile(errPath);
+    UniqueHandle out(InheritableFile(outPath)), err(InheritableFile(errPath));
     // Nothing to read, as for a scheduled task: no console to ask a password on.
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE in = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
+    UniqueHandle in(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr));
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = in;
-    startup.hStdOutput = out;
-    startup.hStdError = err;
+    startup.hStdInput = in.Get();
+    startup.hStdOutput = out.Get();
+    startup.hStdError = err.Get();
     PROCESS_INFORMATION process{};
     const std::wstring folder = Utf8ToWide(workingFolder);
     std::wstring environment = CliEnvironment(ftpPassword);
     const BOOL started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE,
                                         CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT, environment.data(),
                                         folder.empty() ? nullptr : folder.c_str(), &startup, &process);
-    CloseHandle(in);
-    CloseHandle(out);
-    CloseHandle(err);
+    // The child has its copies; ours go before the files are read.
+    in.Reset();
+    out.Reset();
+    err.Reset();
     CliRun run;
     if (!started) {
         run.exitCode = 999;
         return run;
     }
-    WaitForSingleObject(process.hProcess, INFINITE);
-    GetExitCodeProcess(process.hProcess, &run.exitCode);
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
+    {
+        const StartedProcess child(process);
+        WaitForSingleObject(child.Handle(), INFINITE);
+        GetExitCodeProcess(child.Handle(), &run.exitCode);
+    }
     run.out = standardOutput.empty() ? ReadAll(outPath) : std::string();
     run.rawErr = TextFromFileBytes(ReadAll(errPath));
     run.err = PlainSpaces(run.rawErr);

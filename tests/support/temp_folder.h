@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "win/handles.h"
 #include "win/system_paths.h"
 #include "win/text_encoding.h"
 
@@ -33,10 +34,9 @@ public:
         const std::string file = *this / relative;
         for (std::size_t cut = file.find('\\', path_.size() + 1); cut != std::string::npos; cut = file.find('\\', cut + 1))
             CreateDirectoryW(SystemPath(file.substr(0, cut)).c_str(), nullptr);
-        HANDLE h = CreateFileW(SystemPath(file).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        const UniqueHandle h(CreateFileW(SystemPath(file).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
         DWORD written = 0;
-        if (!bytes.empty()) WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-        CloseHandle(h);
+        if (!bytes.empty()) WriteFile(h.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
         return file;
     }
 
@@ -49,8 +49,8 @@ public:
 private:
     static void RemoveTree(const std::wstring& folder) {
         WIN32_FIND_DATAW data;
-        HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
-        if (find != INVALID_HANDLE_VALUE) {
+        const UniqueFindHandle find(FindFirstFileW((folder + L"\\*").c_str(), &data));
+        if (find.Valid()) {
             do {
                 const std::wstring name = data.cFileName;
                 if (name == L"." || name == L"..") continue;
@@ -62,8 +62,7 @@ private:
                     RemoveDirectoryW(child.c_str());
                 else
                     DeleteFileW(child.c_str());
-            } while (FindNextFileW(find, &data));
-            FindClose(find);
+            } while (FindNextFileW(find.Get(), &data));
         }
         RemoveDirectoryW(folder.c_str());
     }
