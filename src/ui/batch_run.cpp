@@ -185,7 +185,7 @@ int Run::Report(const BatchCommand& command) {
 
 // The same, entries kept.
 ::Inventory Run::ReadInventoryFile(const std::string& path) {
-    decltype(::Inventory::entries) entries;
+    InventoryEntries entries;
     ::Inventory inventory = ReadInventoryFile(path, [&entries](const InventoryEntryView& entry) { entries.push_back(entry); });
     inventory.entries = std::move(entries);
     return inventory;

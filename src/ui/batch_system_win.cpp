@@ -179,35 +179,12 @@ bool SystemFiles::Exists(const std::string& path) const {
     return GetFileAttributesW(SystemPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-namespace {
-
-UniqueHandle OpenToRead(const std::string& path) {
-    return UniqueHandle(CreateFileW(SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-}
-
-}  // namespace
-
 std::optional<std::string> SystemFiles::ReadStart(const std::string& path, std::size_t maxBytes) const {
-    const UniqueHandle file = OpenToRead(path);
-    if (!file) return std::nullopt;
-    std::string start(std::min<std::size_t>(maxBytes, 1u << 30), '\0');
-    DWORD read = 0;
-    if (!ReadFile(file.Get(), start.data(), static_cast<DWORD>(start.size()), &read, nullptr)) return std::nullopt;
-    start.resize(read);
-    return start;
+    return ReadFileStart(path, maxBytes);
 }
 
 bool SystemFiles::ReadInPieces(const std::string& path, const std::function<void(std::string_view piece)>& onPiece) const {
-    const UniqueHandle file = OpenToRead(path);
-    if (!file) return false;
-    std::string piece(1 << 20, '\0');
-    for (;;) {
-        DWORD read = 0;
-        if (!ReadFile(file.Get(), piece.data(), static_cast<DWORD>(piece.size()), &read, nullptr)) return false;
-        if (read == 0) return true;
-        onPiece(std::string_view(piece).substr(0, read));
-    }
+    return ReadFileInPieces(path, onPiece);
 }
 
 bool SystemFiles::SameFile(const std::string& a, const std::string& b) const {

@@ -15,6 +15,11 @@
 
 namespace {
 
+UniqueHandle OpenToRead(const std::string& path) {
+    return UniqueHandle(CreateFileW(SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+}
+
 [[noreturn]] void Fail(const std::string& path, DWORD error) {
     throw std::runtime_error("Impossible d'écrire le fichier « " + path + " » : " + SystemErrorText(error) + ".");
 }
@@ -119,8 +124,7 @@ std::optional<std::vector<std::string>> ReadOwnTextFileLines(const std::string& 
 }
 
 std::optional<std::string> ReadFileBytes(const std::string& path) {
-    const UniqueHandle file(CreateFileW(SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                        nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    const UniqueHandle file = OpenToRead(path);
     if (!file) return std::nullopt;
     // Read straight into a text of the file's size (a file that grows meanwhile is read to its end):
     // large reports and inventories are neither copied through a buffer nor grown step by step.
@@ -140,6 +144,28 @@ std::optional<std::string> ReadFileBytes(const std::string& path) {
     if (!ok) return std::nullopt;
     bytes.resize(filled);
     return bytes;
+}
+
+std::optional<std::string> ReadFileStart(const std::string& path, std::size_t maxBytes) {
+    const UniqueHandle file = OpenToRead(path);
+    if (!file) return std::nullopt;
+    std::string start(std::min<std::size_t>(maxBytes, 1u << 30), '\0');
+    DWORD read = 0;
+    if (!ReadFile(file.Get(), start.data(), static_cast<DWORD>(start.size()), &read, nullptr)) return std::nullopt;
+    start.resize(read);
+    return start;
+}
+
+bool ReadFileInPieces(const std::string& path, const std::function<void(std::string_view piece)>& onPiece) {
+    const UniqueHandle file = OpenToRead(path);
+    if (!file) return false;
+    std::string piece(1 << 20, '\0');
+    for (;;) {
+        DWORD read = 0;
+        if (!ReadFile(file.Get(), piece.data(), static_cast<DWORD>(piece.size()), &read, nullptr)) return false;
+        if (read == 0) return true;
+        onPiece(std::string_view(piece).substr(0, read));
+    }
 }
 
 std::string ProgramFolder() {

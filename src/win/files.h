@@ -1,4 +1,4 @@
-// Reading and writing whole files.
+// Reading and writing files: whole, their start, or piece by piece.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +12,11 @@
 
 // The bytes of a file, or nothing when it cannot be read.
 std::optional<std::string> ReadFileBytes(const std::string& path);
+// At most maxBytes of the start of a file, or nothing when it cannot be read.
+std::optional<std::string> ReadFileStart(const std::string& path, std::size_t maxBytes);
+// A file's bytes from its start to its end, handed to onPiece 1 MiB at a time; false when it cannot
+// be opened or a read fails.
+bool ReadFileInPieces(const std::string& path, const std::function<void(std::string_view piece)>& onPiece);
 
 // The lines of one of the program's own small text files (settings, trusted certificates), read
 // as TextFromFileBytes and SplitAllTextLines read them (a NUL is a character of its line): nothing

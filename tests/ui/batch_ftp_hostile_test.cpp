@@ -44,8 +44,11 @@ TEST_F(CliFtp, HostileEntriesAreReportedAndTheWalkGoesOn) {
     }
     // No hostile name ever goes into a CWD, on any connection: only the login folder and "sous" are
     // entered (the walk reaches folders by their paths, whatever connection logged in last).
-    for (const std::string& command : server.Commands())
-        if (command.starts_with("CWD ")) EXPECT_TRUE(command == "CWD /" || command == "CWD /sous") << command;
+    for (const std::string& command : server.Commands()) {
+        if (command.starts_with("CWD ")) {
+            EXPECT_TRUE(command == "CWD /" || command == "CWD /sous") << command;
+        }
+    }
 
     // The inventory records the folders read only in part; audited against itself, their files
     // are not verified, and the audit fails once written.
