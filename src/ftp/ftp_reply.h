@@ -26,6 +26,21 @@ public:
     using FtpError::FtpError;
 };
 
+// The control connection was closed or reset by the server (or it said 421): the connection is
+// gone, and the command under way was not answered.
+class FtpConnectionLost : public FtpError {
+public:
+    using FtpError::FtpError;
+};
+
+// The server could not open or refused the data connection of a listing (425, or a passive port
+// that cannot be reached): a server that limits its connections, data connections included, says
+// so. The control connection still works.
+class FtpDataConnectionRefused : public FtpError {
+public:
+    using FtpError::FtpError;
+};
+
 // The message of such a listing: "La liste du dossier « folder » a été coupée avant la fin de la
 // connexion chiffrée." (the login folder for an empty path; no folder named for nullptr).
 std::string ListingCutText(const std::string* folder);
