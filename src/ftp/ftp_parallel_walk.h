@@ -26,6 +26,8 @@
 #include "listing/listing_date.h"
 #include "listing/path_filter.h"
 
+class FtpListingPool;
+
 // One logged-in connection of a parallel walk; one thread at a time uses it.
 class FtpFolderLister {
 public:
@@ -92,13 +94,12 @@ public:
     int ConnectionsUsed() const { return connectionsUsed_; }
 
 private:
-    class Pool;
     struct Folder;
     struct Item;
 
     std::string ResolveFolderBytes(const std::string& folder, FtpFolderLister& lister);
     FtpListEntry ParseLine(const std::string& line);
-    void TakeListing(Folder& folder, const StringList& lines, Pool& pool);
+    void TakeListing(Folder& folder, const StringList& lines, FtpListingPool& pool);
 
     ListedFileSink& sink_;
     WalkOptions options_;

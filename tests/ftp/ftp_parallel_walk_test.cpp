@@ -53,34 +53,74 @@ private:
     std::string current_;
 };
 
+// Connections of a server that holds only so many at once, data connections included (as
+// pyftpdlib's max_cons counts them).
+struct Capacity {
+    int most = 1000;
+    std::atomic<int> inUse{0};
+    bool Take() {
+        if (++inUse <= most) return true;
+        --inUse;
+        return false;
+    }
+};
+
 // One connection to the tree: listings after a random pause, so that they come back in any order.
 class TreeLister : public FtpFolderLister {
 public:
-    TreeLister(const Tree& tree, unsigned seed, std::atomic<int>& listed) : tree_(tree), random_(seed), listed_(listed) {}
+    TreeLister(const Tree& tree, unsigned seed, std::atomic<int>& listed, int number = 1, std::shared_ptr<Capacity> capacity = {})
+        : tree_(tree), random_(seed), listed_(listed), number_(number), capacity_(std::move(capacity)) {}
+    ~TreeLister() override {
+        if (capacity_) --capacity_->inUse;
+    }
     StringList ListFolder(const std::string& path) override {
         if (beforeListing_) beforeListing_();
         std::this_thread::sleep_for(std::chrono::microseconds(random_() % 2000));
         if (interrupted_) throw FtpError("interrompu");
-        if (lose_ && lose_(path)) {
-            connected_ = false;
-            throw FtpError("La connexion a été fermée par le serveur.");
-        }
+        if (!connected_) throw FtpConnectionLost("La connexion est fermée.");
+        if (lose_ && lose_(path)) Lose();
+        if (fault_) fault_(number_, path, *this);
         if (hold_) hold_(path);
         ++listed_;
         if (tree_.refusals.contains(path)) throw FtpError(tree_.refusals.at(path));
+        if (capacity_ && !capacity_->Take()) throw FtpDataConnectionRefused("425 Too many connections. Can't open data channel.");
+        struct Release {
+            Capacity* capacity;
+            ~Release() {
+                if (capacity) --capacity->inUse;
+            }
+        } release{capacity_.get()};
+        if (listings_) return listings_(path);
         return tree_.listings.at(path);
     }
     bool Connected() const override { return connected_; }
     void Interrupt() override { interrupted_ = true; }
 
+    // The server closes the control connection.
+    [[noreturn]] void Lose() {
+        connected_ = false;
+        throw FtpConnectionLost("La connexion a été fermée par le serveur.");
+    }
+    // The listing's data never comes: the client gives up and closes the connection.
+    [[noreturn]] void TimeOut() {
+        connected_ = false;
+        throw FtpError("Le serveur n'envoie plus rien sur la connexion de données (délai dépassé).");
+    }
+
     std::function<bool(const std::string& path)> lose_;
     std::function<void(const std::string& path)> hold_;   // runs before a listing is given
     std::function<void()> beforeListing_;
+    // Runs before each listing with the connection's number (1 for the first one, then in the order
+    // the connections were opened): it may fail the listing as it likes.
+    std::function<void(int number, const std::string& path, TreeLister& self)> fault_;
+    std::function<StringList(const std::string& path)> listings_;   // instead of the tree's
 
 private:
     const Tree& tree_;
     std::mt19937 random_;
     std::atomic<int>& listed_;
+    int number_;
+    std::shared_ptr<Capacity> capacity_;
     std::atomic<bool> interrupted_{false}, connected_{true};
 };
 
@@ -146,6 +186,11 @@ struct FtpParallelWalkTest : ::testing::Test {
         return walked;
     }
 
+    // What every connection of the next walks does (see TreeLister).
+    std::function<void(int number, const std::string& path, TreeLister& self)> fault;
+    std::function<StringList(const std::string& path)> listings;
+    std::shared_ptr<Capacity> capacity;
+
     // opened: how many more connections the server accepts; lose: which listings cut a connection.
     Walked Parallel(const Tree& tree, int connections, const std::string& folder = "", int opened = 100,
                     std::function<bool(const std::string&)> lose = {}, std::function<void(const std::string&)> hold = {}) {
@@ -161,23 +206,25 @@ struct FtpParallelWalkTest : ::testing::Test {
             if (walked.notes.size() == 1) noteTold.set_value();
         };
         auto accepted = std::make_shared<std::atomic<int>>(opened);
-        auto seed = std::make_shared<std::atomic<unsigned>>(1);
+        auto number = std::make_shared<std::atomic<int>>(1);
+        if (capacity) capacity->inUse = 1;
         FtpWalkConnections with;
-        auto first = std::make_unique<TreeLister>(tree, 0, listed);
-        first->lose_ = lose;
-        first->hold_ = hold;
-        const auto awaitFirstNote = [this, firstNote](TreeLister& lister) {
+        const auto prepare = [&, lose, hold](TreeLister& lister) {
+            lister.lose_ = lose;
+            lister.hold_ = hold;
+            lister.fault_ = fault;
+            lister.listings_ = listings;
             if (listAfterFirstNote) lister.beforeListing_ = [firstNote] { firstNote.wait_for(std::chrono::seconds(30)); };
         };
-        awaitFirstNote(*first);
+        auto first = std::make_unique<TreeLister>(tree, 0, listed, 1, capacity);
+        prepare(*first);
         with.first = std::move(first);
         with.wanted = connections;
-        with.open = [&, accepted, seed, lose, hold](const std::atomic<bool>&) -> std::unique_ptr<FtpFolderLister> {
-            if (--*accepted < 0) throw FtpError("421 Too many connections from the same IP address.");
-            auto lister = std::make_unique<TreeLister>(tree, ++*seed, listed);
-            lister->lose_ = lose;
-            lister->hold_ = hold;
-            awaitFirstNote(*lister);
+        with.open = [&, accepted, number, prepare](const std::atomic<bool>&) -> std::unique_ptr<FtpFolderLister> {
+            if (--*accepted < 0 || (capacity && !capacity->Take())) throw FtpError("421 Too many connections from the same IP address.");
+            const int n = ++*number;
+            auto lister = std::make_unique<TreeLister>(tree, static_cast<unsigned>(n), listed, n, capacity);
+            prepare(*lister);
             return lister;
         };
         try {
@@ -251,7 +298,7 @@ TEST_F(FtpParallelWalkTest, AServerThatRefusesConnectionsLowersTheirNumberAndThe
               "le listage continue avec 3 connexions.");
 }
 
-TEST_F(FtpParallelWalkTest, AConnectionLostMidWalkIsReplacedOnceAndItsFolderListedAgain) {
+TEST_F(FtpParallelWalkTest, AConnectionLostMidWalkIsOpenedAgainAndItsFolderListedAgain) {
     const Tree tree = SampleTree();
     auto lost = std::make_shared<std::atomic<int>>(0);
     const auto loseOnce = [lost](const std::string& path) { return path == "b/dossier 7" && (*lost)++ == 0; };
@@ -260,14 +307,214 @@ TEST_F(FtpParallelWalkTest, AConnectionLostMidWalkIsReplacedOnceAndItsFolderList
         const Walked parallel = Parallel(tree, connections, "", 100, loseOnce);
         EXPECT_EQ(parallel.error, "");
         EXPECT_EQ(parallel.paths, Sequential(tree).paths);
-        ASSERT_EQ(parallel.notes.size(), 1u);
-        EXPECT_EQ(parallel.notes[0], "Une connexion a été perdue (La connexion a été fermée par le serveur.) : elle est "
-                                     "remplacée, et son dossier listé de nouveau.");
+        EXPECT_EQ(parallel.notes, (StringList{"Le dossier « b\\dossier 7 » n'a pas pu être listé (La connexion a été fermée par le "
+                                              "serveur.) : il est demandé une seconde fois.",
+                                              "Une connexion a été perdue (La connexion a été fermée par le serveur.) : elle a été "
+                                              "rouverte."}));
     }
-    // A folder that cuts every connection: each is replaced once, then the walk fails with it.
+    // A folder that cuts every connection fails the walk at its second try, whatever the number.
     const auto loseAlways = [](const std::string& path) { return path == "b/dossier 7"; };
-    const Walked failed = Parallel(tree, 2, "", 100, loseAlways);
-    EXPECT_EQ(failed.error, "La connexion a été fermée par le serveur.");
+    for (const int connections : {1, 2, 8}) {
+        listed = 0;
+        const Walked failed = Parallel(tree, connections, "", 100, loseAlways);
+        EXPECT_EQ(failed.error, "La connexion a été fermée par le serveur.") << connections;
+    }
+}
+
+// Failures belong to folders, not to connections: each fault a server may make gives the same
+// listing, or the same failure, with 1 connection as with 3 or 16.
+TEST_F(FtpParallelWalkTest, EachFaultGivesTheSameAnswerWhateverTheNumberOfConnections) {
+    const Tree tree = SampleTree();
+    const std::string timedOut = "Le serveur n'envoie plus rien sur la connexion de données (délai dépassé).";
+    struct Case {
+        const char* what;
+        std::function<void(int number, const std::string& path, TreeLister& self, int timesListed)> fault;
+        std::string error;   // empty: the whole listing
+    };
+    const std::vector<Case> cases = {
+        {"the second connection refuses every folder",
+         [](int number, const std::string&, TreeLister&, int) {
+             if (number == 2) throw FtpError("450 Fichier indisponible.");
+         },
+         ""},
+        {"the control connection dropped twice, on two folders",
+         [](int, const std::string& path, TreeLister& self, int times) {
+             if ((path == "a/dossier 3" || path == "b") && times == 1) self.Lose();
+         },
+         ""},
+        {"a folder whose data times out once",
+         [](int, const std::string& path, TreeLister& self, int times) {
+             if (path == "b/dossier 2" && times == 1) self.TimeOut();
+         },
+         ""},
+        {"a folder whose data always times out",
+         [](int, const std::string& path, TreeLister& self, int) {
+             if (path == "b/dossier 2") self.TimeOut();
+         },
+         timedOut},
+        {"a folder refused twice",
+         [](int, const std::string& path, TreeLister&, int) {
+             if (path == "a/dossier 4") throw FtpError("550 Permission denied.");
+         },
+         "550 Permission denied."},
+    };
+    const StringList all = Sequential(tree).paths;
+    for (const Case& c : cases) {
+        for (const int connections : {1, 3, 16}) {
+            auto times = std::make_shared<std::map<std::string, int>>();
+            auto guard = std::make_shared<std::mutex>();
+            fault = [&c, times, guard](int number, const std::string& path, TreeLister& self) {
+                int count;
+                {
+                    std::lock_guard lock(*guard);
+                    count = ++(*times)[path];
+                }
+                c.fault(number, path, self, count);
+            };
+            const Walked parallel = Parallel(tree, connections);
+            EXPECT_EQ(parallel.error, c.error) << c.what << ", " << connections;
+            if (c.error.empty()) EXPECT_EQ(parallel.paths, all) << c.what << ", " << connections;
+        }
+    }
+}
+
+// A server that counts data connections among its connections refuses some of them: each refusal
+// takes one connection away (as a refused login does), never a folder, and the listing is whole.
+TEST_F(FtpParallelWalkTest, RefusedDataConnectionsLowerTheNumberOfConnectionsAndNeverFailAFolder) {
+    const Tree tree = SampleTree();
+    const StringList all = Sequential(tree).paths;
+    for (const int most : {2, 4}) {
+        for (const int connections : {1, 2, 8, 16}) {
+            capacity = std::make_shared<Capacity>();
+            capacity->most = most;
+            const Walked parallel = Parallel(tree, connections);
+            EXPECT_EQ(parallel.error, "") << most << ", " << connections;
+            EXPECT_EQ(parallel.paths, all) << most << ", " << connections;
+            for (const std::string& note : parallel.notes) EXPECT_EQ(note.find("continue avec 0"), std::string::npos) << note;
+        }
+    }
+}
+
+// A server that goes away: every connection is lost and none can be opened again. The notes
+// never count a connection that is gone, and the walk fails with the loss, not the refusal.
+TEST_F(FtpParallelWalkTest, WhenEveryConnectionIsGoneTheWalkFailsWithTheLoss) {
+    const Tree tree = SampleTree();
+    auto gone = std::make_shared<std::atomic<bool>>(false);
+    fault = [gone](int, const std::string& path, TreeLister& self) {
+        if (path == "b") *gone = true;
+        if (*gone) self.Lose();
+    };
+    for (const int connections : {1, 3, 16}) {
+        *gone = false;
+        const Walked parallel = Parallel(tree, connections, "", 100);
+        // The connections opened again are refused: `opened` is spent by the start.
+        EXPECT_EQ(parallel.error.rfind("La connexion a été fermée par le serveur.", 0), 0u) << parallel.error;
+        for (const std::string& note : parallel.notes) EXPECT_EQ(note.find("continue avec 0"), std::string::npos) << note;
+    }
+    // No connection may be opened again: the last one's loss is the walk's failure.
+    for (const int connections : {1, 3, 16}) {
+        *gone = false;
+        const Walked parallel = Parallel(tree, connections, "", connections - 1);
+        // Either the last connection could not be opened again, or one folder failed twice first.
+        EXPECT_EQ(parallel.error.rfind("La connexion a été fermée par le serveur.", 0), 0u) << parallel.error;
+        int told = connections - 1;
+        for (const std::string& note : parallel.notes) {
+            // Each note tells one fewer connection, down to 1.
+            const std::size_t at = note.find("continue avec ");
+            if (at == std::string::npos) continue;
+            const int left = std::stoi(note.substr(at + 14));
+            EXPECT_EQ(left, told) << note;
+            --told;
+        }
+        EXPECT_GE(told, 0);
+    }
+}
+
+// Anything a connection throws that is no failure of the server's (a fault of the program) reaches
+// the caller as it was thrown, and every connection is closed by then.
+TEST_F(FtpParallelWalkTest, WhatAConnectionThrowsBesidesFailuresReachesTheCaller) {
+    const Tree tree = SampleTree();
+    for (const int connections : {1, 4}) {
+        fault = [](int, const std::string& path, TreeLister&) {
+            if (path == "a/dossier 2") throw std::logic_error("défaut interne");
+        };
+        EXPECT_EQ(Parallel(tree, connections).error, "défaut interne");
+        fault = [](int, const std::string& path, TreeLister&) {
+            if (path == "b") throw 42;
+        };
+        EXPECT_THROW(Parallel(tree, connections), int);
+    }
+}
+
+// A tree of many folders: the connections list at most 4 folders each ahead of the walk, and the
+// folder the walk waits for always comes.
+TEST_F(FtpParallelWalkTest, TheConnectionsListNoFurtherAheadThanTheirWindow) {
+    Tree tree;
+    std::function<void(const std::string&, int)> grow = [&](const std::string& path, int depth) {
+        StringList& lines = tree.listings[path];
+        lines.push_back(File("f.txt"));
+        if (depth == 3) return;
+        for (int i = 0; i < 9; ++i) {
+            const std::string name = "d" + std::to_string(i);
+            lines.push_back(Folder(name));
+            grow(path.empty() ? name : path + "/" + name, depth + 1);
+        }
+    };
+    grow("", 0);
+    const StringList all = Sequential(tree).paths;
+    ASSERT_EQ(all.size(), 1u + 9 + 81 + 729);
+    for (const int connections : {1, 4, 16}) {
+        std::atomic<int> sunk{0}, mostAhead{0};
+        pump = [&](const RecordingSink& files) { sunk = static_cast<int>(files.files.size()); };
+        fault = [&](int, const std::string&, TreeLister&) {
+            // Each folder's first line is its file: the folders the walk has reached, give or take
+            // the one it is in.
+            const int ahead = listed - sunk;
+            int most = mostAhead;
+            while (ahead > most && !mostAhead.compare_exchange_weak(most, ahead)) {}
+        };
+        listed = 0;
+        const Walked parallel = Parallel(tree, connections);
+        EXPECT_EQ(parallel.error, "");
+        EXPECT_EQ(parallel.paths, all);
+        EXPECT_LE(mostAhead, 4 * connections + connections + 1) << connections;
+    }
+}
+
+// A server whose every folder holds the same two folders: the walk stops at the same depth and
+// with the same message as the sequential walk, having listed about as much.
+TEST_F(FtpParallelWalkTest, AServerWhoseFoldersLoopStopsAtTheSameBound) {
+    Tree tree;
+    tree.listings[""] = {Folder("a"), Folder("b")};
+    listings = [](const std::string&) { return StringList{Folder("a"), File("f.txt"), Folder("b")}; };
+    struct LoopingServer : FtpSession {
+        std::size_t depth = 0;
+        int listed = 0;
+        void ChangeFolder(const std::string& name) override { depth += name == ".." ? -1 : 1; }
+        StringList FetchListing() override {
+            ++listed;
+            return {Folder("a"), File("f.txt"), Folder("b")};
+        }
+        std::string DecodeName(std::string_view bytes) const override { return std::string(bytes); }
+    } server;
+    RecordingSink files;
+    FtpListParser sequentialParser{false};
+    const CancelToken never;
+    FtpWalk sequential(files, options, never, server, sequentialParser, LocalDateTime{2026, 12, 16}, FrenchMonthNames(), [] {});
+    std::string expected;
+    try {
+        sequential.ListFromLoginFolder("");
+    } catch (const std::exception& e) {
+        expected = e.what();
+    }
+    ASSERT_NE(expected.find("1 000 niveaux"), std::string::npos) << expected;
+    for (const int connections : {16}) {
+        listed = 0;
+        const Walked parallel = Parallel(tree, connections);
+        EXPECT_EQ(parallel.error, expected) << connections;
+        EXPECT_EQ(parallel.paths.size(), files.files.size()) << connections;
+        EXPECT_LE(listed, 2 * server.listed + 4 * connections + connections) << connections;
+    }
 }
 
 TEST_F(FtpParallelWalkTest, CancelStopsTheConnectionsAndKeepsWhatWasListed) {
