@@ -15,6 +15,12 @@ std::string FolderText(const std::string& path) {
 
 }  // namespace
 
+WalkKey ChildWalkKey(const WalkKey& parent, std::size_t index) {
+    WalkKey key = parent;
+    for (int shift = 24; shift >= 0; shift -= 8) key += static_cast<char>((index >> shift) & 0xFF);
+    return key;
+}
+
 FtpListingPool::FtpListingPool(FtpWalkConnections connections, std::size_t readAhead)
     : open_(std::move(connections.open)), readAhead_(std::max<std::size_t>(readAhead, 1)) {
     const int wanted = std::clamp(connections.wanted, 1, MaxFtpConnections);

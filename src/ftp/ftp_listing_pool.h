@@ -14,7 +14,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
-#include <cstdint>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -30,8 +29,12 @@
 #include "ftp/ftp_parallel_walk.h"
 
 // A folder's place in the walk's order: the index of its line in each listing from the walked
-// folder down. Keys compare as the sequential walk meets the folders.
-using WalkKey = std::vector<std::uint32_t>;
+// folder down, each as 4 bytes, most significant first. Keys compare (as byte strings) as the
+// sequential walk meets the folders.
+using WalkKey = std::string;
+
+// The key of the entry at index of the listing of the folder whose key is parent.
+WalkKey ChildWalkKey(const WalkKey& parent, std::size_t index);
 
 class FtpListingPool {
 public:

@@ -138,8 +138,8 @@ void FtpParallelWalk::TakeListing(Folder& folder, const StringList& lines, FtpLi
                 unreachable_.push_back(std::move(path));
                 continue;
             } else if (entry.IsDirectory) {
-                auto child = std::make_unique<Folder>(std::move(path), ChildServerPath(folder.bytes, entry.Name), folder.key, folder.depth + 1);
-                child->key.push_back(static_cast<std::uint32_t>(index));
+                auto child = std::make_unique<Folder>(std::move(path), ChildServerPath(folder.bytes, entry.Name),
+                                                      ChildWalkKey(folder.key, index), folder.depth + 1);
                 item.kind = Item::Subfolder;
                 item.folder = folders_.size();
                 pool.Schedule(child->key, item.folder, child->bytes, child->path);
@@ -150,9 +150,7 @@ void FtpParallelWalk::TakeListing(Folder& folder, const StringList& lines, FtpLi
             }
         }
         if (item.kind == Item::Failure) {
-            WalkKey at = folder.key;
-            at.push_back(static_cast<std::uint32_t>(index));
-            pool.NeedNothingAfter(at);
+            pool.NeedNothingAfter(ChildWalkKey(folder.key, index));
             folder.items.push_back(std::move(item));
             return;
         }

@@ -373,7 +373,9 @@ TEST_F(FtpParallelWalkTest, EachFaultGivesTheSameAnswerWhateverTheNumberOfConnec
             };
             const Walked parallel = Parallel(tree, connections);
             EXPECT_EQ(parallel.error, c.error) << c.what << ", " << connections;
-            if (c.error.empty()) EXPECT_EQ(parallel.paths, all) << c.what << ", " << connections;
+            if (c.error.empty()) {
+                EXPECT_EQ(parallel.paths, all) << c.what << ", " << connections;
+            }
         }
     }
 }
