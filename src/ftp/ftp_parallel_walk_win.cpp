@@ -75,6 +75,11 @@ void WalkFtpFolderInParallel(const FtpClient& model, ListedFileSink& sink, const
     auto first = std::make_unique<ClientLister>(std::move(firstClient), pump, nullptr);
     FtpClient& client = first->Client();
     client.Connect();
+    // The first connection goes to a thread of its own: the caller's callbacks stay on the caller's.
+    client.onStatus = nullptr;
+    client.onPlainFtp = nullptr;
+    client.onTlsEstablished = nullptr;
+    client.trustCertificate = nullptr;
     if (run.onConnected) run.onConnected();
 
     FtpSettings others = client.settings;
