@@ -169,6 +169,12 @@ int main(int argc, char** argv) {
             "a.txt;12a;2026-12-16T06:10:08Z;s;\r\n",
             "\xEF\xBB\xBF" "chemin;taille;modification_utc;precision;md5\r\n"
             "\"a.txt;1;2026-12-16T06:10:08Z;s;\r\n",
+            // Quotes within fields that do not start with one: characters of the field.
+            "\xEF\xBB\xBF" "chemin;taille;modification_utc;precision;md5\r\n"
+            "dit \"non.txt;1;2026-12-16T06:10:08Z;s;\"illisible\"\r\n"
+            "\"a\r\nb\";2;2026-12-16T06:10:08Z;s;\r\n"
+            "# dossier illisible;x\"y;\"Accès\r\nrefusé\"\r\n"
+            "# fin : 2 fichiers\r\n",
             "Photos - 4 août 2007 18h 2mn 10s\r\nphoto.jpg / 4 août 2007 18h 2mn 10s\r\n",
         },
         {";", "\"", "\"\"", "\r\n", "\r", "\n", "#", "# ", "\xEF\xBB\xBF",

@@ -61,8 +61,8 @@ bool CanMove(const InventoryEntryView& entry) { return entry.facts.size != 0 && 
 // stopped, so the picks together take linear time, however many files share one content.
 class MoveCandidates {
 public:
-    MoveCandidates(const Inventory& b, const std::vector<std::size_t>& newInB, const NameKey& key)
-        : b_(b), key_(key) {
+    MoveCandidates(const Inventory& b, const std::vector<std::size_t>& newInB, NameKey key)
+        : b_(b), key_(std::move(key)) {
         for (const std::size_t k : newInB)
             if (CanMove(b.entries[k])) entries_.push_back(k);
         contentKeys_.reserve(entries_.size() * ContentKeyLength);
@@ -165,7 +165,7 @@ private:
     }
 
     const Inventory& b_;
-    const NameKey& key_;
+    const NameKey key_;
     std::vector<std::size_t> entries_;        // indices in B of the candidates
     std::string contentKeys_;                 // one ContentKeyLength text per candidate
     std::optional<FirstIndexTable> byContent_;
@@ -278,9 +278,9 @@ AuditResult AuditInventories(const Inventory& a, const Inventory& b, const NameK
 }
 
 struct InventoryAudit::State {
-    State(const Inventory& b, std::vector<UnreadFolder> unreadInA, const NameKey& key, const DateTolerance& tolerance)
+    State(const Inventory& b, std::vector<UnreadFolder> unreadInA, NameKey key, const DateTolerance& tolerance)
         : b(b),
-          key(key),
+          key(std::move(key)),
           tolerance(tolerance),
           unreadFoldersOfA(std::move(unreadInA)),
           pathsOfB(b.entries.size(), [entries = &b.entries](std::size_t k) { return (*entries)[k].path; }),
@@ -295,7 +295,7 @@ struct InventoryAudit::State {
     }
 
     const Inventory& b;
-    const NameKey& key;
+    const NameKey key;
     const DateTolerance tolerance;
     const std::vector<UnreadFolder> unreadFoldersOfA;
     const FirstIndexTable pathsOfB;
@@ -307,9 +307,9 @@ struct InventoryAudit::State {
     AuditResult audit;
 };
 
-InventoryAudit::InventoryAudit(const Inventory& b, std::vector<UnreadFolder> unreadInA, const NameKey& key,
+InventoryAudit::InventoryAudit(const Inventory& b, std::vector<UnreadFolder> unreadInA, NameKey key,
                                const DateTolerance& tolerance)
-    : state_(std::make_unique<State>(b, std::move(unreadInA), key, tolerance)) {}
+    : state_(std::make_unique<State>(b, std::move(unreadInA), std::move(key), tolerance)) {}
 
 InventoryAudit::~InventoryAudit() = default;
 

@@ -64,10 +64,10 @@ AuditResult AuditInventories(const Inventory& a, const Inventory& b, const NameK
 // The same audit with inventory A handed over entry by entry, in its order, as it is read: only B
 // is held whole (it must outlive the audit and its result). A's folders not read must be known
 // from the start; an inventory file names them after its entries, so a caller reading A's file
-// reads it once for them before.
+// reads it once for them before. The key is kept until Finish.
 class InventoryAudit {
 public:
-    InventoryAudit(const Inventory& b, std::vector<UnreadFolder> unreadInA, const NameKey& key,
+    InventoryAudit(const Inventory& b, std::vector<UnreadFolder> unreadInA, NameKey key,
                    const DateTolerance& tolerance);
     ~InventoryAudit();
     void Add(const InventoryEntryView& a);

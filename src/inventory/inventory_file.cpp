@@ -158,36 +158,72 @@ private:
         while (at_ < bytes_.size() && ItemIsWhole()) ReadItem();
     }
 
-    // Whether the item at at_ is whole in the bytes at hand. Records and unread folders may hold line
-    // ends within quotes; other comments end at the first line end. What was looked through is not
-    // looked through again when more bytes come (an item cut by many pieces costs its length once).
+    // Whether the item at at_ is whole in the bytes at hand, or holds a fault that ReadItem finds in
+    // them. Records and unread folders are looked through field by field as ReadField reads them: a
+    // quote opens quotes only at a field's start (elsewhere it is a character of the field); within
+    // quotes, line ends belong to the field, "" is a quote and a lone quote closes them. Other
+    // comments end at the first line end. What was looked through is not looked through again when
+    // more bytes come (an item cut by many pieces costs its length once).
     bool ItemIsWhole() {
         if (final_) return true;
         const std::string_view item = bytes_.substr(at_);
         if (item.size() < UnreadFolderComment.size() && UnreadFolderComment.starts_with(item)) return false;
-        const bool quoted = item.front() != '#' || item.starts_with(UnreadFolderComment);
-        bool inQuotes = scannedInQuotes_;
-        for (std::size_t i = scanned_;; ++i) {
-            i = item.find_first_of(quoted ? std::string_view("\"\r\n") : std::string_view("\r\n"), i);
-            if (i == std::string_view::npos) {
-                scanned_ = item.size();
-                scannedInQuotes_ = inQuotes;
-                return false;
-            }
-            if (item[i] == '"') {
-                inQuotes = !inQuotes;
-            } else if (!inQuotes) {
-                if (i + 1 < item.size()) return true;
-                scanned_ = i;   // a CR at the end: is a LF next?
-                scannedInQuotes_ = false;
-                return false;
+        const bool hasFields = item.front() != '#' || item.starts_with(UnreadFolderComment);
+        std::size_t& i = scanned_;
+        while (i < item.size()) {
+            switch (scan_) {
+                case Scan::FieldStart:
+                    if (hasFields && item[i] == '"') {
+                        ++i;
+                        scan_ = Scan::Quoted;
+                        break;
+                    }
+                    scan_ = Scan::Unquoted;
+                    [[fallthrough]];
+                case Scan::Unquoted: {
+                    const std::size_t end = item.find_first_of(hasFields ? ";\r\n" : "\r\n", i);
+                    if (end == std::string_view::npos) {
+                        i = item.size();
+                        return false;
+                    }
+                    i = end;
+                    if (item[i] == ';') {
+                        ++i;
+                        scan_ = Scan::FieldStart;
+                        break;
+                    }
+                    // The line end that ends the item: whole once the byte after it is there (is a
+                    // LF next to a CR?).
+                    return i + 1 < item.size();
+                }
+                case Scan::Quoted: {
+                    const std::size_t quote = item.find('"', i);
+                    if (quote == std::string_view::npos) {
+                        i = item.size();
+                        return false;
+                    }
+                    i = quote + 1;
+                    scan_ = Scan::QuoteInQuoted;
+                    break;
+                }
+                case Scan::QuoteInQuoted:
+                    if (item[i] == '"') {
+                        ++i;
+                        scan_ = Scan::Quoted;
+                        break;
+                    }
+                    // The quotes closed: only ";" or a line end may follow (ReadField refuses anything else).
+                    if (item[i] != ';' && !IsLineEnd(item[i])) return true;
+                    scan_ = Scan::Unquoted;
+                    break;
             }
         }
+        return false;
     }
 
     void ReadItem() {
         scanned_ = 0;
-        scannedInQuotes_ = false;
+        scan_ = Scan::FieldStart;
         const char c = bytes_[at_];
         if (IsLineEnd(c)) {
             SkipLineEnd();
@@ -373,8 +409,10 @@ private:
     std::size_t at_ = 0;
     std::size_t line_ = 1;
     bool final_ = false;       // no more bytes will come
-    std::size_t scanned_ = 0;  // of the item at at_, the bytes looked through without finding its end
-    bool scannedInQuotes_ = false;
+    // Of the item at at_, the bytes looked through without finding its end, and where they left off.
+    enum class Scan { FieldStart, Unquoted, Quoted, QuoteInQuoted };
+    std::size_t scanned_ = 0;
+    Scan scan_ = Scan::FieldStart;
     bool headerChecked_ = false, headerSeen_ = false;
     std::optional<std::size_t> announcedFiles_;   // while the last item read is the closing comment
     std::size_t entries_ = 0;

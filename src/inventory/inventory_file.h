@@ -135,14 +135,15 @@ void AppendInventoryEnd(std::string& bytes, const std::vector<UnreadFolder>& unr
 bool LooksLikeInventory(std::string_view bytes);
 
 // Reads the bytes of an inventory file; fileName is only for the messages. Lines starting with
-// "#" are comments, wherever they are; empty lines are skipped. The last line that is not empty
-// must be the closing comment with the number of files read (else the file was cut short). Throws
-// InvalidInventory for that, for a
-// missing header, a record without exactly 5 fields, an unclosed quote, a size that is no
-// non-negative integer, a date not in IsoUtcText's form, an unknown precision, a digest that is
-// neither empty, "illisible" nor 32 hexadecimal digits (kept in lower case), or text that is not
-// UTF-8. A file whose first line that is neither empty nor a comment is not the header line is
-// said not to be an inventory.
+// "#" are comments, wherever they are; empty lines are skipped. A quote opens a quoted field only
+// at the field's start; within a field that does not start with one (as other programs may write
+// it) it is a character of the field. The last line that is not empty must be the closing comment
+// with the number of files read (else the file was cut short). Throws InvalidInventory for that,
+// for a missing header, a record without exactly 5 fields, an unclosed quote or text after a
+// closing one, a size that is no non-negative integer, a date not in IsoUtcText's form, an unknown
+// precision, a digest that is neither empty, "illisible" nor 32 hexadecimal digits (kept in lower
+// case), or text that is not UTF-8. A file whose first line that is neither empty nor a comment
+// is not the header line is said not to be an inventory.
 Inventory ParseInventory(std::string_view bytes, const std::string& fileName);
 
 // The same reading, piece by piece as a file is read: each entry goes to onEntry as soon as its

@@ -19,9 +19,9 @@ using NameKey = std::function<std::string(const std::string& name)>;
 class NameMatcher {
 public:
     // The list's names: count of them, nameOf(k) the name at index k; the names must outlive the
-    // matcher.
-    NameMatcher(std::size_t count, const std::function<std::string_view(std::size_t)>& nameOf, const NameKey& key)
-        : key_(key), nameOf_(nameOf), byName_(count, nameOf) {
+    // matcher. The key is kept: it may be a function converted for the call.
+    NameMatcher(std::size_t count, const std::function<std::string_view(std::size_t)>& nameOf, NameKey key)
+        : key_(std::move(key)), nameOf_(nameOf), byName_(count, nameOf) {
         // The keys (sort keys, longer than the names) are not kept: made again where two hashes meet.
         byKey_.emplace(FirstIndexTable::MadeTexts{}, count, [this](std::size_t k) { return KeyAt(k); });
     }
@@ -45,7 +45,7 @@ private:
         return key_(name_);
     }
 
-    const NameKey& key_;
+    const NameKey key_;
     std::function<std::string_view(std::size_t)> nameOf_;
     mutable std::string name_;   // reused by KeyAt
     FirstIndexTable byName_;
@@ -55,7 +55,8 @@ private:
 // The matcher of entries' names: nameOf(entry) gives the name of an entry (a text that lives as
 // long as the entries).
 template <class Entries, class NameOf>
-NameMatcher MatcherOfNames(const Entries& entries, NameOf nameOf, const NameKey& key) {
+NameMatcher MatcherOfNames(const Entries& entries, NameOf nameOf, NameKey key) {
     return NameMatcher(
-        entries.size(), [&entries, nameOf](std::size_t k) -> std::string_view { return nameOf(entries[k]); }, key);
+        entries.size(), [&entries, nameOf](std::size_t k) -> std::string_view { return nameOf(entries[k]); },
+        std::move(key));
 }

@@ -295,3 +295,14 @@ TEST(InventoryAudit, KeepsWhatItSaysOfAOnceTheEntriesOfAAreGone) {
     EXPECT_EQ(AuditText(result, "A", "B"), AuditText(whole.audit, "A", "B"));
     EXPECT_EQ(AuditCsvBytes(result), AuditCsvBytes(whole.audit));
 }
+
+// The key given as a plain function, as a caller names its own: the audit holds it until A is read
+// to its end, where the moves among copies of one content are paired by name under it.
+TEST(InventoryAudit, PairsMovesByNameUnderAKeyGivenAsAFunction) {
+    const Inventory a{{}, {E("avant\\Photo.JPG")}};
+    const Inventory b{{}, {E("après\\a.jpg"), E("après\\photo.jpg"), E("après\\z.jpg")}};
+    InventoryAudit audit(b, {}, LowerKey, {});
+    for (const InventoryEntryView entry : a.entries) audit.Add(entry);
+    EXPECT_EQ(Summarize(std::move(audit).Finish()),
+              (Summary{{"après\\a.jpg", "après\\z.jpg"}, {}, {}, {}, {"avant\\Photo.JPG -> après\\photo.jpg"}}));
+}

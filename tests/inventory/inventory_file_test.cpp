@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,6 +57,27 @@ void ExpectSameInPieces(const std::string& bytes, const Inventory& whole, std::s
         EXPECT_EQ(ReadInPieces(bytes, pieceBytes, inventory), "(read)") << "pieces of " << pieceBytes;
         EXPECT_EQ(inventory, whole) << "pieces of " << pieceBytes;
     }
+}
+
+// What bytes given in pieces of pieceBytes read as: the paths of the entries, each in [], then
+// the folders not read as (path: reason); or the message of the fault. entriesBeforeFinish counts
+// the entries handed over before the end of the file was told.
+std::string PathsOrFault(std::string_view bytes, std::size_t pieceBytes, std::size_t& entriesBeforeFinish) {
+    std::string read;
+    bool finishing = false;
+    entriesBeforeFinish = 0;
+    try {
+        InventoryFileReader reader("nuit.csv", [&](const InventoryEntryView& entry) {
+            read += "[" + std::string(entry.path) + "]";
+            if (!finishing) ++entriesBeforeFinish;
+        });
+        for (std::size_t at = 0; at < bytes.size(); at += pieceBytes) reader.Add(bytes.substr(at, pieceBytes));
+        finishing = true;
+        for (const auto& folder : reader.Finish().unreadFolders) read += "(" + folder.path + ": " + folder.reason + ")";
+    } catch (const InvalidInventory& e) {
+        return e.what();
+    }
+    return read;
 }
 
 }  // namespace
@@ -298,6 +320,57 @@ TEST(ParseInventory, NamesTheFileAndTheLineOfEachFault) {
     EXPECT_EQ(MessageOf("", "C:\\Mes inventaires\\x.csv"),
               "Le fichier « C:\\Mes inventaires\\x.csv » n'est pas un inventaire : la ligne d'en-tête « "
               "chemin;taille;modification_utc;precision;md5 » manque.");
+}
+
+// A quote opens quotes only at a field's start, as ReadField reads it; elsewhere it is a character
+// of the field, as other programs may write it. Within quotes "" is a quote, and a lone quote
+// closes them: only ";" or a line end may follow it. Cut anywhere, the bytes read as the whole:
+// the same entries or the same fault, and each record is handed over once it is whole (none waits
+// for a quote that closes nothing).
+TEST(InventoryFileReader, ReadsStrayQuotesAsTheWholeFileWhereverItIsCut) {
+    const std::string at = "Inventaire « nuit.csv » invalide, ligne ";
+    const std::string d = ";2026-12-16T06:10:08Z;s;";   // between a record's size and its digest
+    const std::string textAfterQuote = "du texte suit le guillemet qui ferme un champ.";
+    struct Case {
+        std::string records;   // after the header line: the records start at line 2
+        std::string expected;  // as PathsOrFault gives it
+    } cases[] = {
+        // Read: a quote within a path, at its end, in a reason; quotes in a comment are text.
+        {"a\"b.txt;1" + d + "\r\nc.txt;2" + d + "\r\n# fin : 2 fichiers\r\n", "[a\"b.txt][c.txt]"},
+        {"a.txt\";1" + d + "\r\n\"c;d\";2" + d + "\"illisible\"\r\n# fin : 2 fichiers\r\n", "[a.txt\"][c;d]"},
+        {"a\"b\"\"c;1" + d + "\r\n# dit \"oui\r\n\"d\r\ne\";2" + d + "\r\n# fin : 2 fichiers\r\n",
+         "[a\"b\"\"c][d\r\ne]"},
+        {"# dossier illisible;a\"b;\"Accès\r\nrefusé\"\r\n# fin : 0 fichier\r\n", "(a\"b: Accès\r\nrefusé)"},
+        {"# dossier illisible;x;Accès \"refusé\r\n# fin : 0 fichier\r\n", "(x: Accès \"refusé)"},
+        // The faults of the fields that hold them, lines counted as usual after them.
+        {"a\"b.txt;1" + d + "\r\n\"c\r\nd\";2" + d + "\r\ne;x" + d + "\r\n", at + "5 : taille « x » incorrecte."},
+        {"a\"b.txt;1" + d + ";\"x\r\ny\"\r\n# fin : 1 fichier\r\n",
+         at + "2 : nombre de champs incorrect (6 au lieu de 5)."},
+        {"a.txt;1\"2" + d + "\r\n# fin : 1 fichier\r\n", at + "2 : taille « 1\"2 » incorrecte."},
+        {"a.txt;1" + d + "0cc1\"75\r\n\"b\r\nc\";1" + d + "\r\n", at + "2 : empreinte MD5 « 0cc1\"75 » incorrecte."},
+        // A quote at a record's start opens quotes, wherever the next quote stands.
+        {"\"a;1" + d + "\r\nb\"c.txt;2" + d + "\r\n# fin : 1 fichier\r\n", at + "2 : " + textAfterQuote},
+        {"\"a\"\";1" + d + "\r\n# fin : 1 fichier\r\n", at + "2 : un guillemet ouvert n'est pas refermé."},
+        // Text after a closing quote.
+        {"\"a\"b;1" + d + "\r\n# fin : 1 fichier\r\n", at + "2 : " + textAfterQuote},
+        {"\"a\"b\"c;1" + d + "\r\nd.txt;2" + d + "\r\n# fin : 2 fichiers\r\n", at + "2 : " + textAfterQuote},
+        {"\"a\" ;1" + d + "\r\n", at + "2 : " + textAfterQuote},
+        {"a.txt;1" + d + "\"illisible\"x\r\nb.txt;1" + d + "\r\n", at + "2 : " + textAfterQuote},
+        {"# dossier illisible;\"a\"b;c\r\n# fin : 0 fichier\r\n", at + "2 : " + textAfterQuote},
+    };
+    for (const auto& c : cases) {
+        const std::string bytes = std::string(Bom) + Header + c.records;
+        const auto records = static_cast<std::size_t>(std::count(c.expected.begin(), c.expected.end(), '['));
+        // The last size is one piece: the whole file, as ParseInventory reads it.
+        for (std::size_t pieceBytes = 1; pieceBytes <= bytes.size(); ++pieceBytes) {
+            std::size_t entriesBeforeFinish = 0;
+            EXPECT_EQ(PathsOrFault(bytes, pieceBytes, entriesBeforeFinish), c.expected)
+                << c.records << " in pieces of " << pieceBytes;
+            if (!c.expected.starts_with(at)) {
+                EXPECT_EQ(entriesBeforeFinish, records) << c.records << " in pieces of " << pieceBytes;
+            }
+        }
+    }
 }
 
 TEST(LooksLikeInventory, FindsTheHeaderAfterTheComments) {

@@ -235,6 +235,16 @@ TEST(CompareReports, MatchesNamesByTheirKey) {
     EXPECT_EQ(Differences({H1, "Été / x"}, {H2, "ete / x"}), (ReportDifferences{{"Été"}, {"ete"}, {}}));
 }
 
+// Report 1 handed over entry by entry, the key given as a plain function: each name spelled
+// otherwise than report 2's is looked up by its key as it comes.
+TEST(ReportComparison, MatchesEachEntryByItsKeyAsItComes) {
+    const Report report2 = ParseReport({H2, "Photo.JPG / 1 mars 2008 0h 0mn 0s", "b / 1 mars 2008 0h 0mn 0s"});
+    ReportComparison comparison(report2, AsciiLowerKey, FrenchMonthNames());
+    const Report report1 = ParseReport({H1, "photo.jpg / 1 mars 2008 0h 0mn 0s", "c / 1 mars 2008 0h 0mn 0s"});
+    for (const ReportEntryView entry : report1.entries) comparison.Add(entry);
+    EXPECT_EQ(std::move(comparison).Finish(report1.header), (ReportDifferences{{"c"}, {"b"}, {}}));
+}
+
 TEST(CompareReports, DateToleranceAndHourShifts) {
     const struct {
         const char* date1;
