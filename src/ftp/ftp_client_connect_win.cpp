@@ -4,11 +4,9 @@
 #include "ftp/ftp_client_connection_win.h"
 
 #include <memory>
-#include <thread>
 #include <utility>
 
 #include "ftp/ftp_certificates.h"
-#include "win/handles.h"
 #include "win/system_error.h"
 #include "win/text_encoding.h"
 #include "win/tls_channel.h"
@@ -43,7 +41,9 @@ void FtpClient::Connection::Connect() {
     StartWinsockOnce();
     asciiType_ = false;
     epsvRefused_ = false;
+    loginFolderAsked_ = false;
     loginFolder_.reset();
+    place_.emplace();   // the login folder
     system_.clear();
     mlsdOffered_ = false;
     ConnectControl(settings.host, settings.port);
@@ -61,35 +61,34 @@ void FtpClient::Connection::Connect() {
     }
 }
 
-// The name is looked up on a thread of its own while the window lives: a slow name server must
-// not freeze it. A lookup left behind (time-out, disconnection) ends alone, on its own data.
+// The client's own numeric address when it has one (the host is then not looked up), else the
+// host's addresses.
+std::vector<Address> FtpClient::Connection::AddressesToTry(const std::string& host, int port) {
+    const std::string& given = client_.address;
+    if (given.empty()) {
+        Status("Recherche de l'hôte « " + host + " »…");
+        return LookUp(host, port);
+    }
+    if (std::optional<Address> address = NumericHostAddress(given, port)) return {*address};
+    throw FtpError("Adresse du serveur incorrecte : « " + given + " » n'est pas une adresse IP.");
+}
+
+// A numeric host is read at once. A name is looked up on a thread of the connection's while the
+// window lives, so that a slow name server cannot freeze it; a lookup given up on (time-out,
+// disconnection) runs to its end, and is waited for before the next one starts.
 std::vector<Address> FtpClient::Connection::LookUp(const std::string& host, int port) {
-    struct Lookup {
-        UniqueHandle done{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
-        std::vector<Address> addresses;
-        std::string error;
-    };
-    const auto lookup = std::make_shared<Lookup>();
-    if (!lookup->done) return Resolve(host, port);
-    std::thread([lookup, host, port] {
-        try {
-            lookup->addresses = Resolve(host, port);
-        } catch (const SocketError& e) {
-            lookup->error = e.what();
-        } catch (...) {
-            lookup->error = "Hôte introuvable : " + host;
-        }
-        SetEvent(lookup->done.Get());
-    }).detach();
-    if (!Wait({lookup->done.Get()}, Deadline(TimeoutMs())))
-        throw FtpError("La recherche de l'hôte « " + host + " » n'aboutit pas (délai dépassé).");
-    if (!lookup->error.empty()) throw FtpError(lookup->error);
-    return lookup->addresses;
+    if (std::optional<Address> numeric = NumericHostAddress(host, port)) return {*numeric};
+    const Deadline deadline(TimeoutMs());
+    const auto ended = [&] { return Wait({lookup_.Done()}, deadline).has_value(); };
+    const std::string timedOut = "La recherche de l'hôte « " + host + " » n'aboutit pas (délai dépassé).";
+    if (lookup_.Started() && !ended()) throw FtpError(timedOut);
+    lookup_.Start(host, port);
+    if (!ended()) throw FtpError(timedOut);
+    return lookup_.Result();
 }
 
 void FtpClient::Connection::ConnectControl(const std::string& host, int port) {
-    Status("Recherche de l'hôte « " + host + " »…");
-    const std::vector<Address> addresses = LookUp(host, port);
+    const std::vector<Address> addresses = AddressesToTry(host, port);
     int error = 0;
     for (const Address& address : addresses) {
         Status("Connexion à " + address.HostText() + " port " + std::to_string(port) + "…");

@@ -65,6 +65,7 @@ public:
     const std::string& Encryption() const { return encryption_; }
     const std::string& System() const { return system_; }
     bool MlsdOffered() const { return mlsdOffered_; }
+    std::string ConnectedAddress() const { return IsOpen() ? peer_.ExactHostText() : std::string(); }
 
     template <class Work>
     auto Run(Work work) {
@@ -110,6 +111,11 @@ private:
         Close();
         throw FtpError(message);
     }
+    // The server closed or reset the control connection, or said it would (421).
+    [[noreturn]] void LoseConnection(const std::string& message) {
+        Close();
+        throw FtpConnectionLost(message);
+    }
     void RequireOpen() const {
         if (!IsOpen()) throw FtpError("Le client n'est pas connecté au serveur FTP.");
     }
@@ -139,6 +145,7 @@ private:
     std::string ServerText(const FtpReply& reply) const;
 
     // Connecting (ftp_client_connect_win.cpp).
+    std::vector<Address> AddressesToTry(const std::string& host, int port);
     std::vector<Address> LookUp(const std::string& host, int port);
     void ConnectControl(const std::string& host, int port);
     void Login();
@@ -149,7 +156,11 @@ private:
     void ProtectData();
 
     // Folders and listings (ftp_client_listing_win.cpp).
-    const std::string& LoginFolder();
+    void SendChangeFolder(const std::string& argument);
+    void MoveTo(const std::string& nameBytes);
+    const std::string* LoginFolder();
+    void GoByNames(const std::string& pathBytes);
+    [[noreturn]] void ThrowDataRefusal(const FtpReply& reply);
     Socket OpenPassiveData();
     Socket ListenForData();
     std::optional<Socket> AcceptFromServer(const Socket& listener) const;
@@ -169,9 +180,18 @@ private:
     bool asciiType_ = false;   // TYPE A was accepted on this connection: it holds until changed
     bool byPath_ = false;      // the listing under way reaches its folder by path (EPSV first)
     bool epsvRefused_ = false;   // the server answered EPSV with a refusal: PASV from then on
-    std::optional<std::string> loginFolder_;   // the login folder's full path, from PWD
+    bool loginFolderAsked_ = false;            // PWD was sent on this connection
+    std::optional<std::string> loginFolder_;   // the login folder's full path, when PWD told it
+    // The folder the control connection is in, as the names that lead there from the login folder
+    // (its server's bytes); nothing when that is not known (after a "CWD" of a full path, or of a
+    // name that may go elsewhere). Folders are reached by these names on a server that does not
+    // tell its login folder.
+    std::optional<std::vector<std::string>> place_;
     bool authReplyAwaited_ = false;    // the reply to AUTH TLS is read: the bytes after it are kept apart
     std::string bytesAfterAuthReply_;
     bool busy_ = false;
     bool abandoned_ = false;   // Disconnect was asked while an operation waited
+    // The host name's lookup on a thread of its own, which the connection's destruction joins:
+    // a lookup given up on is waited for then, until the system's resolver gives up.
+    HostLookup lookup_;
 };

@@ -51,7 +51,7 @@ std::optional<std::size_t> FtpClient::Connection::Wait(const std::vector<HANDLE>
 void FtpClient::Connection::Send(const std::string& text) {
     switch (control_->SendAll(text, Deadline(TimeoutMs()), BetweenWaitSlices())) {
         case Sent::All: return;
-        case Sent::Broken: CloseAndThrow(ClosedByServerText);
+        case Sent::Broken: LoseConnection(ClosedByServerText);
         case Sent::TimedOut: CloseAndThrow(TimeOutText);
     }
 }
@@ -68,7 +68,7 @@ bool FtpClient::Connection::TakeControlBytes(Received received, const std::strin
     switch (received) {
         case Received::Nothing: return false;
         case Received::End:
-        case Received::Failure: CloseAndThrow(ClosedByServerText);
+        case Received::Failure: LoseConnection(ClosedByServerText);
         case Received::Bytes: break;
     }
     try {
@@ -125,7 +125,7 @@ FtpReply FtpClient::Connection::Command(std::string_view verb, std::string_view 
     return ReadFinalReply(CommandWait(verb, PreliminaryLimitMs()));
 }
 
-void FtpClient::Connection::ServerClosing(const FtpReply& reply) { CloseAndThrow(ServerText(reply)); }
+void FtpClient::Connection::ServerClosing(const FtpReply& reply) { LoseConnection(ServerText(reply)); }
 
 std::string FtpClient::Connection::ServerText(const FtpReply& reply) const {
     std::string text = TextOfServerBytes(reply.Text());
@@ -135,11 +135,13 @@ std::string FtpClient::Connection::ServerText(const FtpReply& reply) const {
 }
 
 void FtpClient::Connection::Disconnect() noexcept {
-    if (!IsOpen()) return;
     if (busy_) {
-        abandoned_ = true;   // the waiting operation ends and closes as it unwinds
+        // The waiting operation ends and closes as it unwinds: a connection under way too, while
+        // the host is looked up or the connection made.
+        abandoned_ = true;
         return;
     }
+    if (!IsOpen()) return;
     try {
         Status("Déconnexion…");
         Run([&] {

@@ -2,6 +2,7 @@
 // connections (passive or active, TLS when the control connection is) and the reading of a listing.
 #include "ftp/ftp_client_connection_win.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 
@@ -31,6 +32,28 @@ std::string Shown(const std::string& name) {
     return shown;
 }
 
+// The names of a path below the login folder ("/" between them), "." and empty names left out and
+// ".." taking the name before it away. Throws FtpError for a path that leaves the login folder.
+std::vector<std::string> NamesOfPath(const std::string& pathBytes) {
+    std::vector<std::string> names;
+    std::size_t start = 0;
+    while (start <= pathBytes.size()) {
+        std::size_t cut = pathBytes.find('/', start);
+        if (cut == std::string::npos) cut = pathBytes.size();
+        std::string name = pathBytes.substr(start, cut - start);
+        start = cut + 1;
+        if (name.empty() || name == ".") continue;
+        if (name != "..") {
+            names.push_back(std::move(name));
+        } else if (!names.empty()) {
+            names.pop_back();
+        } else {
+            throw FtpError("Le chemin « " + TextOfServerBytes(pathBytes) + " » sort du dossier de connexion.");
+        }
+    }
+    return names;
+}
+
 }  // namespace
 
 void FtpClient::Connection::ChangeFolder(const std::string& nameBytes) {
@@ -38,20 +61,51 @@ void FtpClient::Connection::ChangeFolder(const std::string& nameBytes) {
     if (HoldsLineBreakOrNul(nameBytes))
         throw FtpError("Le nom de dossier « " + Shown(TextOfServerBytes(nameBytes)) +
                        " » contient un saut de ligne ou un caractère nul : il ne peut pas être envoyé au serveur.");
-    const FtpReply reply = Command("CWD", nameBytes);
+    MoveTo(nameBytes);
+}
+
+// "CWD" and the server's consent; its refusal in its own words (the current folder is then the
+// same as before).
+void FtpClient::Connection::SendChangeFolder(const std::string& argument) {
+    const FtpReply reply = Command("CWD", argument);
     if (reply.code != 200 && reply.code != 250) throw FtpError(ServerText(reply));
 }
 
-// The login folder's full path, asked once per connection.
-const std::string& FtpClient::Connection::LoginFolder() {
-    if (!loginFolder_) {
+// "CWD" of a name relative to the current folder, or "..", followed in place_.
+void FtpClient::Connection::MoveTo(const std::string& nameBytes) {
+    SendChangeFolder(nameBytes);
+    if (!place_ || nameBytes == ".") return;
+    if (nameBytes == ".." && !place_->empty())
+        place_->pop_back();
+    else if (nameBytes != ".." && FitsServerPath(nameBytes))
+        place_->push_back(nameBytes);
+    else
+        place_.reset();   // above the login folder, or a name with "/" that may lead anywhere
+}
+
+// The login folder's full path, asked once per connection; nullptr when the server does not tell
+// it (RFC 1123 does not require PWD) or tells it in a reply that cannot be read.
+const std::string* FtpClient::Connection::LoginFolder() {
+    if (!loginFolderAsked_) {
         const FtpReply reply = Command("PWD");
-        if (!reply.IsPositive()) throw FtpError(ServerText(reply));
-        const std::optional<std::string> folder = WorkingFolderOfReply(reply);
-        if (!folder) throw FtpError("Réponse du serveur incorrecte à la demande du dossier courant (PWD) : " + ServerText(reply));
-        loginFolder_ = *folder;
+        loginFolderAsked_ = true;
+        if (reply.IsPositive()) loginFolder_ = WorkingFolderOfReply(reply);
     }
-    return *loginFolder_;
+    return loginFolder_ ? &*loginFolder_ : nullptr;
+}
+
+// From the current folder to the one at pathBytes name by name, as the window's walk moves: "CWD .."
+// up to the folder that both share, then "CWD name" down. A refused step leaves the connection in
+// the folder it had reached, which place_ says.
+void FtpClient::Connection::GoByNames(const std::string& pathBytes) {
+    const std::vector<std::string> target = NamesOfPath(pathBytes);
+    if (!place_)
+        throw FtpError("Le serveur ne dit pas quel est son dossier courant (PWD) et la connexion a quitté les dossiers qu'elle "
+                       "connaît : le dossier « " + TextOfServerBytes(pathBytes) + " » ne peut pas être atteint.");
+    const std::size_t shared =
+        static_cast<std::size_t>(std::mismatch(place_->begin(), place_->end(), target.begin(), target.end()).first - place_->begin());
+    while (place_->size() > shared) MoveTo("..");
+    while (place_->size() < target.size()) MoveTo(target[place_->size()]);
 }
 
 StringList FtpClient::Connection::FetchListingAt(const std::string& pathBytes) {
@@ -66,8 +120,12 @@ StringList FtpClient::Connection::FetchListingAt(const std::string& pathBytes) {
     } reset{byPath_};
     // MLSD takes a path relative to the current folder, which stays the login folder.
     if (mlsdOffered_) return FetchListing("MLSD", pathBytes);
-    const FtpReply reply = Command("CWD", ServerPathBelow(LoginFolder(), pathBytes));
-    if (reply.code != 200 && reply.code != 250) throw FtpError(ServerText(reply));
+    if (const std::string* loginFolder = LoginFolder()) {
+        SendChangeFolder(ServerPathBelow(*loginFolder, pathBytes));
+        place_.reset();   // not followed where the full path serves
+    } else {
+        GoByNames(pathBytes);
+    }
     return FetchListing("LIST");
 }
 
@@ -110,17 +168,18 @@ Socket FtpClient::Connection::OpenPassiveData() {
         extended = false;
         reply = Command("PASV");
     }
-    if (!reply.IsPositive()) throw FtpError(ServerText(reply));
+    if (!reply.IsPositive()) ThrowDataRefusal(reply);
     const std::optional<int> port = extended ? ExtendedPassiveReplyPort(reply) : PassiveReplyPort(reply);
     if (!port) throw FtpError("Réponse du serveur incorrecte au passage en mode passif : " + ServerText(reply));
     const Address address = peer_.WithPort(*port);
     int error = 0;
     std::optional<Socket> data = ConnectTo(address, FD_READ | FD_CLOSE, Deadline(TimeoutMs()), BetweenWaitSlices(), error);
     if (data) return std::move(*data);
-    if (error == WSAETIMEDOUT) throw FtpError(TimeOutText);
+    // The control connection stays as it was: the next data command asks for another port.
+    if (error == WSAETIMEDOUT) throw FtpDataConnectionRefused(TimeOutText);
     const std::string where = address.HostText() + " port " + std::to_string(*port);
-    if (error == WSAECONNREFUSED) throw FtpError("Connexion de données refusée par " + where + ".");
-    throw FtpError("Connexion de données impossible à " + where + " : " + SystemErrorText(static_cast<unsigned long>(error)));
+    if (error == WSAECONNREFUSED) throw FtpDataConnectionRefused("Connexion de données refusée par " + where + ".");
+    throw FtpDataConnectionRefused("Connexion de données impossible à " + where + " : " + SystemErrorText(static_cast<unsigned long>(error)));
 }
 
 // Active mode: a port of our own on the address the control connection uses, named to the server.
@@ -132,7 +191,7 @@ Socket FtpClient::Connection::ListenForData() {
     const Address address = AddressOf(listener->Handle(), End::Local);
     const FtpReply reply = local_.IsIpv6() ? Command("EPRT", ExtendedPortArgument(true, address.HostText(), address.Port()))
                                            : Command("PORT", PortArgument(address.Ipv4Bytes(), address.Port()));
-    if (!reply.IsPositive()) throw FtpError(ServerText(reply));
+    if (!reply.IsPositive()) ThrowDataRefusal(reply);
     return std::move(*listener);
 }
 
@@ -153,6 +212,13 @@ std::unique_ptr<Stream> FtpClient::Connection::SecureData(Socket data) {
         if (CertificateSha256(channel->ServerCertificate()) != controlSha256_) CloseAndThrow(OtherDataCertificateText);
         return channel;
     });
+}
+
+// A refusal of a data command or of a listing in the server's words: 425 says that the data
+// connection could not be had, the control connection still working.
+void FtpClient::Connection::ThrowDataRefusal(const FtpReply& reply) {
+    if (reply.code == 425) throw FtpDataConnectionRefused(ServerText(reply));
+    throw FtpError(ServerText(reply));
 }
 
 // Reads the listing and the replies to LIST together: the final reply may come before the last
@@ -184,7 +250,7 @@ std::string FtpClient::Connection::ReceiveListing(Socket connected, Socket liste
             if (reply->code == 421) ServerClosing(*reply);
             replied = true;
             if (reply->IsPreliminary()) continue;
-            if (reply->code != 226 && reply->code != 250) throw FtpError(ServerText(*reply));
+            if (reply->code != 226 && reply->code != 250) ThrowDataRefusal(*reply);
             finished = true;
         }
         if (unsecured.IsOpen() && replied) {

@@ -42,6 +42,8 @@ std::string FtpClient::DecodeName(std::string_view bytes) const { return TextOfS
 
 bool FtpClient::IsConnected() const { return connection_->IsOpen(); }
 
+std::string FtpClient::ConnectedAddress() const { return connection_->ConnectedAddress(); }
+
 std::string FtpClient::Encryption() const { return connection_->IsOpen() ? connection_->Encryption() : std::string(); }
 
 void FtpClient::Disconnect() { connection_->Disconnect(); }

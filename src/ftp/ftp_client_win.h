@@ -44,6 +44,10 @@ public:
     FtpClient& operator=(const FtpClient&) = delete;
 
     FtpSettings settings;
+    // When set, a numeric address (as ConnectedAddress gives it) that Connect reaches instead of
+    // looking settings.host up, as connections after the first to one server do; settings.host
+    // stays the name that TLS asks for and that the certificate must bear. Empty by default.
+    std::string address;
     // Status texts (resolving, connecting, connected, logged in, transfer starting, transfer
     // complete or aborted, disconnecting, disconnected); never holds the password.
     std::function<void(const std::string& text)> onStatus;
@@ -79,9 +83,15 @@ public:
     // Connects, secures the connection as settings.tls says (AUTH TLS, the handshake, the
     // certificate's check; after the login PBSZ 0 and PROT P, so that every data connection is
     // TLS too, with the control connection's certificate), logs in (USER, PASS) and asks the
-    // system type (SYST). Throws FtpError and leaves
-    // the client disconnected on any failure. The user name and the password go in the ANSI code
-    // page, or in UTF-8 when a character of theirs cannot be written in it.
+    // system type (SYST). Throws FtpError and leaves the client disconnected on any failure
+    // (FtpConnectionLost when the server closes the connection or says 421). The user name and
+    // the password go in the ANSI code page, or in UTF-8 when a character of theirs cannot be
+    // written in it.
+    // The server is reached at `address` when set; otherwise a numeric settings.host is read at
+    // once, and a host name is looked up on a thread of the client's own while the wait pumps
+    // (the time-out and Disconnect from the pump end that wait). A lookup cannot be cancelled:
+    // one given up on runs to its end, and is waited for by the next Connect (within its
+    // time-out) or by the destructor, which may thus wait until the system's resolver gives up.
     void Connect();
     // The first line of the SYST reply without its code, or "Unknown" when the reply was 500.
     // Reply texts, this one and the messages of refusals, are decoded each on its own as
@@ -90,8 +100,14 @@ public:
     // Sends the bytes as they are. Names holding CR, LF or NUL are refused with an FtpError naming
     // them, never sent.
     void ChangeFolder(const std::string& nameBytes) override;
-    // The lines as the server's bytes (a NUL byte is kept as a character of its line). Over TLS, a
-    // data connection that ends without the server's close_notify fails with FtpListingCutError.
+    // The lines as the server's bytes (a NUL byte is kept as a character of its line). Throws
+    // FtpError: FtpConnectionLost when the server closed or reset the control connection or said
+    // 421 (the client is then disconnected); FtpDataConnectionRefused when the data connection
+    // could not be had (a 425 reply to the data command or to the listing, a passive port that
+    // refuses, cannot be reached or does not answer in time), the control connection still
+    // connected; over TLS, FtpListingCutError for a data connection that ends without the
+    // server's close_notify; a plain FtpError for the rest (time-outs, which disconnect, and
+    // other refusals).
     StringList FetchListing() override;
     // Whether the FEAT reply of this connection named MLST or MLSD; false when settings.mlsd was
     // not set (FEAT is then never sent).
@@ -101,11 +117,19 @@ public:
     // The listing of the folder at pathBytes (below the login folder, "/" between the server's
     // bytes of its names; empty for the login folder) in the fewest round trips, whatever the
     // current folder: "MLSD path" where MLSD is offered (the current folder never changes), else
-    // "CWD" of its full path (the login folder's, from PWD once, and pathBytes) then "LIST". The
-    // data connection by EPSV, or PASV when the server refuses EPSV (active mode as usual).
+    // "CWD" of its full path (the login folder's, from PWD once, and pathBytes) then "LIST". A
+    // server that does not tell its login folder (PWD refused, or a reply without a path) is
+    // moved name by name instead, from the folder the connection is in: "CWD .." up to the folder
+    // both paths share, then "CWD name" down; a refused step leaves the connection where it got
+    // to, which the next call starts from. The data connection by EPSV, or PASV when the server
+    // refuses EPSV (active mode as usual). Fails as FetchListing does, or with the server's text
+    // when the folder cannot be reached.
     StringList FetchListingAt(const std::string& pathBytes);
     std::string DecodeName(std::string_view bytes) const override;
     bool IsConnected() const;
+    // The numeric address of the server that the connection reached ("192.0.2.7", "2001:db8::7",
+    // "fe80::1%3"), to set as `address` of further clients; empty when not connected.
+    std::string ConnectedAddress() const;
     // The connection is TLS ("TLS 1.2", "TLS 1.3"), or empty for plain FTP.
     std::string Encryption() const;
     // Sends QUIT when connected, then closes; nothing when closed already. Never throws.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <system_error>
 #include <utility>
 
 #include "win/system_error.h"
@@ -85,10 +86,14 @@ void Socket::Close() noexcept {
 }
 
 std::string Address::HostText() const {
+    const std::string text = ExactHostText();
+    return text.substr(0, text.find('%'));
+}
+
+std::string Address::ExactHostText() const {
     wchar_t host[NI_MAXHOST] = L"";
     GetNameInfoW(Get(), length, host, NI_MAXHOST, nullptr, 0, NI_NUMERICHOST);
-    std::string text = WideToUtf8(host);
-    return text.substr(0, text.find('%'));
+    return WideToUtf8(host);
 }
 
 int Address::Port() const {
@@ -131,14 +136,18 @@ Address AddressOf(SOCKET socket, End end) {
     return address;
 }
 
-std::vector<Address> Resolve(const std::string& host, int port) {
+namespace {
+
+// The TCP addresses that getaddrinfo gives for the host and port with these flags; nothing when it
+// finds none.
+std::vector<Address> AddressesOf(const std::string& host, int port, int flags) {
     ADDRINFOW hints{};
+    hints.ai_flags = flags;
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_protocol = IPPROTO_TCP;
     ADDRINFOW* found = nullptr;
-    if (GetAddrInfoW(Utf8ToWide(host).c_str(), std::to_wstring(port).c_str(), &hints, &found) != 0 || !found)
-        throw SocketError("Hôte introuvable : " + host);
+    if (GetAddrInfoW(Utf8ToWide(host).c_str(), std::to_wstring(port).c_str(), &hints, &found) != 0 || !found) return {};
     std::vector<Address> addresses;
     for (const ADDRINFOW* entry = found; entry; entry = entry->ai_next) {
         if (entry->ai_addrlen > sizeof(sockaddr_storage)) continue;
@@ -149,6 +158,54 @@ std::vector<Address> Resolve(const std::string& host, int port) {
     }
     FreeAddrInfoW(found);
     return addresses;
+}
+
+}  // namespace
+
+std::vector<Address> Resolve(const std::string& host, int port) {
+    std::vector<Address> addresses = AddressesOf(host, port, 0);
+    if (addresses.empty()) throw SocketError("Hôte introuvable : " + host);
+    return addresses;
+}
+
+std::optional<Address> NumericHostAddress(const std::string& host, int port) {
+    if (host.empty()) return std::nullopt;
+    const std::vector<Address> addresses = AddressesOf(host, port, AI_NUMERICHOST);
+    if (addresses.empty()) return std::nullopt;
+    return addresses.front();
+}
+
+void HostLookup::Start(const std::string& host, int port) {
+    Join();
+    if (!done_) done_.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!done_ || !ResetEvent(done_.Get()))
+        throw SocketError("Le réseau de Windows refuse de préparer la recherche de l'hôte : " + SystemErrorText(GetLastError()));
+    addresses_.clear();
+    error_.clear();
+    try {
+        thread_ = std::thread([this, host, port] {
+            try {
+                addresses_ = Resolve(host, port);
+            } catch (const SocketError& e) {
+                error_ = e.what();
+            } catch (...) {
+                error_ = "Hôte introuvable : " + host;
+            }
+            SetEvent(done_.Get());
+        });
+    } catch (const std::system_error& e) {
+        throw SocketError("Impossible de lancer la recherche de l'hôte : " + std::string(e.what()));
+    }
+}
+
+std::vector<Address> HostLookup::Result() {
+    Join();
+    if (!error_.empty()) throw SocketError(error_);
+    return addresses_;
+}
+
+void HostLookup::Join() noexcept {
+    if (thread_.joinable()) thread_.join();
 }
 
 std::optional<std::size_t> WaitForEvents(const std::vector<HANDLE>& events, const Deadline& deadline,

@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "win/handles.h"
@@ -89,6 +90,9 @@ struct Address {
 
     // The numeric address, without an IPv6 zone.
     std::string HostText() const;
+    // The numeric address with its IPv6 zone where it has one ("fe80::1%3"): NumericHostAddress
+    // reads it back as this very address.
+    std::string ExactHostText() const;
     int Port() const;
     Address WithPort(int port) const;
     // The same family and host address, whatever the ports.
@@ -105,6 +109,40 @@ Address AddressOf(SOCKET socket, End end);
 // The TCP addresses of a host (a name or a numeric address) with the port, in the system's order.
 // Blocks for as long as the name servers take. Throws SocketError "Hôte introuvable : HOST".
 std::vector<Address> Resolve(const std::string& host, int port);
+
+// The address of a numeric host (IPv4 "192.0.2.7", IPv6 "2001:db8::7" or "fe80::1%3") with the
+// port, read at once without asking any name server; nothing when the host is a name.
+std::optional<Address> NumericHostAddress(const std::string& host, int port);
+
+// A host name's lookup (Resolve) on a thread of its own, for a caller that waits for it while the
+// window lives. A lookup cannot be cancelled: one that the caller gave up on runs to its end, and
+// its thread is joined by the next Start or by the destructor, which may therefore wait until the
+// system's resolver gives up (its own time-outs, some seconds). No thread outlives the object.
+class HostLookup {
+public:
+    HostLookup() = default;
+    HostLookup(const HostLookup&) = delete;
+    HostLookup& operator=(const HostLookup&) = delete;
+    ~HostLookup() { Join(); }
+
+    // Whether a lookup was started and its thread not joined yet (it may have ended).
+    bool Started() const { return thread_.joinable(); }
+    // Set (and left set) once the lookup started last has ended.
+    HANDLE Done() const { return done_.Get(); }
+    // Looks the host up, after waiting for the lookup before (without pumping: wait for Done
+    // first). Throws SocketError when no lookup can be started.
+    void Start(const std::string& host, int port);
+    // Once Done is set: the addresses, or the SocketError of Resolve.
+    std::vector<Address> Result();
+
+private:
+    void Join() noexcept;
+
+    std::thread thread_;
+    UniqueHandle done_;
+    std::vector<Address> addresses_;   // written by the thread, read once it is joined
+    std::string error_;
+};
 
 // While waiting with betweenSlices, it runs this often: the window answers without a delay that
 // one would see.

@@ -11,6 +11,8 @@
 
 #include "support/ftp_server.h"
 #include "support/temp_folder.h"
+#include "support/tls_test_certificates.h"
+#include "win/socket.h"
 
 namespace {
 
@@ -35,6 +37,41 @@ struct RecordingClient {
 };
 
 bool EndsWith(const std::string& text, const std::string& end) { return text.ends_with(end); }
+
+// The kinds of failure that a caller tells apart.
+enum class Failure { None, Plain, ConnectionLost, DataRefused };
+
+struct Outcome {
+    Failure kind;
+    std::string message;
+    bool operator==(const Outcome&) const = default;
+    friend std::ostream& operator<<(std::ostream& out, const Outcome& outcome) {
+        static const char* const kinds[] = {"none", "FtpError", "FtpConnectionLost", "FtpDataConnectionRefused"};
+        return out << kinds[static_cast<int>(outcome.kind)] << " \"" << outcome.message << "\"";
+    }
+};
+
+// What `operation` threw: the kind of FtpError and its message.
+template <class Operation>
+Outcome OutcomeOf(Operation operation) {
+    try {
+        operation();
+    } catch (const FtpConnectionLost& e) {
+        return {Failure::ConnectionLost, e.what()};
+    } catch (const FtpDataConnectionRefused& e) {
+        return {Failure::DataRefused, e.what()};
+    } catch (const FtpError& e) {
+        return {Failure::Plain, e.what()};
+    }
+    return {Failure::None, ""};
+}
+
+// The names that a listing of the scripted server's unix lines holds, in its order.
+std::vector<std::string> NamesOf(const StringList& lines) {
+    std::vector<std::string> names;
+    for (const auto& line : lines) names.push_back(line.substr(line.rfind(' ') + 1));
+    return names;
+}
 
 const std::string* LineEndingWith(const StringList& lines, const std::string& end) {
     for (const auto& line : lines)
@@ -145,6 +182,7 @@ TEST_F(FtpClientPyftpdlib, ListsOverIpv6WithTheExtendedDataCommands) {
         session.client.Connect();
         EXPECT_EQ(session.client.FetchListing().size(), 3u);
         EXPECT_TRUE(session.Saw("Connexion à ::1 port " + std::to_string(server.port()) + "…"));
+        EXPECT_EQ(session.client.ConnectedAddress(), "::1");
     }
     std::vector<std::string> dataCommands;
     for (const auto& command : server.Commands())
@@ -225,7 +263,7 @@ TEST(FtpClientScripted, MultiLineAndPreliminaryRepliesAreRead) {
 struct FaultCase {
     const char* scenario;
     enum { AtConnect, AtListing } step;
-    std::string outcome;        // the error's message, or empty for a listing of ScriptedUnixListing
+    Outcome outcome;   // Failure::None for a listing of ScriptedUnixListing
     bool connectedAfter;
 };
 
@@ -236,14 +274,14 @@ TEST_P(FtpClientFaults, GiveAClearOutcome) {
     TestFtpServer server(ScriptedFtpServer(c.scenario));
     RecordingClient session(server.Settings(), 1500);
     if (c.step == FaultCase::AtConnect) {
-        EXPECT_EQ(FtpErrorOf([&] { session.client.Connect(); }), c.outcome);
+        EXPECT_EQ(OutcomeOf([&] { session.client.Connect(); }), c.outcome);
     } else {
         session.client.Connect();
-        if (c.outcome.empty()) {
+        if (c.outcome.kind == Failure::None) {
             EXPECT_EQ(session.client.FetchListing(), ScriptedUnixListing);
             EXPECT_TRUE(session.Saw("Transfert terminé."));
         } else {
-            EXPECT_EQ(FtpErrorOf([&] { session.client.FetchListing(); }), c.outcome);
+            EXPECT_EQ(OutcomeOf([&] { session.client.FetchListing(); }), c.outcome);
             EXPECT_TRUE(session.Saw("Transfert interrompu."));
         }
     }
@@ -253,17 +291,20 @@ TEST_P(FtpClientFaults, GiveAClearOutcome) {
 INSTANTIATE_TEST_SUITE_P(
     Scenarios, FtpClientFaults,
     testing::Values(
-        FaultCase{"no-preliminary", FaultCase::AtListing, "", true},
-        FaultCase{"early-226", FaultCase::AtListing, "", true},
-        FaultCase{"pasv-elsewhere", FaultCase::AtListing, "", true},
-        FaultCase{"refused-data", FaultCase::AtListing, "Impossible d'ouvrir la connexion de données.", true},
-        FaultCase{"aborted", FaultCase::AtListing, "Connexion fermée ; transfert interrompu.", true},
+        FaultCase{"no-preliminary", FaultCase::AtListing, {Failure::None, ""}, true},
+        FaultCase{"early-226", FaultCase::AtListing, {Failure::None, ""}, true},
+        FaultCase{"pasv-elsewhere", FaultCase::AtListing, {Failure::None, ""}, true},
+        FaultCase{"refused-data", FaultCase::AtListing, {Failure::DataRefused, "Impossible d'ouvrir la connexion de données."}, true},
+        FaultCase{"aborted", FaultCase::AtListing, {Failure::Plain, "Connexion fermée ; transfert interrompu."}, true},
         // Wine reports a reset data connection as a clean end (Windows as WSAECONNRESET), so the
         // server's 426 is what tells the client here.
-        FaultCase{"reset", FaultCase::AtListing, "Connexion réinitialisée ; transfert interrompu.", true},
-        FaultCase{"silent-data", FaultCase::AtListing, "Le serveur n'envoie plus rien sur la connexion de données (délai dépassé).", false},
-        FaultCase{"silent-greeting", FaultCase::AtConnect, "Le serveur n'envoie pas son message d'accueil (délai dépassé).", false},
-        FaultCase{"hangup", FaultCase::AtConnect, "La connexion a été fermée par le serveur.", false}),
+        FaultCase{"reset", FaultCase::AtListing, {Failure::Plain, "Connexion réinitialisée ; transfert interrompu."}, true},
+        // A time-out closes the connection, which the server did not lose.
+        FaultCase{"silent-data", FaultCase::AtListing,
+                  {Failure::Plain, "Le serveur n'envoie plus rien sur la connexion de données (délai dépassé)."}, false},
+        FaultCase{"silent-greeting", FaultCase::AtConnect,
+                  {Failure::Plain, "Le serveur n'envoie pas son message d'accueil (délai dépassé)."}, false},
+        FaultCase{"hangup", FaultCase::AtConnect, {Failure::ConnectionLost, "La connexion a été fermée par le serveur."}, false}),
     [](const auto& info) {
         std::string name;
         for (const char c : std::string(info.param.scenario)) name += c == '-' ? '_' : c;
@@ -281,7 +322,8 @@ TEST(FtpClientScripted, ServerClosingWithA421) {
     TestFtpServer server(ScriptedFtpServer("closing"));
     RecordingClient session(server.Settings());
     session.client.Connect();
-    EXPECT_EQ(FtpErrorOf([&] { session.client.ChangeFolder("dossier"); }), "Service indisponible, fermeture de la connexion.");
+    EXPECT_EQ(OutcomeOf([&] { session.client.ChangeFolder("dossier"); }),
+              (Outcome{Failure::ConnectionLost, "Service indisponible, fermeture de la connexion."}));
     EXPECT_FALSE(session.client.IsConnected());
 }
 
@@ -292,8 +334,149 @@ TEST(FtpClientScripted, ServerLeavingRightAfterAReply) {
     RecordingClient session(server.Settings(), 10000);
     session.client.Connect();
     session.client.ChangeFolder("dossier");
-    EXPECT_EQ(FtpErrorOf([&] { session.client.FetchListing(); }), "La connexion a été fermée par le serveur.");
+    EXPECT_EQ(OutcomeOf([&] { session.client.FetchListing(); }),
+              (Outcome{Failure::ConnectionLost, "La connexion a été fermée par le serveur."}));
     EXPECT_FALSE(session.client.IsConnected());
+}
+
+// A server that limits its data connections says 425, to the listing or to the data command, or
+// names a port that refuses or does not answer: the control connection goes on, and the next
+// command is answered.
+TEST(FtpClientScripted, ARefusedDataConnectionLeavesTheControlConnectionWorking) {
+    const struct {
+        const char* scenario;
+        bool passive;
+        std::string message;   // its start
+        int timeoutMs;
+    } cases[] = {
+        {"refused-data", true, "Impossible d'ouvrir la connexion de données.", 5000},   // 425 to LIST
+        {"refused-data", false, "Impossible d'ouvrir la connexion de données.", 5000},
+        {"refused-pasv", true, "Trop de connexions de données.", 5000},                  // 425 to PASV
+        {"closed-pasv-port", true, "Connexion de données refusée par 127.0.0.1 port ", 5000},
+        {"full-pasv-port", true, "Le serveur ne répond plus (délai dépassé).", 1000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.scenario) + (c.passive ? " passive" : " active"));
+        TestFtpServer server(ScriptedFtpServer(c.scenario));
+        RecordingClient session(server.Settings(c.passive), c.timeoutMs);
+        session.client.Connect();
+        for (const bool byPath : {false, true}) {   // PASV, or EPSV first
+            const Outcome outcome =
+                OutcomeOf([&] { byPath ? void(session.client.FetchListingAt("dossier")) : void(session.client.FetchListing()); });
+            EXPECT_EQ(outcome.kind, Failure::DataRefused) << outcome;
+            EXPECT_TRUE(outcome.message.starts_with(c.message)) << outcome;
+            EXPECT_TRUE(session.client.IsConnected());
+            session.client.ChangeFolder("dossier");
+        }
+    }
+}
+
+// The first connection tells the address it reached; a client given that address reaches the same
+// server without looking the host name up (which here could not be found).
+TEST(FtpClientScripted, TheAddressReachedServesTheNextConnectionsWithoutALookup) {
+    TestFtpServer server(ScriptedFtpServer("replies"));
+    RecordingClient first(server.Settings());
+    first.client.Connect();
+    EXPECT_EQ(first.client.ConnectedAddress(), "127.0.0.1");
+
+    FtpSettings elsewhere = server.Settings();
+    elsewhere.host = "hote-inexistant.invalid";
+    RecordingClient next(elsewhere);
+    next.client.address = first.client.ConnectedAddress();
+    next.client.Connect();
+    EXPECT_TRUE(next.client.IsConnected());
+    EXPECT_EQ(next.statuses,
+              (std::vector<std::string>{"Connexion à 127.0.0.1 port " + std::to_string(server.port()) + "…", "Connecté.", "Identifié."}));
+    EXPECT_EQ(next.client.ConnectedAddress(), "127.0.0.1");
+
+    first.client.Disconnect();
+    EXPECT_EQ(first.client.ConnectedAddress(), "");
+
+    RecordingClient named(server.Settings());
+    named.client.address = "localhost";
+    EXPECT_EQ(FtpErrorOf([&] { named.client.Connect(); }), "Adresse du serveur incorrecte : « localhost » n'est pas une adresse IP.");
+    EXPECT_TRUE(named.statuses.empty());
+}
+
+// TLS asks for the host's name and the certificate must bear it, whatever address the client
+// was given.
+TEST(FtpClientScripted, AClientGivenAnAddressChecksTheCertificateAgainstTheHostName) {
+    TestFtpServer server(WithTls(ScriptedFtpServer("tls-plain"), "localhost"));
+    TrustedTestAuthority authority;
+    for (const std::string host : {"localhost", "autre.example"}) {
+        SCOPED_TRACE(host);
+        FtpClient client;
+        client.settings = server.Settings();
+        client.settings.host = host;
+        client.settings.tls = FtpTls::Require;
+        client.address = "127.0.0.1";
+        client.timeoutMs = 10000;
+        std::vector<FtpServerCertificate> asked;
+        client.trustCertificate = [&](const FtpServerCertificate& certificate) {
+            asked.push_back(certificate);
+            return false;
+        };
+        const std::string message = FtpErrorOf([&] { client.Connect(); });
+        if (host == "localhost") {
+            EXPECT_EQ(message, "<aucune erreur>");
+            EXPECT_TRUE(asked.empty());
+            EXPECT_FALSE(client.Encryption().empty());
+        } else {
+            ASSERT_EQ(asked.size(), 1u);
+            EXPECT_EQ(asked[0].host, host);
+            EXPECT_EQ(asked[0].facts.problem, "il est établi pour un autre nom que « autre.example »");
+            EXPECT_FALSE(client.IsConnected());
+        }
+    }
+}
+
+// A server that does not tell its login folder (RFC 1123 does not require PWD) is moved through
+// name by name, as the window's walk moves: "CWD .." up to the folder both paths share, "CWD name"
+// down. A refused step leaves the connection where it got to, and the next path starts there.
+TEST(FtpClientScripted, WithoutPwdFoldersAreReachedNameByName) {
+    for (const char* scenario : {"no-pwd", "pwd-without-path"}) {
+        SCOPED_TRACE(scenario);
+        TestFtpServer server(ScriptedFtpServer(scenario));
+        RecordingClient session(server.Settings(), 5000);
+        session.client.Connect();
+        const struct {
+            std::string path;
+            std::vector<std::string> names;   // of the listing, or the refusal's text alone
+        } steps[] = {
+            {"", {"a", "racine.txt", "b"}},
+            {"a/sous", {"x.txt"}},                  // down
+            {"b", {"deux.txt", "deux", "trois"}},   // sideways
+            {"b/deux", {"Dossier interdit."}},      // refused below "b"
+            {"b/trois", {"z.txt"}},                 // from "b", where the connection stayed
+            {"a", {"un.txt", "sous"}},
+            {"a", {"un.txt", "sous"}},              // no move at all
+            {"", {"a", "racine.txt", "b"}},         // up
+        };
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.path);
+            std::vector<std::string> names;
+            const std::string message = FtpErrorOf([&] { names = NamesOf(session.client.FetchListingAt(step.path)); });
+            EXPECT_EQ(message == "<aucune erreur>" ? names : std::vector<std::string>{message}, step.names);
+        }
+        // A move of the window's kind is followed too.
+        session.client.ChangeFolder("b");
+        EXPECT_EQ(NamesOf(session.client.FetchListingAt("b/trois")), (std::vector<std::string>{"z.txt"}));
+        EXPECT_TRUE(session.client.IsConnected());
+
+        std::vector<std::string> commands = server.Commands();
+        ASSERT_GE(commands.size(), 3u);
+        commands.erase(commands.begin(), commands.begin() + 3);   // USER, PASS, SYST
+        EXPECT_EQ(commands, (std::vector<std::string>{
+                                "PWD", "TYPE A", "EPSV", "LIST",                 // ""
+                                "CWD a", "CWD sous", "EPSV", "LIST",             // a/sous
+                                "CWD ..", "CWD ..", "CWD b", "EPSV", "LIST",     // b
+                                "CWD deux",                                      // b/deux
+                                "CWD trois", "EPSV", "LIST",                     // b/trois
+                                "CWD ..", "CWD ..", "CWD a", "EPSV", "LIST",     // a
+                                "EPSV", "LIST",                                  // a
+                                "CWD ..", "EPSV", "LIST",                        // ""
+                                "CWD b", "CWD trois", "EPSV", "LIST"}));         // b, then b/trois
+    }
 }
 
 TEST(FtpClientScripted, ActiveModeTakesOnlyTheServersConnection) {
@@ -435,6 +618,43 @@ TEST(FtpClientScripted, DisconnectFromTheWindowEndsTheWaitingOperation) {
     };
     EXPECT_EQ(FtpErrorOf([&] { session.client.FetchListing(); }), "L'opération a été interrompue : la connexion est fermée.");
     EXPECT_FALSE(session.client.IsConnected());
+}
+
+// A port of 127.0.0.1 whose queue of connections is full: a connection to it waits, as to a
+// server far away, its attempts dropped.
+struct FullPort {
+    Socket listener;   // listening for one connection at a time, never accepting
+    std::vector<Socket> queued;
+    int port = 0;
+
+    FullPort() {
+        StartWinsockOnce();
+        int error = 0;
+        std::optional<Socket> listening = Socket::Listen(*NumericHostAddress("127.0.0.1", 0), error);
+        if (!listening) throw std::runtime_error("no listening socket: " + std::to_string(error));
+        listener = std::move(*listening);
+        const Address where = AddressOf(listener.Handle(), End::Local);
+        port = where.Port();
+        for (int i = 0; i < 4; ++i)
+            if (std::optional<Socket> socket = ConnectTo(where, FD_READ, Deadline(300), nullptr, error)) queued.push_back(std::move(*socket));
+    }
+};
+
+// Disconnect from the window ends a connection under way at once, wherever it waits: the host
+// name's lookup, the connection.
+TEST(FtpClient, DisconnectFromTheWindowEndsAConnectionUnderWay) {
+    const FullPort full;
+    for (const std::string host : {"localhost", "127.0.0.1"}) {
+        SCOPED_TRACE(host);
+        RecordingClient session({host, full.port, "u", "p", true}, 5000);
+        int pumps = 0;
+        session.client.pump = [&] {
+            if (++pumps == 1) session.client.Disconnect();
+        };
+        EXPECT_EQ(FtpErrorOf([&] { session.client.Connect(); }), "L'opération a été interrompue : la connexion est fermée.");
+        EXPECT_EQ(pumps, 1);
+        EXPECT_FALSE(session.client.IsConnected());
+    }
 }
 
 }  // namespace

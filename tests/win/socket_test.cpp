@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -70,6 +71,53 @@ TEST(Address, NumericHostAndPortAndTheSameHostWhateverThePort) {
     EXPECT_FALSE(v6.SameHost(v4));
     // A link-local address names its interface; the text that goes to a server does not.
     EXPECT_EQ(NumericAddress("fe80::1%1", 21).HostText(), "fe80::1");
+}
+
+// A numeric host is read without asking a name server, and its text reads back as the same
+// address, an IPv6 zone included (which Wine names by the interface's name); a name is not read.
+TEST(Address, NumericHostsAreReadAtOnceAndNamesAreNot) {
+    StartWinsockOnce();
+    for (const std::string host : {"127.0.0.1", "192.0.2.7", "::1", "2001:db8::7", "fe80::1%1"}) {
+        const std::optional<Address> address = NumericHostAddress(host, 2121);
+        ASSERT_TRUE(address) << host;
+        EXPECT_EQ(address->Port(), 2121);
+        const std::string text = address->ExactHostText();
+        if (host.find('%') == std::string::npos) EXPECT_EQ(text, host);
+        const std::optional<Address> again = NumericHostAddress(text, 2121);
+        ASSERT_TRUE(again) << text;
+        ASSERT_EQ(again->length, address->length);
+        EXPECT_EQ(std::memcmp(&again->storage, &address->storage, static_cast<std::size_t>(address->length)), 0) << text;
+    }
+    for (const char* name : {"localhost", "hote-inexistant.invalid", "192.0.2.7.example", ""})
+        EXPECT_FALSE(NumericHostAddress(name, 21)) << name;
+}
+
+// A lookup's outcome once Done is set; a lookup not waited for is joined by the next Start and by
+// the destructor.
+TEST(HostLookup, TellsTheAddressesOrTheFailureAndLeavesNoThreadBehind) {
+    StartWinsockOnce();
+    HostLookup lookup;
+    EXPECT_FALSE(lookup.Started());
+    lookup.Start("localhost", 21);
+    ASSERT_TRUE(WaitForEvents({lookup.Done()}, Deadline(LongWaitMs), nullptr));
+    const std::vector<Address> addresses = lookup.Result();
+    ASSERT_FALSE(addresses.empty());
+    EXPECT_EQ(addresses.front().Port(), 21);
+    EXPECT_FALSE(lookup.Started());
+
+    lookup.Start("hote-inexistant.invalid", 21);
+    ASSERT_TRUE(WaitForEvents({lookup.Done()}, Deadline(LongWaitMs), nullptr));
+    try {
+        lookup.Result();
+        ADD_FAILURE() << "an address was found";
+    } catch (const SocketError& e) {
+        EXPECT_STREQ(e.what(), "Hôte introuvable : hote-inexistant.invalid");
+    }
+
+    HostLookup left;
+    left.Start("hote-inexistant.invalid", 21);
+    left.Start("localhost", 21);
+    EXPECT_TRUE(left.Started());
 }
 
 TEST(Socket, ListensAcceptsConnectsThenReadsWhatCameAndTheEnd) {
