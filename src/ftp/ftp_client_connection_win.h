@@ -47,12 +47,13 @@ enum class Link { Control, Data };
 
 // The one place where the failures of the network and TLS layers become the client's: in the
 // layer's own words, said of the data connection when they came from there; bytes that are no TLS
-// after AUTH TLS in the client's own words.
-inline FtpError ClientError(const SocketError& error, Link link) {
+// after AUTH TLS in the client's own words. The control connection closed or reset is lost.
+[[noreturn]] inline void ThrowClientError(const SocketError& error, Link link) {
     const bool notTls = dynamic_cast<const NotTlsError*>(&error) != nullptr;
     if (link == Link::Data)
-        return FtpError(std::string("Connexion de données : ") + (notTls ? "le serveur ne répond pas en TLS." : error.what()));
-    return FtpError(notTls ? NotTlsAfterAuthText : error.what());
+        throw FtpError(std::string("Connexion de données : ") + (notTls ? "le serveur ne répond pas en TLS." : error.what()));
+    if (notTls) throw FtpError(NotTlsAfterAuthText);
+    throw FtpConnectionLost(error.what());
 }
 
 // Everything behind the client: the control connection, its reply reader, what the login learnt,
@@ -84,7 +85,7 @@ public:
         } catch (const SocketError& e) {
             // A failure of the network or TLS layers leaves no connection that can be trusted.
             Close();
-            throw ClientError(e, Link::Control);
+            ThrowClientError(e, Link::Control);
         }
     }
 
@@ -127,7 +128,7 @@ private:
             return work();
         } catch (const SocketError& e) {
             Close();
-            throw ClientError(e, Link::Data);
+            ThrowClientError(e, Link::Data);
         }
     }
 

@@ -87,10 +87,12 @@ void WalkFtpFolderInParallel(const FtpClient& model, ListedFileSink& sink, const
     others.mlsd = client.OffersMlsd();
     FtpWalkConnections connections;
     connections.wanted = run.connections;
-    connections.open = [others, bounds, credentials = client.tlsCredentials,
+    // The others go to the address the first one reached: no lookup of the name again.
+    connections.open = [others, address = client.ConnectedAddress(), bounds, credentials = client.tlsCredentials,
                         accepted](const std::atomic<bool>& stopping) -> std::unique_ptr<FtpFolderLister> {
         auto another = std::make_unique<FtpClient>();
         another->settings = others;
+        another->address = address;
         bounds.ApplyTo(*another);
         another->tlsCredentials = credentials;
         another->trustCertificate = [accepted](const FtpServerCertificate& certificate) {
