@@ -4,6 +4,8 @@
 #include <string>
 
 inline constexpr char ProgramTitle[] = "Varnolet";
+// The version that "Version" shows and that a report of an internal fault names.
+inline constexpr char ProgramVersion[] = "2.4";
 
 // The text of the error box: "Erreur !", two line feeds and the message.
 std::string ErrorBoxText(const std::string& message);

@@ -343,7 +343,7 @@ void TForm1::Button7Click() {
     prompts_.ShowInfo("Listage annulé !");
 }
 
-void TForm1::Button8Click() { prompts_.ShowPlain("Version 2.4 !"); }
+void TForm1::Button8Click() { prompts_.ShowPlain("Version " + std::string(ProgramVersion) + " !"); }
 
 void TForm1::UpdateCaption() {
     if (state_.FolderPath.empty() && !state_.IsFtp)

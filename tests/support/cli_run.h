@@ -6,6 +6,7 @@
 #include <cwchar>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/started_process.h"
@@ -21,10 +22,18 @@ struct CliRun {
 };
 
 // A message's non-breaking spaces (French typography) as plain spaces, for comparing its words.
-inline std::string PlainSpaces(std::string text) {
-    for (std::size_t at = text.find("\u00A0"); at != std::string::npos; at = text.find("\u00A0", at))
-        text.replace(at, 2, " ");
-    return text;
+inline std::string PlainSpaces(std::string_view text) {
+    constexpr std::string_view NonBreakingSpace = "\u00A0";
+    std::string plain;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text.substr(at).starts_with(NonBreakingSpace)) {
+            plain += ' ';
+            at += NonBreakingSpace.size() - 1;
+        } else {
+            plain += text[at];
+        }
+    }
+    return plain;
 }
 
 inline std::string ReadAll(const std::string& path) { return ReadFileBytes(path).value_or("<absent>"); }
@@ -94,11 +103,13 @@ struct CliPassword {
     std::string text;
 };
 
-// standardOutput: the file that receives standard output instead of a fresh one of scratch (then
-// left unread). ftpPassword: none, the run finds no password in its environment.
-inline CliRun RunCli(const TempFolder& scratch, const std::vector<std::string>& arguments, const std::string& workingFolder,
-                     const std::string& standardOutput, const std::optional<std::string>& ftpPassword) {
-    std::wstring commandLine = L"\"" + CliPath() + L"\"";
+// A program run as the batch front end is (below). standardOutput: the file that receives standard
+// output instead of a fresh one of scratch (then left unread). ftpPassword: none, the run finds no
+// password in its environment.
+inline CliRun RunProgram(const std::wstring& program, const TempFolder& scratch, const std::vector<std::string>& arguments,
+                         const std::string& workingFolder, const std::string& standardOutput,
+                         const std::optional<std::string>& ftpPassword) {
+    std::wstring commandLine = L"\"" + program + L"\"";
     for (const auto& argument : arguments) commandLine += L" " + QuotedCliArgument(argument);
     // Fresh files for each run: the system may close a finished program's handles a little later.
     static int runs = 0;
@@ -143,11 +154,13 @@ inline CliRun RunCli(const TempFolder& scratch, const std::vector<std::string>& 
 
 inline CliRun RunCli(const TempFolder& scratch, const std::vector<std::string>& arguments, const std::string& workingFolder = "",
                      const std::string& standardOutput = "") {
-    return RunCli(scratch, arguments, workingFolder, standardOutput, std::nullopt);
+    // Named: with a temporary here GCC 12 warns of an uninitialised optional.
+    const std::wstring program = CliPath();
+    return RunProgram(program, scratch, arguments, workingFolder, standardOutput, std::nullopt);
 }
 
 inline CliRun RunCli(const TempFolder& scratch, const std::vector<std::string>& arguments, const CliPassword& password) {
-    return RunCli(scratch, arguments, "", "", password.text);
+    return RunProgram(CliPath(), scratch, arguments, "", "", password.text);
 }
 
 inline bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
