@@ -156,9 +156,9 @@ INSTANTIATE_TEST_SUITE_P(Servers, FtpParallelServers,
                                          ServerCase{"vsftpd", true, false, false}),
                          [](const testing::TestParamInfo<ServerCase>& info) { return std::string(info.param.name); });
 
-// A connection closed by the server during a listing is replaced once and its folder listed
+// A connection closed by the server during a listing is opened again and its folder listed
 // again; the listing is whole.
-TEST(FtpParallelFaults, AConnectionDroppedMidWalkIsReplaced) {
+TEST(FtpParallelFaults, AConnectionDroppedMidWalkIsOpenedAgain) {
     const StringList expected{"a\\un.txt", "a\\sous\\x.txt", "racine.txt", "b\\deux.txt", "b\\deux\\y.txt", "b\\trois\\z.txt"};
     for (const int connections : {1, 3}) {
         SCOPED_TRACE(connections);
@@ -166,8 +166,11 @@ TEST(FtpParallelFaults, AConnectionDroppedMidWalkIsReplaced) {
         const Listed listed = InParallel(server, false, connections, nullptr);
         EXPECT_EQ(listed.error, "");
         EXPECT_EQ(listed.paths, expected);
-        ASSERT_EQ(listed.notes.size(), 1u);
-        EXPECT_TRUE(listed.notes[0].starts_with("Une connexion a été perdue (")) << listed.notes[0];
+        ASSERT_EQ(listed.notes.size(), 2u);
+        EXPECT_TRUE(listed.notes[0].ends_with("n'a pas pu être listé (La connexion a été fermée par le serveur.) : il est "
+                                              "demandé une seconde fois."))
+            << listed.notes[0];
+        EXPECT_TRUE(listed.notes[1].starts_with("Une connexion a été perdue (")) << listed.notes[1];
         EXPECT_EQ(CountOf(server.Commands(), "USER"), static_cast<std::size_t>(connections) + 1);
     }
 }
