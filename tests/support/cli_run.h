@@ -18,6 +18,7 @@ struct CliRun {
     DWORD exitCode = 0;
     std::string out, err;   // err with plain spaces for the non-breaking ones of French typography
     std::string rawErr;     // standard error as written
+    bool timedOut = false;  // it did not end within the bound given, and was ended
 };
 
 // A message's non-breaking spaces (French typography) as plain spaces, for comparing its words.
@@ -95,9 +96,11 @@ struct CliPassword {
 };
 
 // standardOutput: the file that receives standard output instead of a fresh one of scratch (then
-// left unread). ftpPassword: none, the run finds no password in its environment.
+// left unread). ftpPassword: none, the run finds no password in its environment. waitMs: how long
+// the run may take; one still running then is ended (timedOut), so that a hung run fails its test
+// instead of stopping the test program.
 inline CliRun RunCli(const TempFolder& scratch, const std::vector<std::string>& arguments, const std::string& workingFolder,
-                     const std::string& standardOutput, const std::optional<std::string>& ftpPassword) {
+                     const std::string& standardOutput, const std::optional<std::string>& ftpPassword, DWORD waitMs = INFINITE) {
     std::wstring commandLine = L"\"" + CliPath() + L"\"";
     for (const auto& argument : arguments) commandLine += L" " + QuotedCliArgument(argument);
     // Fresh files for each run: the system may close a finished program's handles a little later.
@@ -132,7 +135,11 @@ inline CliRun RunCli(const TempFolder& scratch, const std::vector<std::string>& 
     }
     {
         const StartedProcess child(process);
-        WaitForSingleObject(child.Handle(), INFINITE);
+        if (WaitForSingleObject(child.Handle(), waitMs) == WAIT_TIMEOUT) {
+            run.timedOut = true;
+            TerminateProcess(child.Handle(), 1);
+            WaitForSingleObject(child.Handle(), INFINITE);
+        }
         GetExitCodeProcess(child.Handle(), &run.exitCode);
     }
     run.out = standardOutput.empty() ? ReadAll(outPath) : std::string();
