@@ -6,6 +6,7 @@
 #include <set>
 
 #include "ftp/certificate_dialog_win.h"
+#include "support/cli_run.h"
 #include "support/ftp_server.h"
 #include "support/main_window_fixture.h"
 #include "support/tls_test_certificates.h"
@@ -197,6 +198,63 @@ TEST_F(FtpOpen, ACancelStopsAWalkOnSeveralConnections) {
     EXPECT_GE(count("SYST"), 1 + 1);
     EXPECT_LE(count("SYST"), 1 + 4);
     EXPECT_EQ(count("QUIT"), count("SYST"));
+}
+
+// Twenty listings on eight connections of a tree of 331 folders, each cancelled at another point
+// of its walk (before any file, or after k files): none shows anything of its walk, and the
+// listing that follows them runs to its end and is, byte for byte, what the batch front end writes
+// of that folder with the same options.
+TEST_F(FtpOpen, ListingsCancelledOnEightConnectionsShowNothingAndTheNextOneIsTheBatchListing) {
+    constexpr std::size_t Files = 330;
+    for (int i = 0; i < 30; ++i) {
+        const std::string folder = "arbre\\dossier " + std::to_string(i);
+        served.Write(folder + "\\f.txt", std::string(static_cast<std::size_t>(i), 'x'));
+        for (int j = 0; j < 10; ++j) served.Write(folder + "\\sous " + std::to_string(j) + "\\g.txt", "");
+    }
+    TestFtpServer server(PyftpdlibServer(served.path()));
+    form->CheckBox1.Click();   // the dates, as --dates
+    const auto listTree = [&] {
+        OpenFtpChoosing([this, &server] {
+            FillSettings(server);
+            ftpChooser.Edit5.SetText("8");
+            ftpChooser.Button1Click();
+            ftpChooser.ListView1.Select(ItemNamed("arbre"));
+        });
+    };
+
+    for (std::size_t round = 0; round < 20; ++round) {
+        const std::size_t cancelAt = round * 47 % 300;   // files found when "Annuler" is pressed: 0, 47, 94, ...
+        SCOPED_TRACE("annulé après " + std::to_string(cancelAt) + " fichiers");
+        // The files of the walk before are kept until this walk's first connection has logged in:
+        // without them, the count below is this walk's alone.
+        state.ClearFiles();
+        prompts.messages.clear();
+        atPump = [this, cancelAt](int) {
+            if (state.FilePaths.size() >= cancelAt && !form->CancelRequested()) form->Button7.Click();
+        };
+        listTree();
+        EXPECT_TRUE(form->CancelRequested());
+        EXPECT_LT(state.FilePaths.size(), Files);   // the walk stopped on the way
+        EXPECT_EQ(Memo(), "");
+        EXPECT_EQ(prompts.messages, std::vector<std::string>{"information: Listage annulé !"});
+        EXPECT_FALSE(waitWindow.Visible());
+    }
+
+    atPump = nullptr;
+    prompts.messages.clear();
+    listTree();
+    EXPECT_TRUE(prompts.messages.empty()) << prompts.messages.front();
+    EXPECT_EQ(state.FilePaths.size(), Files);
+    prompts.saveAnswers.push_back(tree / "fenêtre.txt");
+    form->Button3.Click();
+    const TempFolder scratch;
+    const std::string url = "ftp://" + std::string(TestFtpUser) + "@" + server.host() + ":" + std::to_string(server.port()) + "/arbre";
+    const CliRun batch = RunCli(scratch, {"--liste", url, "--connexions", "8", "--dates", "--sans-tls", "--sortie", tree / "batch.txt"},
+                                CliPassword{TestFtpPassword});
+    EXPECT_EQ(batch.exitCode, 0u) << batch.err;
+    const std::string listed = ReadAll(tree / "batch.txt");
+    EXPECT_EQ(SplitTextLines(TextFromFileBytes(listed)).size(), Files);
+    EXPECT_EQ(ReadAll(tree / "fenêtre.txt"), listed);
 }
 
 // The listing's own connection fails after the chooser browsed (a wrong password, the server gone):

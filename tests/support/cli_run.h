@@ -19,6 +19,7 @@ struct CliRun {
     DWORD exitCode = 0;
     std::string out, err;   // err with plain spaces for the non-breaking ones of French typography
     std::string rawErr;     // standard error as written
+    bool timedOut = false;  // it did not end within the bound given, and was ended
 };
 
 // A message's non-breaking spaces (French typography) as plain spaces, for comparing its words.
@@ -105,10 +106,11 @@ struct CliPassword {
 
 // A program run as the batch front end is (below). standardOutput: the file that receives standard
 // output instead of a fresh one of scratch (then left unread). ftpPassword: none, the run finds no
-// password in its environment.
+// password in its environment. waitMs: how long the run may take; one still running then is ended
+// (timedOut), so that a hung run fails its test instead of stopping the test program.
 inline CliRun RunProgram(const std::wstring& program, const TempFolder& scratch, const std::vector<std::string>& arguments,
                          const std::string& workingFolder, const std::string& standardOutput,
-                         const std::optional<std::string>& ftpPassword) {
+                         const std::optional<std::string>& ftpPassword, DWORD waitMs = INFINITE) {
     std::wstring commandLine = L"\"" + program + L"\"";
     for (const auto& argument : arguments) commandLine += L" " + QuotedCliArgument(argument);
     // Fresh files for each run: the system may close a finished program's handles a little later.
@@ -143,7 +145,11 @@ inline CliRun RunProgram(const std::wstring& program, const TempFolder& scratch,
     }
     {
         const StartedProcess child(process);
-        WaitForSingleObject(child.Handle(), INFINITE);
+        if (WaitForSingleObject(child.Handle(), waitMs) == WAIT_TIMEOUT) {
+            run.timedOut = true;
+            TerminateProcess(child.Handle(), 1);
+            WaitForSingleObject(child.Handle(), INFINITE);
+        }
         GetExitCodeProcess(child.Handle(), &run.exitCode);
     }
     run.out = standardOutput.empty() ? ReadAll(outPath) : std::string();
@@ -161,6 +167,12 @@ inline CliRun RunCli(const TempFolder& scratch, const std::vector<std::string>& 
 
 inline CliRun RunCli(const TempFolder& scratch, const std::vector<std::string>& arguments, const CliPassword& password) {
     return RunProgram(CliPath(), scratch, arguments, "", "", password.text);
+}
+
+// The batch front end with everything said, its time bounded.
+inline CliRun RunCli(const TempFolder& scratch, const std::vector<std::string>& arguments, const std::string& workingFolder,
+                     const std::string& standardOutput, const std::optional<std::string>& ftpPassword, DWORD waitMs) {
+    return RunProgram(CliPath(), scratch, arguments, workingFolder, standardOutput, ftpPassword, waitMs);
 }
 
 inline bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
