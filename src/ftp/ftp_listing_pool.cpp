@@ -151,7 +151,17 @@ void FtpListingPool::ListFolders(int id, std::unique_ptr<FtpFolderLister>& liste
         } catch (const FtpDataConnectionRefused& e) {
             if (Stopping()) return;
             why = e.what();
-            if (RetireUnlessLast(job, why)) return;
+            if (RetireUnlessLast(job, why)) {
+                // Closed at once: the server counts the connection until it is.
+                Close(std::move(lister));
+                Closed();
+                return;
+            }
+            // The last connection: a connection given up may still hold the server's place.
+            if (WaitForClosings()) {
+                Requeue(job);
+                continue;
+            }
             FolderFailed(id, job, why);
         } catch (const FtpError& e) {
             if (Stopping()) return;
@@ -231,9 +241,36 @@ bool FtpListingPool::RetireUnlessLast(Taken& job, const std::string& why) {
     {
         std::lock_guard lock(mutex_);
         if (alive_ <= 1) return false;
+        ++closing_;
     }
     Retire(job, why, "Le serveur a refusé une connexion de données (" + why + ")");
     return true;
+}
+
+void FtpListingPool::Closed() {
+    {
+        std::lock_guard lock(mutex_);
+        --closing_;
+    }
+    work_.notify_all();
+}
+
+// Whether connections given up were still closing: true once they are (or the walk stops).
+bool FtpListingPool::WaitForClosings() {
+    std::unique_lock lock(mutex_);
+    if (closing_ == 0) return false;
+    work_.wait(lock, [this] { return closing_ == 0 || stopping_; });
+    return true;
+}
+
+// The folder goes back to the queue as it was, its failures not counted.
+void FtpListingPool::Requeue(Taken& job) {
+    {
+        std::lock_guard lock(mutex_);
+        listedAhead_.erase(job->first);
+        queue_.emplace(job->first, std::move(job->second));
+    }
+    work_.notify_all();
 }
 
 // A connection is given up; its folder, if any, goes back to the queue as it was. note: said with

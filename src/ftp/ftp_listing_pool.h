@@ -90,6 +90,9 @@ private:
     std::optional<Queue::iterator> Eligible(int id);
     void FolderFailed(int id, Taken& job, const std::string& why);
     bool RetireUnlessLast(Taken& job, const std::string& why);
+    void Closed();
+    bool WaitForClosings();
+    void Requeue(Taken& job);
     void Retire(Taken& job, const std::string& why, const std::string& note);
     void Opened(const std::optional<std::string>& refusal);
     bool Register(FtpFolderLister* lister);
@@ -117,6 +120,7 @@ private:
     std::vector<std::thread> threads_;
     int wanted_ = 1, alive_ = 1, opening_ = 0, refused_ = 0, mostConnected_ = 0;
     int running_ = 0;
+    int closing_ = 0;   // connections given up on a refused data connection, not closed yet
     std::string firstRefusal_, lastLoss_;
     bool stopping_ = false, allLostTold_ = false, faultTold_ = false;
 };

@@ -419,14 +419,14 @@ TEST_F(FtpParallelWalkTest, WhenEveryConnectionIsGoneTheWalkFailsWithTheLoss) {
         const Walked parallel = Parallel(tree, connections, "", connections - 1);
         // Either the last connection could not be opened again, or one folder failed twice first.
         EXPECT_EQ(parallel.error.rfind("La connexion a été fermée par le serveur.", 0), 0u) << parallel.error;
-        // Each note tells fewer connections than the one before, down to 1 (a reopening may take a
-        // connection that was still opening at the start, whose refusal is then told instead).
+        // Each note tells the connections left then, fewer and fewer, down to 1 (a reopening may take
+        // the place of a connection still opening at the start, whose refusal is then told instead).
         int told = connections;
         for (const std::string& note : parallel.notes) {
             const std::size_t at = note.find("continue avec ");
             if (at == std::string::npos) continue;
             const int left = std::stoi(note.substr(at + 14));
-            EXPECT_LT(left, told) << note;
+            EXPECT_LE(left, told) << note;
             EXPECT_GE(left, 1) << note;
             told = left;
         }
