@@ -227,9 +227,8 @@ void FtpListingPool::FolderFailed(int id, Taken& job, const std::string& why) {
         }
         ++job->second.failures;
         job->second.avoid = id;
-        listedAhead_.erase(job->first);
         notes_.push_back(FolderText(job->second.path) + " n'a pas pu être listé (" + why + ") : il est demandé une seconde fois.");
-        queue_.emplace(job->first, std::move(job->second));
+        PutBack(job);
         news_.notify_all();
     }
     work_.notify_all();
@@ -267,10 +266,15 @@ bool FtpListingPool::WaitForClosings() {
 void FtpListingPool::Requeue(Taken& job) {
     {
         std::lock_guard lock(mutex_);
-        listedAhead_.erase(job->first);
-        queue_.emplace(job->first, std::move(job->second));
+        PutBack(job);
     }
     work_.notify_all();
+}
+
+// The folder goes back to the queue, no longer listed ahead of the walk (the lock held).
+void FtpListingPool::PutBack(Taken& job) {
+    listedAhead_.erase(job->first);
+    queue_.emplace(job->first, std::move(job->second));
 }
 
 // A connection is given up; its folder, if any, goes back to the queue as it was. note: said with
@@ -280,10 +284,7 @@ void FtpListingPool::Retire(Taken& job, const std::string& why, const std::strin
         std::lock_guard lock(mutex_);
         --alive_;
         lastLoss_ = why;
-        if (job && alive_ > 0) {
-            listedAhead_.erase(job->first);
-            queue_.emplace(job->first, std::move(job->second));
-        }
+        if (job && alive_ > 0) PutBack(job);
         if (alive_ > 0 && !stopping_ && !note.empty())
             notes_.push_back(note + " : le listage continue avec " + ConnectionsText(alive_) + ".");
         news_.notify_all();

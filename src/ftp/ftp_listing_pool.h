@@ -93,6 +93,7 @@ private:
     void Closed();
     bool WaitForClosings();
     void Requeue(Taken& job);
+    void PutBack(Taken& job);
     void Retire(Taken& job, const std::string& why, const std::string& note);
     void Opened(const std::optional<std::string>& refusal);
     bool Register(FtpFolderLister* lister);
