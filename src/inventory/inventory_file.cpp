@@ -277,9 +277,14 @@ private:
         at_ += UnreadFolderComment.size();
         UnreadFolder folder;
         ReadField(folder.path, startLine);
-        if (at_ >= bytes_.size() || bytes_[at_] != ';') throw Invalid(startLine, "dossier illisible sans raison.");
-        ++at_;
-        ReadField(folder.reason, startLine);
+        if (folder.path.starts_with('\'')) folder.path.erase(0, 1);   // the mark of CsvPathField
+        if (at_ < bytes_.size() && bytes_[at_] == ';') {
+            ++at_;
+            ReadField(folder.reason, startLine);
+        } else if (at_ < bytes_.size()) {
+            throw Invalid(startLine, "dossier illisible sans raison.");
+        }
+        ThrowIfCut(startLine);
         if (at_ < bytes_.size() && !IsLineEnd(bytes_[at_])) throw Invalid(startLine, "dossier illisible : champ de trop.");
         if (!IsValidUtf8(bytes_.substr(start, at_ - start))) throw Invalid(startLine, "le texte n'est pas en UTF-8.");
         SkipLineEnd();
@@ -296,8 +301,10 @@ private:
         const std::size_t space = text.find(' ');
         const std::string_view unit = space == std::string_view::npos ? std::string_view() : text.substr(space + 1);
         const auto count = ReadDigits(text.substr(0, space), INT64_MAX);
-        if (!count || (unit != "fichier" && unit != "fichiers") || !IsValidUtf8(line))
+        if (!count || (unit != "fichier" && unit != "fichiers") || !IsValidUtf8(line)) {
+            if (final_ && at_ == bytes_.size()) throw Truncated("sa ligne de fin est coupée.");
             throw Invalid(startLine, "ligne de fin incorrecte.");
+        }
         return static_cast<std::size_t>(*count);
     }
 
@@ -320,11 +327,19 @@ private:
             break;
         }
         const std::size_t end = at_;
+        ThrowIfCut(startLine);
         SkipLineEnd();
         if (!IsValidUtf8(bytes_.substr(start, end - start))) throw Invalid(startLine, "le texte n'est pas en UTF-8.");
         if (count != FieldCount)
             throw Invalid(startLine, "nombre de champs incorrect (" + std::to_string(count) + " au lieu de 5).");
         return EntryOfFields(startLine);
+    }
+
+    // The closing comment always follows the records and the folders not read: one of them that
+    // ends the file without its line end was cut.
+    void ThrowIfCut(std::size_t startLine) const {
+        if (final_ && at_ == bytes_.size())
+            throw Truncated("sa ligne " + std::to_string(startLine) + " s'arrête au milieu d'un enregistrement.");
     }
 
     // One field, quoted or not; at_ then stands on the ";" or line end that follows it, or at the end.
@@ -542,8 +557,8 @@ void AppendInventoryRecord(std::string& bytes, std::string_view path, const File
 void AppendInventoryEnd(std::string& bytes, const std::vector<UnreadFolder>& unreadFolders, std::size_t files) {
     for (const auto& folder : unreadFolders) {
         bytes += UnreadFolderComment;
-        // Quoted as a record's fields are: a line end in them is kept, as in a path.
-        AppendCsvField(bytes, folder.path);
+        // Marked and quoted as a record's path is: a line end in it is kept, a formula stays text.
+        AppendCsvPathField(bytes, folder.path);
         bytes += ';';
         AppendCsvField(bytes, folder.reason);
         bytes += "\r\n";

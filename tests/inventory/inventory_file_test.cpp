@@ -206,7 +206,8 @@ TEST(ParseInventory, ReadsBackHostileNames) {
     EXPECT_EQ(bytes.find("\n#commentaire"), std::string::npos);
     EXPECT_NE(bytes.find("\r\n\"#commentaire\";"), std::string::npos);
     // No cell of a path starts a formula.
-    for (const char* start : {"\n=", "\n+", "\n-", "\n@", "\n\"=", "\n\"+", "\n\"-", "\n\"@", "\n\"\t", "\n\"\r"})
+    for (const char* start : {"\n=", "\n+", "\n-", "\n@", "\n\"=", "\n\"+", "\n\"-", "\n\"@", "\n\"\t", "\n\"\r",
+                              "illisible;=", "illisible;\"="})
         EXPECT_EQ(bytes.find(start), std::string::npos) << start;
 }
 
@@ -219,7 +220,9 @@ TEST(ParseInventory, RefusesAnInventoryCutShort) {
     inventory.unreadFolders = {{"d", "Accès refusé"}};
     const std::string bytes = InventoryFileBytes(inventory);
     const std::string cut = "L'inventaire « nuit.csv » est tronqué : ";
-    for (std::size_t end = bytes.find(Header) + Header.size(); end < bytes.size() - 2; end = bytes.find("\r\n", end) + 2) {
+    // Cut anywhere after the header and before the last line's unit: at a line end, or within a record
+    // or a folder not read.
+    for (std::size_t end = bytes.find(Header) + Header.size(); end < bytes.rfind(" fichiers"); ++end) {
         const std::string prefix = bytes.substr(0, end);
         EXPECT_TRUE(MessageOf(prefix).starts_with(cut)) << prefix;
     }
@@ -238,6 +241,9 @@ TEST(ParseInventory, RefusesAnInventoryCutShort) {
         {Header + "# fin : 2\r\n", "Inventaire « nuit.csv » invalide, ligne 2 : ligne de fin incorrecte."},
         {Header + "# dossier illisible;x\r\n# fin : 0 fichier\r\n",
          "Inventaire « nuit.csv » invalide, ligne 2 : dossier illisible sans raison."},
+        {Header + "a;1;2026-12-16T06:10:08Z;s;\r\nb;2;2026-12-16T06:10:08Z;s;0cc175b9",
+         cut + "sa ligne 3 s'arrête au milieu d'un enregistrement."},
+        {Header + "a;1;2026-12-16T06:10:08Z;s;\r\n# fin : 1 fich", cut + "sa ligne de fin est coupée."},
     };
     for (const auto& c : cases) EXPECT_EQ(MessageOf(c.bytes), c.message) << c.bytes;
 }
