@@ -47,14 +47,22 @@ bool IsValid(const LocalDateTime& t) {
 
 auto TimeOrder(const LocalDateTime& t) { return std::tie(t.year, t.month, t.day, t.hour, t.minute, t.second); }
 
+LocalDateTime DateOfEntry(std::string_view dateText, const MonthNames& localeMonths, int report, std::size_t entry) {
+    try {
+        return ParseReportDate(dateText, localeMonths);
+    } catch (const InvalidReport&) {
+        throw InvalidReportDate(report, entry, std::string(dateText));
+    }
+}
+
 // The line of a file present in both reports, or nothing when its dates are equal: the later date as
 // its report writes it, then " dans le dossier " (the header of the report follows); the name as
 // report 1 spells it. firstIsLater tells which report's header follows.
 std::optional<std::string> ModifiedLine(std::string_view name, std::string_view dateText1, std::string_view dateText2,
                                         const MonthNames& localeMonths, const DateTolerance& tolerance,
-                                        bool& firstIsLater) {
-    const LocalDateTime date1 = ParseReportDate(dateText1, localeMonths);
-    const LocalDateTime date2 = ParseReportDate(dateText2, localeMonths);
+                                        bool& firstIsLater, std::size_t entry1, std::size_t entry2) {
+    const LocalDateTime date1 = DateOfEntry(dateText1, localeMonths, 1, entry1);
+    const LocalDateTime date2 = DateOfEntry(dateText2, localeMonths, 2, entry2);
     if (SameDate(date1, date2, tolerance)) return std::nullopt;
     firstIsLater = TimeOrder(date1) > TimeOrder(date2);
     std::string line(name);
@@ -112,6 +120,7 @@ ReportComparison::ReportComparison(const Report& report2, const NameKey& key, co
       matched_(report2.entries.size(), false) {}
 
 void ReportComparison::Add(const ReportEntryView& entry1) {
+    ++entries1_;
     const std::size_t k = names2_.FirstMatch(entry1.name);
     if (k == FirstIndexTable::None) {
         differences_.onlyIn1.emplace_back(entry1.name);
@@ -120,7 +129,7 @@ void ReportComparison::Add(const ReportEntryView& entry1) {
     matched_[k] = true;
     bool firstIsLater = false;
     auto line = ModifiedLine(entry1.name, entry1.dateText, report2_.entries[k].dateText, localeMonths_, tolerance_,
-                             firstIsLater);
+                             firstIsLater, entries1_ - 1, k);
     if (!line) return;
     if (firstIsLater) laterIn1_.push_back(differences_.modified.size());
     else *line += report2_.header;

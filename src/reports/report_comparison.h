@@ -41,7 +41,7 @@ class ReportComparison {
 public:
     ReportComparison(const Report& report2, const NameKey& key, const MonthNames& localeMonths,
                      const DateTolerance& tolerance = {});
-    // Throws InvalidReport when a date of a name present in both reports does not parse.
+    // Throws InvalidReportDate when a date of a name present in both reports does not parse.
     void Add(const ReportEntryView& entry1);
     // The differences, once report 1 is read to its end; header1 for the lines of files whose later
     // date is report 1's.
@@ -54,6 +54,7 @@ private:
     NameMatcher names2_;
     std::vector<bool> matched_;   // by index in report 2: the first entries of report 2 a name matched
     ReportDifferences differences_;
+    std::size_t entries1_ = 0;   // handed over so far
     std::vector<std::size_t> laterIn1_;   // indices in differences_.modified of lines that name report 1's folder
 };
 

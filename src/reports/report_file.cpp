@@ -8,6 +8,26 @@ std::string ReportHeader(const std::string& folderLabel, const std::string& nowD
     return folderLabel + " - " + nowDateText;
 }
 
+std::string_view ReportHeaderMomentText(std::string_view header) {
+    const std::size_t dash = header.rfind(" - ");
+    return dash == std::string_view::npos ? header : header.substr(dash + 3);
+}
+
+TextFileEnding TextFileEndingOf(std::string_view bytes) {
+    TextFileEnding ending;
+    ending.holdsNul = bytes.find('\0') != std::string_view::npos;
+    ending.hasLineEnd = bytes.find_first_of("\r\n") != std::string_view::npos;
+    ending.lastLineUnended = !bytes.empty() && bytes.back() != '\r' && bytes.back() != '\n';
+    return ending;
+}
+
+std::string ReportDamage(const TextFileEnding& ending) {
+    if (ending.holdsNul) return "il contient des octets nuls (une copie ou une écriture interrompue ?).";
+    if (ending.hasLineEnd && ending.lastLineUnended)
+        return "sa dernière ligne est coupée (elle n'a pas de fin de ligne, comme les autres en ont).";
+    return {};
+}
+
 std::string ReportRelativePath(const std::string& filePath, const std::string& folderPath) {
     return std::string(PathBelowFolder(filePath, folderPath));
 }

@@ -23,8 +23,35 @@ public:
     InvalidReport() : std::runtime_error("L'un des 2 rapports est invalide !") {}
 };
 
+// A date of a report that does not parse, on a file present in both reports: which report (1 or
+// 2) and which of its entries (0 for the first line after the header).
+class InvalidReportDate : public InvalidReport {
+public:
+    InvalidReportDate(int report, std::size_t entry, std::string dateText)
+        : report(report), entry(entry), dateText(std::move(dateText)) {}
+    int report;
+    std::size_t entry;
+    std::string dateText;
+};
+
 // The header: the folder label, " - " and the moment of the report as a listing date text.
 std::string ReportHeader(const std::string& folderLabel, const std::string& nowDateText);
+
+// The moment's text of a header: what follows its last " - " (the whole header without one).
+std::string_view ReportHeaderMomentText(std::string_view header);
+
+// How a text file ends, as its reader saw it.
+struct TextFileEnding {
+    bool holdsNul = false;          // a NUL byte anywhere
+    bool hasLineEnd = false;        // at least one line end
+    bool lastLineUnended = false;   // text after the last line end
+};
+TextFileEnding TextFileEndingOf(std::string_view bytes);
+
+// What shows that a report file was cut or damaged (a copy interrupted, a crash while it was being
+// written): NUL bytes, which no report holds, or a last line without the line end that ends every
+// line of the program's reports. French, to follow « est endommagé : »; empty for a sound file.
+std::string ReportDamage(const TextFileEnding& ending);
 
 // The path of a listed file below the listed folder: the entry without the folder and its "\";
 // at the FTP login folder (empty folder path) the whole entry.

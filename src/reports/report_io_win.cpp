@@ -39,9 +39,9 @@ std::optional<StringList> ReadTextFileLines(const std::string& path) {
 }
 
 Report ReadReportFile(const std::string& path) {
-    const auto lines = ReadTextFileLines(path);
-    if (!lines) throw InvalidReport();
-    return ParseReport(*lines);
+    const auto bytes = ReadFileBytes(path);
+    if (!bytes || !ReportDamage(TextFileEndingOf(*bytes)).empty()) throw InvalidReport();
+    return ParseReport(SplitTextLines(TextFromFileBytes(*bytes)));
 }
 
 ReportFilesComparison CompareReportFiles(const std::string& path1, const std::string& path2,

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr std::string_view Utf8ByteOrderMark = "\xEF\xBB\xBF";
 
 std::string Quoted(const std::string& text) { return text.empty() ? "aucun" : "« " + text + " »"; }
 
@@ -54,16 +53,19 @@ private:
     ::Inventory ReadInventoryFile(const std::string& path);
     std::optional<std::string> ReadReportFile(const std::string& path,
                                               const std::function<void(const ReportEntryView&)>& onEntry);
-    void RefuseReportWithoutLine(const std::string& path);
-    std::string ReadReportOrInventory(const std::string& path, Operand kind,
+    std::string CheckedReportHeader(const std::string& path);
+    std::int64_t UtcToLocalTicksOfReport(const std::string& header);
+    std::string ReadReportOrInventory(const std::string& path, Operand kind, std::int64_t utcToLocalTicks,
                                       const std::function<void(const ReportEntryView&)>& onEntry);
+    std::string InvalidDateMessage(const BatchCommand& command, const InvalidReportDate& fault);
     bool IsInventoryFile(const std::string& path);
     Operand OperandKind(const std::string& path, bool second);
     void RefuseOutputOverInput(const BatchCommand& command);
     bool SameFolder(const std::string& a, const std::string& b);
     void CheckResumeSource(const BatchCommand& command, const ::Inventory& earlier);
     std::optional<::Inventory> ListedInventory(const BatchCommand& command, bool digests, bool& complete);
-    std::optional<::Report> SecondReport(const BatchCommand& command, Operand kind, bool& complete);
+    std::optional<::Report> SecondReport(const BatchCommand& command, Operand kind, std::int64_t utcToLocalTicks,
+                                         bool& complete);
     int Audit(const BatchCommand& command, Operand second);
 
     BatchOutput& output_;
@@ -275,7 +277,7 @@ void Run::RefuseOutputOverInput(const BatchCommand& command) {
 }
 
 // A report file read piece by piece: each entry handed to onEntry, its header returned; nothing
-// when it cannot be read or has no line at all.
+// when it cannot be read or has no line at all. A file cut or damaged is refused, naming it.
 std::optional<std::string> Run::ReadReportFile(const std::string& path,
                                                const std::function<void(const ReportEntryView&)>& onEntry) {
     std::optional<std::string> header;
@@ -285,6 +287,8 @@ std::optional<std::string> Run::ReadReportFile(const std::string& path,
     });
     if (!files_.ReadInPieces(path, [&lines](std::string_view piece) { lines.Add(piece); })) return std::nullopt;
     lines.Finish();
+    if (const std::string damage = ReportDamage(lines.Ending()); !damage.empty())
+        throw std::runtime_error("Le rapport « " + path + " » est endommagé : " + damage);
     return header;
 }
 
@@ -292,19 +296,29 @@ std::string InvalidReportFileMessage(const std::string& path) {
     return "Le rapport « " + path + " » est invalide : il ne peut pas être lu ou n'a aucune ligne.";
 }
 
-// A report file without any line, told from its first bytes: before a folder is walked for nothing.
-void Run::RefuseReportWithoutLine(const std::string& path) {
-    std::optional<std::string> start = files_.ReadStart(path, Utf8ByteOrderMark.size() + 1);
-    if (start && start->starts_with(Utf8ByteOrderMark)) start->erase(0, Utf8ByteOrderMark.size());
-    if (!start || start->empty() || start->front() == '\0') throw std::runtime_error(InvalidReportFileMessage(path));
+// A report file read once for its faults, before anything else is read or walked; its header.
+std::string Run::CheckedReportHeader(const std::string& path) {
+    const std::optional<std::string> header = ReadReportFile(path, [](const ReportEntryView&) {});
+    if (!header) throw std::runtime_error(InvalidReportFileMessage(path));
+    return *header;
 }
 
-// A report file, or an inventory file read as a report (compared by name and date): each entry
-// handed to onEntry in the file's order; the header returned.
-std::string Run::ReadReportOrInventory(const std::string& path, Operand kind,
+// The offset of local time that was in force when a report was made (the moment its header names):
+// an inventory's UTC dates shifted by it are the dates that report would have shown for its files.
+// The present offset when the header names no moment.
+std::int64_t Run::UtcToLocalTicksOfReport(const std::string& header) {
+    try {
+        return clock_.UtcToLocalTicksAt(ParseReportDate(ReportHeaderMomentText(header), clock_.Months()));
+    } catch (const InvalidReport&) {
+        return clock_.UtcToLocalTicks();
+    }
+}
+
+// A report file, or an inventory file read as a report (compared by name and date, its UTC dates
+// shifted by utcToLocalTicks): each entry handed to onEntry in the file's order; the header returned.
+std::string Run::ReadReportOrInventory(const std::string& path, Operand kind, std::int64_t utcToLocalTicks,
                                        const std::function<void(const ReportEntryView&)>& onEntry) {
     if (kind == Operand::Inventory) {
-        const std::int64_t utcToLocalTicks = clock_.UtcToLocalTicks();
         const MonthNames months = clock_.Months();
         const ::Inventory inventory = ReadInventoryFile(path, [&](const InventoryEntryView& entry) {
             onEntry({entry.path, ReportDateTextOf(entry.facts, utcToLocalTicks, months)});
@@ -328,14 +342,15 @@ std::optional<::Inventory> Run::ListedInventory(const BatchCommand& command, boo
     return std::move(entries).Finish(InventoryComments(command).front(), walk.unreadableFolders);
 }
 
-// The second operand of --comparer as a report: a report or inventory file, or a folder (local or
-// FTP) listed now as --rapport would list it, without writing anything. complete is false when the
-// folder could not be read in full.
-std::optional<::Report> Run::SecondReport(const BatchCommand& command, Operand kind, bool& complete) {
+// The second operand of --comparer as a report: a report or inventory file (its dates shifted by
+// utcToLocalTicks), or a folder (local or FTP) listed now as --rapport would list it, without
+// writing anything. complete is false when the folder could not be read in full.
+std::optional<::Report> Run::SecondReport(const BatchCommand& command, Operand kind, std::int64_t utcToLocalTicks,
+                                          bool& complete) {
     complete = true;
     ::Report report;
     if (kind == Operand::Report || kind == Operand::Inventory) {
-        report.header = ReadReportOrInventory(command.reports[1], kind,
+        report.header = ReadReportOrInventory(command.reports[1], kind, utcToLocalTicks,
                                               [&report](const ReportEntryView& entry) { report.entries.push_back(entry); });
         return report;
     }
@@ -415,6 +430,15 @@ int Run::Audit(const BatchCommand& command, Operand second) {
     return audit.None() ? BatchComplete : BatchDifferences;
 }
 
+// A date of a report that does not parse: the report's file and line (its header is line 1).
+std::string Run::InvalidDateMessage(const BatchCommand& command, const InvalidReportDate& fault) {
+    const std::string& operand = command.reports[fault.report == 1 ? 0 : 1];
+    const bool file = !(fault.report == 2 && command.ftp) && !files_.IsFolder(files_.AbsolutePath(operand));
+    if (!file) return "Le dossier « " + operand + " » a donné une date illisible : « " + fault.dateText + " ».";
+    return "Le rapport « " + operand + " » est invalide, ligne " + std::to_string(fault.entry + 2) + " : date « " +
+           fault.dateText + " » illisible.";
+}
+
 int Run::Compare(const BatchCommand& command) {
     try {
         RefuseOutputOverInput(command);
@@ -426,14 +450,18 @@ int Run::Compare(const BatchCommand& command) {
             return BatchFailure;
         }
         // Report 1 is read as it is compared, after report 2: its faults are told first all the same.
+        // An inventory's dates are shifted as the report it is compared with shifted its own.
+        std::int64_t utcToLocalTicks2 = clock_.UtcToLocalTicks();
         if (first == Operand::Inventory) ReadInventoryFile(command.reports[0], [](const InventoryEntryView&) {});
-        else RefuseReportWithoutLine(command.reports[0]);
+        else utcToLocalTicks2 = UtcToLocalTicksOfReport(CheckedReportHeader(command.reports[0]));
         bool complete = true;
-        const std::optional<::Report> report2 = SecondReport(command, second, complete);
+        const std::optional<::Report> report2 = SecondReport(command, second, utcToLocalTicks2, complete);
         if (!report2) return BatchFailure;
+        const std::int64_t utcToLocalTicks1 =
+            second == Operand::Report ? UtcToLocalTicksOfReport(report2->header) : clock_.UtcToLocalTicks();
         const NameKey key = [this](const std::string& name) { return clock_.NameKey(name); };
         ReportComparison comparison(*report2, key, clock_.Months(), command.tolerance);
-        const std::string header1 = ReadReportOrInventory(command.reports[0], first,
+        const std::string header1 = ReadReportOrInventory(command.reports[0], first, utcToLocalTicks1,
                                                           [&comparison](const ReportEntryView& entry) { comparison.Add(entry); });
         ReportDifferences differences = std::move(comparison).Finish(header1);
         const bool differ = !differences.None();
@@ -445,8 +473,11 @@ int Run::Compare(const BatchCommand& command) {
             return BatchFailure;
         }
         return differ ? BatchDifferences : BatchComplete;
+    } catch (const InvalidReportDate& e) {
+        Error(InvalidDateMessage(command, e));
+        return BatchFailure;
     } catch (const InvalidReport& e) {
-        Error(e.what());
+        Error(std::string(e.what()) + " (« " + command.reports[0] + " », « " + command.reports[1] + " »)");
         return BatchFailure;
     } catch (const InvalidInventory& e) {
         Error(e.what());

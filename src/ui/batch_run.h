@@ -56,6 +56,12 @@ public:
     virtual LocalDateTime LocalNow() const = 0;
     virtual std::int64_t UtcNowSeconds() const = 0;
     virtual std::int64_t UtcToLocalTicks() const = 0;   // local time minus UTC, in file-time ticks
+    // The same offset as it was (or will be) in force at a moment of local time, by the time zone's
+    // rules: a report made in summer shows its files' dates with the summer offset.
+    virtual std::int64_t UtcToLocalTicksAt(const LocalDateTime& localMoment) const {
+        (void)localMoment;
+        return UtcToLocalTicks();
+    }
     virtual MonthNames Months() const = 0;
     virtual std::string NameKey(const std::string& name) const = 0;   // see NameKey
 };

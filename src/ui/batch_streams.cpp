@@ -37,6 +37,11 @@ void TextFileStream::Flush() {
 }
 
 void TextFileLineReader::Add(std::string_view bytes) {
+    if (bytes.empty()) return;
+    const TextFileEnding piece = TextFileEndingOf(bytes);
+    ending_.holdsNul = ending_.holdsNul || piece.holdsNul;
+    ending_.hasLineEnd = ending_.hasLineEnd || piece.hasLineEnd;
+    ending_.lastLineUnended = piece.lastLineUnended;
     if (ended_) return;
     if (const std::size_t nul = bytes.find('\0'); nul != std::string_view::npos) {
         bytes = bytes.substr(0, nul);

@@ -13,6 +13,7 @@
 #include "listing/line_composition.h"
 #include "listing/local_walk.h"
 #include "listing/listed_file.h"
+#include "reports/report_file.h"
 
 // A result being written (a --sortie file, or standard output): nothing of it is kept until Commit.
 class BatchResult {
@@ -67,6 +68,8 @@ public:
     void Add(std::string_view bytes);
     // After the last piece: the last line, if it has no line end.
     void Finish();
+    // How the file ended, once finished.
+    const TextFileEnding& Ending() const { return ending_; }
 
 private:
     void ReadWholeLines(bool final);
@@ -77,6 +80,7 @@ private:
     std::size_t scanned_ = 0;    // of pending_, the bytes known to hold no line end to cut after
     std::optional<bool> utf8_;   // known from the first three bytes
     bool ended_ = false;         // a NUL was met: the bytes after it are not text
+    TextFileEnding ending_;
 };
 
 // The listing's lines of the files, as the main window would show them (ComposeLine).

@@ -209,6 +209,9 @@ LocalDateTime SystemClock::LocalNow() const { return ::LocalNow(); }
 std::int64_t SystemClock::UtcNowSeconds() const { return ::UtcNowSeconds(); }
 
 std::int64_t SystemClock::UtcToLocalTicks() const { return CurrentUtcToLocalTicks(); }
+std::int64_t SystemClock::UtcToLocalTicksAt(const LocalDateTime& localMoment) const {
+    return ::UtcToLocalTicksAt(localMoment);
+}
 
 MonthNames SystemClock::Months() const { return UserMonthNames(); }
 

@@ -37,6 +37,7 @@ public:
     LocalDateTime LocalNow() const override;
     std::int64_t UtcNowSeconds() const override;
     std::int64_t UtcToLocalTicks() const override;
+    std::int64_t UtcToLocalTicksAt(const LocalDateTime& localMoment) const override;
     MonthNames Months() const override;
     std::string NameKey(const std::string& name) const override;
 };

@@ -22,6 +22,22 @@ std::int64_t CurrentUtcToLocalTicks() {
     return TicksOf(local) - TicksOf(utc);
 }
 
+std::int64_t UtcToLocalTicksAt(const LocalDateTime& localMoment) {
+    SYSTEMTIME local = {};
+    local.wYear = static_cast<WORD>(localMoment.year);
+    local.wMonth = static_cast<WORD>(localMoment.month);
+    local.wDay = static_cast<WORD>(localMoment.day);
+    local.wHour = static_cast<WORD>(localMoment.hour);
+    local.wMinute = static_cast<WORD>(localMoment.minute);
+    local.wSecond = static_cast<WORD>(localMoment.second);
+    SYSTEMTIME utc;
+    FILETIME localTime, utcTime;
+    if (!TzSpecificLocalTimeToSystemTime(nullptr, &local, &utc) || !SystemTimeToFileTime(&local, &localTime) ||
+        !SystemTimeToFileTime(&utc, &utcTime))
+        return CurrentUtcToLocalTicks();
+    return TicksOf(localTime) - TicksOf(utcTime);
+}
+
 std::int64_t UtcNowSeconds() {
     FILETIME now;
     GetSystemTimeAsFileTime(&now);

@@ -16,6 +16,9 @@ std::int64_t UtcNowSeconds();
 
 // Local time minus UTC, in file-time ticks, as in force now (daylight saving included).
 std::int64_t CurrentUtcToLocalTicks();
+// The same offset as in force at a moment of local time, by the time zone's rules (the present
+// offset when the system cannot tell).
+std::int64_t UtcToLocalTicksAt(const LocalDateTime& localMoment);
 
 // The key under which the user's locale compares a name with letter case ignored: two names have
 // equal keys exactly when the locale's case-insensitive comparison finds them equal.

@@ -111,9 +111,15 @@ struct TestFiles : BatchFiles {
 struct TestClock : BatchClock {
     LocalDateTime LocalNow() const override { return {2026, 12, 16, 2, 0, 4}; }
     std::int64_t UtcNowSeconds() const override { return 1797386404; }
-    std::int64_t UtcToLocalTicks() const override { return 0; }
+    std::int64_t UtcToLocalTicks() const override { return offsetNow; }
+    std::int64_t UtcToLocalTicksAt(const LocalDateTime& moment) const override {
+        return offsetAt ? offsetAt(moment) : offsetNow;
+    }
     MonthNames Months() const override { return FrenchMonthNames(); }
     std::string NameKey(const std::string& name) const override { return name; }
+
+    std::int64_t offsetNow = 0;
+    std::function<std::int64_t(const LocalDateTime&)> offsetAt;
 };
 
 struct TestPassword : PasswordSource {
@@ -295,6 +301,10 @@ TEST_F(BatchRun, OperandsOfAComparisonAreClassifiedOnce) {
     files.contents["vide.rap"] = "";
     files.contents["marque.rap"] = Bom;
     files.contents["nul.rap"] = std::string(Bom) + std::string(1, '\0') + "a.txt / 1 mars 2008 10h 0mn 0s\r\n";
+    files.contents["coupé.rap"] = "Photos - 1 mars 2008 10h 0mn 0s\r\na.txt / 1 mars 2008 10h 0mn 0s\r\nb.txt / 1 ma";
+    files.contents["date.rap"] = "Photos - 1 mars 2008 10h 0mn 0s\r\nb.txt / 1 mars 2008 10h 0mn 0s\r\na.txt / 1 mars 2008 10h\r\n";
+    const std::string NulBytes =
+        "Le rapport « nul.rap » est endommagé : il contient des octets nuls (une copie ou une écriture interrompue ?).";
     const std::pair<std::vector<std::string>, std::string> refused[] = {
         {{"--comparer", "dossier", "lundi.rap"}, "« dossier » est un dossier : le premier terme de --comparer est un rapport ou un inventaire."},
         {{"--comparer", "absent.rap", "lundi.rap"}, "Le fichier « absent.rap » est introuvable."},
@@ -303,8 +313,12 @@ TEST_F(BatchRun, OperandsOfAComparisonAreClassifiedOnce) {
         {{"--comparer", "notes.csv", "lundi.rap"}, "Le fichier « notes.csv » n'est ni un inventaire ni un rapport."},
         {{"--comparer", "vide.rap", "lundi.rap"}, "Le rapport « vide.rap » est invalide : il ne peut pas être lu ou n'a aucune ligne."},
         {{"--comparer", "marque.rap", "dossier"}, "Le rapport « marque.rap » est invalide : il ne peut pas être lu ou n'a aucune ligne."},
-        {{"--comparer", "nul.rap", "lundi.rap"}, "Le rapport « nul.rap » est invalide : il ne peut pas être lu ou n'a aucune ligne."},
-        {{"--comparer", "lundi.rap", "nul.rap"}, "Le rapport « nul.rap » est invalide : il ne peut pas être lu ou n'a aucune ligne."},
+        {{"--comparer", "nul.rap", "lundi.rap"}, NulBytes},
+        {{"--comparer", "lundi.rap", "nul.rap"}, NulBytes},
+        {{"--comparer", "coupé.rap", "dossier"}, "Le rapport « coupé.rap » est endommagé : sa dernière ligne est coupée "
+                                                 "(elle n'a pas de fin de ligne, comme les autres en ont)."},
+        {{"--comparer", "date.rap", "lundi.rap"}, "Le rapport « date.rap » est invalide, ligne 3 : date « 1 mars 2008 10h » illisible."},
+        {{"--comparer", "lundi.rap", "date.rap"}, "Le rapport « date.rap » est invalide, ligne 3 : date « 1 mars 2008 10h » illisible."},
         {{"--comparer", "lundi.rap", "lundi.rap", "--sortie", "lundi.rap"},
          "Le fichier de sortie « lundi.rap » est aussi un des fichiers comparés (« lundi.rap ») : il n'est pas remplacé."},
         {{"--comparer", "lundi.rap", "lundi.rap", "--format", "csv"},
@@ -332,8 +346,9 @@ TEST_F(BatchRun, UsageErrorsAndHelp) {
     EXPECT_TRUE(output.results.empty());
 }
 
-// A report file is read as the window reads one (byte-order mark or code page, CR LF, CR or LF,
-// the text ending at a NUL), in pieces: the same report whatever its encoding, past a piece's size.
+// A report file is read as the window reads one (byte-order mark or code page, CR LF, CR or LF), in
+// pieces: the same report whatever its encoding, past a piece's size. A NUL tail (a copy cut short
+// and filled with zeros) is no end of text but damage.
 TEST_F(BatchRun, ReportFilesAreReadInPiecesAsTheWindowReadsThem) {
     std::string lines = "Photos - 1 mars 2008 10h 0mn 0s\r\n";
     for (int i = 0; i < 40000; ++i)
@@ -344,12 +359,42 @@ TEST_F(BatchRun, ReportFilesAreReadInPiecesAsTheWindowReadsThem) {
     files.contents["utf8.rap"] = std::string(Bom) + lines;
     files.contents["coupé.rap"] = std::string(Bom) + lines + std::string(1, '\0') + "fantôme.txt / 1 mars 2008 10h 0mn 0s\r\n";
     EXPECT_EQ(Run({"--comparer", "ansi.rap", "utf8.rap"}), BatchComplete) << output.messages;
-    EXPECT_EQ(Run({"--comparer", "coupé.rap", "ansi.rap"}), BatchComplete) << output.messages;
+    output = {};
+    EXPECT_EQ(Run({"--comparer", "coupé.rap", "ansi.rap"}), BatchFailure);
+    EXPECT_EQ(output.messages, "Le rapport « coupé.rap » est endommagé : il contient des octets nuls (une copie ou une "
+                               "écriture interrompue ?).\n");
     files.contents["moins.rap"] = std::string(Bom) + lines.substr(0, lines.rfind("été\\photo 39999"));
     output = {};
     EXPECT_EQ(Run({"--comparer", "utf8.rap", "moins.rap"}), BatchDifferences);
     EXPECT_EQ(output.messages, "1 fichiers présents seulement dans le rapport 1, 0 seulement dans le rapport 2, 0 modifiés\n");
     EXPECT_NE(Out().find("photo 39999.jpg"), std::string::npos);
+}
+
+// A report shows its files' dates with the offset of local time in force when it was made; an
+// inventory compared with it is shown with that same offset, whatever the offset of the day of the
+// comparison: a report and an inventory made the same second agree in summer and in winter.
+TEST_F(BatchRun, AReportAndAnInventoryAreComparedWithTheOffsetOfTheReportsMoment) {
+    constexpr std::int64_t Hour = 36000000000;
+    clock.offsetAt = [](const LocalDateTime& moment) { return moment.month >= 4 && moment.month <= 10 ? 2 * Hour : Hour; };
+    Inventory inventory{{"Varnolet — inventaire de « C:\\Photos » le 2026-07-15T10:00:05Z (options : )"},
+                        {{"a.txt", {1, 1784109600, DatePrecision::Second}, ""}},   // 2026-07-15T10:00:00Z
+                        {}};
+    files.contents["été.csv"] = InventoryFileBytes(inventory);
+    files.contents["été.rap"] = "Photos - 15 juillet 2026 12h 0mn 5s\r\na.txt / 15 juillet 2026 12h 0mn 0s\r\n";
+    inventory.comments = {"Varnolet — inventaire de « C:\\Photos » le 2026-01-15T10:00:05Z (options : )"};
+    inventory.entries = {{"a.txt", {1, 1768471200, DatePrecision::Second}, ""}};   // 2026-01-15T10:00:00Z
+    files.contents["hiver.csv"] = InventoryFileBytes(inventory);
+    files.contents["hiver.rap"] = "Photos - 15 janvier 2026 11h 0mn 5s\r\na.txt / 15 janvier 2026 11h 0mn 0s\r\n";
+    for (const std::int64_t offsetNow : {Hour, 2 * Hour}) {
+        clock.offsetNow = offsetNow;
+        for (const char* season : {"été", "hiver"}) {
+            const std::string report = std::string(season) + ".rap", inventoryFile = std::string(season) + ".csv";
+            SCOPED_TRACE(report + " with the offset of the day " + std::to_string(offsetNow / Hour) + " h");
+            output = {};
+            EXPECT_EQ(Run({"--comparer", report, inventoryFile}), BatchComplete) << output.messages;
+            EXPECT_EQ(Run({"--comparer", inventoryFile, report}), BatchComplete) << output.messages;
+        }
+    }
 }
 
 // The first inventory of an audit is read as it is audited, in pieces: the audit says what the
