@@ -1,6 +1,7 @@
 #include "ftp/ftp_listing_pool.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "ftp/ftp_reply.h"
@@ -9,11 +10,11 @@ namespace {
 
 std::string ConnectionsText(int count) { return std::to_string(count) + (count == 1 ? " connexion" : " connexions"); }
 
-std::string FolderText(const std::string& path) {
+}  // namespace
+
+std::string WalkedFolderText(const std::string& path) {
     return path.empty() ? "Le dossier de départ" : "Le dossier « " + path + " »";
 }
-
-}  // namespace
 
 WalkKey ChildWalkKey(const WalkKey& parent, std::size_t index) {
     WalkKey key = parent;
@@ -123,7 +124,7 @@ void FtpListingPool::Work(int id, std::unique_ptr<FtpFolderLister> lister) {
                 lister = open_(stopFlag_);
             } catch (const FtpError& e) {
                 Taken none;
-                Retire(none, e.what(), {});
+                Retire(none, e.what(), {}, false);
                 Opened(std::string(e.what()));
                 return;
             }
@@ -227,7 +228,8 @@ void FtpListingPool::FolderFailed(int id, Taken& job, const std::string& why) {
         }
         ++job->second.failures;
         job->second.avoid = id;
-        notes_.push_back(FolderText(job->second.path) + " n'a pas pu être listé (" + why + ") : il est demandé une seconde fois.");
+        heldNotes_.push_back(WalkedFolderText(job->second.path) + " n'a pas pu être listé (" + why +
+                             ") : il est demandé une seconde fois.");
         PutBack(job);
         news_.notify_all();
     }
@@ -279,14 +281,17 @@ void FtpListingPool::PutBack(Taken& job) {
 
 // A connection is given up; its folder, if any, goes back to the queue as it was. note: said with
 // the number of connections left (nothing when empty, or when none is left: the walk then fails).
-void FtpListingPool::Retire(Taken& job, const std::string& why, const std::string& note) {
+// A connection refused at the start (lost false) is no loss: the walk that has none left fails
+// with the last loss of a connection that worked.
+void FtpListingPool::Retire(Taken& job, const std::string& why, const std::string& note, bool lost) {
     {
         std::lock_guard lock(mutex_);
         --alive_;
-        lastLoss_ = why;
+        if (lost || lastLoss_.empty()) lastLoss_ = why;
         if (job && alive_ > 0) PutBack(job);
         if (alive_ > 0 && !stopping_ && !note.empty())
-            notes_.push_back(note + " : le listage continue avec " + ConnectionsText(alive_) + ".");
+            heldNotes_.push_back(note + " : le listage continue avec " + ConnectionsText(alive_) + ".");
+        if (alive_ == 0) heldNotes_.clear();   // the walk fails with the loss: that alone is told
         news_.notify_all();
     }
     work_.notify_all();
@@ -328,14 +333,19 @@ void FtpListingPool::Close(std::unique_ptr<FtpFolderLister> lister) {
     lister.reset();   // the connection ends (QUIT) on this thread
 }
 
+// A note on a loss, told once a listing has succeeded after it (the walk goes on indeed).
 void FtpListingPool::Note(std::string text) {
     std::lock_guard lock(mutex_);
-    notes_.push_back(std::move(text));
+    heldNotes_.push_back(std::move(text));
     news_.notify_all();
 }
 
 void FtpListingPool::Post(Listing listing) {
     std::lock_guard lock(mutex_);
+    if (listing.ok) {
+        notes_.insert(notes_.end(), std::make_move_iterator(heldNotes_.begin()), std::make_move_iterator(heldNotes_.end()));
+        heldNotes_.clear();
+    }
     listings_.push_back(std::move(listing));
     news_.notify_all();
 }

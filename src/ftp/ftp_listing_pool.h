@@ -34,6 +34,10 @@
 using WalkKey = std::string;
 
 // The key of the entry at index of the listing of the folder whose key is parent.
+// "Le dossier « a\b »" for a folder below the walked one (its path as the listing's paths have it),
+// "Le dossier de départ" for the walked folder itself.
+std::string WalkedFolderText(const std::string& path);
+
 WalkKey ChildWalkKey(const WalkKey& parent, std::size_t index);
 
 class FtpListingPool {
@@ -94,7 +98,7 @@ private:
     bool WaitForClosings();
     void Requeue(Taken& job);
     void PutBack(Taken& job);
-    void Retire(Taken& job, const std::string& why, const std::string& note);
+    void Retire(Taken& job, const std::string& why, const std::string& note, bool lost = true);
     void Opened(const std::optional<std::string>& refusal);
     bool Register(FtpFolderLister* lister);
     void Unregister(FtpFolderLister* lister);
@@ -116,6 +120,7 @@ private:
     std::optional<WalkKey> horizon_;
     std::deque<Listing> listings_;
     StringList notes_;
+    StringList heldNotes_;   // on losses, until a listing succeeds after them (none when every connection is lost)
     std::exception_ptr fault_;
     std::vector<FtpFolderLister*> listers_;
     std::vector<std::thread> threads_;

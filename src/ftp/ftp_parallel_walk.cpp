@@ -210,7 +210,7 @@ void FtpParallelWalk::Walk(const std::string& folder, FtpWalkConnections connect
                 pump_();
                 continue;
             }
-            if (current.failed) throw FtpError(current.error);
+            if (current.failed) throw FtpError(WalkedFolderText(current.path) + " n'a pas pu être listé : " + current.error);
             if (current.items.empty()) {
                 folders_[index].reset();   // no listing comes for it any more
                 levels.pop_back();

@@ -280,7 +280,7 @@ TEST_F(FtpParallelWalkTest, TheFirstFailureInTheWalksOrderIsTheOneTold) {
     tree.refusals["b/dossier 1"] = "550 b/dossier 1: Permission denied.";
     for (const int connections : {1, 8}) {
         const Walked parallel = Parallel(tree, connections);
-        EXPECT_EQ(parallel.error, "550 b/dossier 1: Permission denied.");
+        EXPECT_EQ(parallel.error, "Le dossier « b\\dossier 1 » n'a pas pu être listé : 550 b/dossier 1: Permission denied.");
         EXPECT_EQ(parallel.paths, Sequential(tree).paths);
     }
 }
@@ -317,7 +317,8 @@ TEST_F(FtpParallelWalkTest, AConnectionLostMidWalkIsOpenedAgainAndItsFolderListe
     for (const int connections : {1, 2, 8}) {
         listed = 0;
         const Walked failed = Parallel(tree, connections, "", 100, loseAlways);
-        EXPECT_EQ(failed.error, "La connexion a été fermée par le serveur.") << connections;
+        EXPECT_EQ(failed.error, "Le dossier « b\\dossier 7 » n'a pas pu être listé : La connexion a été fermée par le serveur.")
+            << connections;
     }
 }
 
@@ -325,7 +326,8 @@ TEST_F(FtpParallelWalkTest, AConnectionLostMidWalkIsOpenedAgainAndItsFolderListe
 // listing, or the same failure, with 1 connection as with 3 or 16.
 TEST_F(FtpParallelWalkTest, EachFaultGivesTheSameAnswerWhateverTheNumberOfConnections) {
     const Tree tree = SampleTree();
-    const std::string timedOut = "Le serveur n'envoie plus rien sur la connexion de données (délai dépassé).";
+    const std::string timedOut = "Le dossier « b\\dossier 2 » n'a pas pu être listé : Le serveur n'envoie plus rien sur la "
+                                 "connexion de données (délai dépassé).";
     struct Case {
         const char* what;
         std::function<void(int number, const std::string& path, TreeLister& self, int timesListed)> fault;
@@ -356,7 +358,7 @@ TEST_F(FtpParallelWalkTest, EachFaultGivesTheSameAnswerWhateverTheNumberOfConnec
          [](int, const std::string& path, TreeLister&, int) {
              if (path == "a/dossier 4") throw FtpError("550 Permission denied.");
          },
-         "550 Permission denied."},
+         "Le dossier « a\\dossier 4 » n'a pas pu être listé : 550 Permission denied."},
     };
     const StringList all = Sequential(tree).paths;
     for (const Case& c : cases) {
@@ -397,6 +399,12 @@ TEST_F(FtpParallelWalkTest, RefusedDataConnectionsLowerTheNumberOfConnectionsAnd
     }
 }
 
+// The loss itself, or the failure of the folder it struck twice.
+void ExpectTheLoss(const std::string& error) {
+    const std::size_t loss = error.starts_with("Le dossier « ") ? error.find(" n'a pas pu être listé : ") + 27 : 0;
+    EXPECT_EQ(error.find("La connexion a été fermée par le serveur."), loss) << error;
+}
+
 // A server that goes away: every connection is lost and none can be opened again. The notes
 // never count a connection that is gone, and the walk fails with the loss, not the refusal.
 TEST_F(FtpParallelWalkTest, WhenEveryConnectionIsGoneTheWalkFailsWithTheLoss) {
@@ -409,16 +417,20 @@ TEST_F(FtpParallelWalkTest, WhenEveryConnectionIsGoneTheWalkFailsWithTheLoss) {
     for (const int connections : {1, 3, 16}) {
         *gone = false;
         const Walked parallel = Parallel(tree, connections, "", 100);
-        // The connections opened again are refused: `opened` is spent by the start.
-        EXPECT_EQ(parallel.error.rfind("La connexion a été fermée par le serveur.", 0), 0u) << parallel.error;
+        // The connections opened again are refused: `opened` is spent by the start. Or one folder
+        // failed twice first.
+        ExpectTheLoss(parallel.error);
         for (const std::string& note : parallel.notes) EXPECT_EQ(note.find("continue avec 0"), std::string::npos) << note;
+        // Notes on losses are told once a listing succeeds after them: with one connection, nothing
+        // did, and the failure alone is told.
+        if (connections == 1) EXPECT_EQ(parallel.notes, StringList{});
     }
     // No connection may be opened again: the last one's loss is the walk's failure.
     for (const int connections : {1, 3, 16}) {
         *gone = false;
         const Walked parallel = Parallel(tree, connections, "", connections - 1);
         // Either the last connection could not be opened again, or one folder failed twice first.
-        EXPECT_EQ(parallel.error.rfind("La connexion a été fermée par le serveur.", 0), 0u) << parallel.error;
+        ExpectTheLoss(parallel.error);
         // Each note tells the connections left then, fewer and fewer, down to 1 (a reopening may take
         // the place of a connection still opening at the start, whose refusal is then told instead).
         int told = connections;
