@@ -330,6 +330,36 @@ TEST_F(Cli, AComparisonWithinTheDateTolerance) {
     EXPECT_EQ(SplitTextLines(TextFromFileBytes(same.out)).back(), "Néant");
 }
 
+// A report shows its files' dates with the offset of local time in force when it was made: one
+// made in Paris in summer and one made there in winter each agree with an inventory of the same
+// files, whichever offset is in force on the day of the comparison. Run in that time zone (the
+// test win_tests_paris: TZ=Europe/Paris, which Wine follows).
+TEST_F(Cli, AReportAndAnInventoryAgreeWhicheverOffsetTheReportWasMadeWith) {
+    TIME_ZONE_INFORMATION zone;
+    if (GetTimeZoneInformation(&zone) == TIME_ZONE_ID_UNKNOWN || zone.Bias != -60 || zone.DaylightBias != -60)
+        GTEST_SKIP() << "not in the time zone of Paris";
+    const auto setModified = [](const std::string& file, std::uint64_t secondsSince1970) {
+        const std::uint64_t ticks = 116444736000000000ull + secondsSince1970 * 10000000ull;
+        const FILETIME written{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+        const UniqueHandle h(CreateFileW(SystemPath(file).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(SetFileTime(h.Get(), nullptr, nullptr, &written));
+    };
+    setModified(tree.Write("juillet.txt", "j"), 1784109600);   // 2026-07-15T10:00:00Z
+    setModified(tree.Write("janvier.txt", "J"), 1768471200);   // 2026-01-15T10:00:00Z
+    // As a report made in Paris on either day shows them: +2 h in summer, +1 h in winter.
+    scratch.Write("ete.rap", "Photos - 15 juillet 2026 12h 0mn 5s\r\njuillet.txt / 15 juillet 2026 12h 0mn 0s\r\n"
+                             "janvier.txt / 15 janvier 2026 12h 0mn 0s\r\n");
+    scratch.Write("hiver.rap", "Photos - 15 janvier 2026 11h 0mn 5s\r\njuillet.txt / 15 juillet 2026 11h 0mn 0s\r\n"
+                               "janvier.txt / 15 janvier 2026 11h 0mn 0s\r\n");
+    ASSERT_EQ(RunCli(scratch, {"--inventaire", tree.path(), "--sortie", scratch / "photos.csv"}).exitCode, 0u);
+    for (const char* report : {"ete.rap", "hiver.rap"}) {
+        const CliRun first = RunCli(scratch, {"--comparer", scratch / report, scratch / "photos.csv"});
+        EXPECT_EQ(first.exitCode, 0u) << report << "\n" << first.err;
+        const CliRun second = RunCli(scratch, {"--comparer", scratch / "photos.csv", scratch / report});
+        EXPECT_EQ(second.exitCode, 0u) << report << "\n" << second.err;
+    }
+}
+
 }  // namespace
 
 namespace {
