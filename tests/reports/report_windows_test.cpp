@@ -131,9 +131,14 @@ TEST_F(Reports, TheChoosersBoxesIgnoreHourShiftsAndTwoSeconds) {
 TEST_F(Reports, AnInvalidReportIsToldAndNothingIsShown) {
     tree.Write("vide.rap", "");
     tree.Write("r.rap", "Photos - 1 mars 2008 10h 0mn 0s\r\n");
+    // Damaged: a tail of zeros (a copy cut short), a last line cut.
+    tree.Write("zéros.rap", "Photos - 1 mars 2008 10h 0mn 0s\r\n" + std::string(512, '\0'));
+    tree.Write("coupé.rap", "Photos - 1 mars 2008 10h 0mn 0s\r\na / 1 mars 2008 10h 0mn 0s\r\nb / 1 ma");
     const std::pair<std::string, std::string> choices[] = {
         {tree / "absent.rap", tree / "r.rap"},
         {tree / "r.rap", tree / "vide.rap"},
+        {tree / "zéros.rap", tree / "r.rap"},
+        {tree / "r.rap", tree / "coupé.rap"},
     };
     for (const auto& [first, second] : choices) {
         prompts.messages.clear();
