@@ -12,22 +12,41 @@
 
 namespace {
 
+using LeftOutFiles = std::vector<Win32FileSystem::LeftOutFile>;
+
+std::optional<FolderIdentity> IdentityOf(const std::wstring& systemPath) {
+    const UniqueHandle handle(CreateFileW(systemPath.c_str(), FILE_READ_ATTRIBUTES,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                          FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!handle || !GetFileInformationByHandle(handle.Get(), &info)) return std::nullopt;
+    return FolderIdentity{info.dwVolumeSerialNumber, (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+bool SameNameIgnoringCase(const std::wstring& name, const wchar_t* entry, std::size_t length) {
+    return name.size() == length && CompareStringOrdinal(name.data(), static_cast<int>(length), entry,
+                                                         static_cast<int>(length), TRUE) == CSTR_EQUAL;
+}
+
 class Win32FolderReader : public FolderReader {
 public:
-    Win32FolderReader(UniqueFindHandle find, const WIN32_FIND_DATAW& first, std::string& failure)
-        : find_(std::move(find)), data_(first), failure_(failure) {}
+    Win32FolderReader(UniqueFindHandle find, const WIN32_FIND_DATAW& first, std::string& failure, std::wstring folder,
+                      const LeftOutFiles& leftOut)
+        : find_(std::move(find)), data_(first), failure_(failure), folder_(std::move(folder)), leftOut_(leftOut) {}
 
     bool Next(DirectoryEntry& entry) override {
-        if (!pending_) {
-            if (!FindNextFileW(find_.Get(), &data_)) {
+        std::size_t length;
+        do {
+            if (!pending_ && !FindNextFileW(find_.Get(), &data_)) {
                 const DWORD error = GetLastError();
                 failed_ = error != ERROR_NO_MORE_FILES;
                 if (failed_) failure_ = SystemErrorText(error);
                 return false;
             }
-        }
-        pending_ = false;
-        WideToUtf8(data_.cFileName, wcslen(data_.cFileName), entry.name);
+            pending_ = false;
+            length = wcslen(data_.cFileName);
+        } while (IsLeftOut(length));
+        WideToUtf8(data_.cFileName, length, entry.name);
         entry.isFolder = (data_.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
         entry.isLink = (data_.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
         entry.lastWriteUtc = TicksOf(data_.ftLastWriteTime);
@@ -38,11 +57,25 @@ public:
     bool Failed() const override { return failed_; }
 
 private:
+    bool IsLeftOut(std::size_t length) const {
+        if (leftOut_.empty() || (data_.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+        for (const auto& file : leftOut_) {
+            for (const auto& name : file.names) {
+                if (!SameNameIgnoringCase(name, data_.cFileName, length)) continue;
+                const auto identity = IdentityOf(folder_ + data_.cFileName);
+                if (identity && identity == IdentityOf(file.systemPath)) return true;
+            }
+        }
+        return false;
+    }
+
     UniqueFindHandle find_;
     WIN32_FIND_DATAW data_;
     bool pending_ = true;   // the entry that opening the enumeration delivered
     bool failed_ = false;
     std::string& failure_;  // the file system's last failure
+    std::wstring folder_;   // the system's path of the folder, with its final "\"
+    const LeftOutFiles& leftOut_;
 };
 
 bool MeansMissing(DWORD error) {
@@ -84,9 +117,9 @@ std::unique_ptr<FolderReader> Win32FileSystem::OpenFolder(const std::string& fol
     lastPath_ = folder;
     lastSystemPath_ = system;
     if (system.back() != L'\\') system += L'\\';
-    system += L'*';
+    std::wstring pattern = system + L'*';
     WIN32_FIND_DATAW first;
-    UniqueFindHandle find(FindFirstFileExW(system.c_str(), FindExInfoBasic, &first, FindExSearchNameMatch, nullptr,
+    UniqueFindHandle find(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &first, FindExSearchNameMatch, nullptr,
                                            FIND_FIRST_EX_LARGE_FETCH));
     if (!find.Valid()) {
         const DWORD error = GetLastError();
@@ -95,16 +128,24 @@ std::unique_ptr<FolderReader> Win32FileSystem::OpenFolder(const std::string& fol
         return nullptr;
     }
     result = OpenResult::Opened;
-    return std::make_unique<Win32FolderReader>(std::move(find), first, lastFailure_);
+    return std::make_unique<Win32FolderReader>(std::move(find), first, lastFailure_, std::move(system), leftOut_);
 }
 
-std::optional<FolderIdentity> Win32FileSystem::Identity(const std::string& folder) {
-    const UniqueHandle handle(CreateFileW(SystemPath(folder).c_str(), FILE_READ_ATTRIBUTES,
-                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                          FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!handle || !GetFileInformationByHandle(handle.Get(), &info)) return std::nullopt;
-    return FolderIdentity{info.dwVolumeSerialNumber, (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+std::optional<FolderIdentity> Win32FileSystem::Identity(const std::string& folder) { return IdentityOf(SystemPath(folder)); }
+
+void Win32FileSystem::LeaveOut(const std::string& path) {
+    LeftOutFile file{SystemPath(path), {}};
+    const auto nameOf = [](const std::wstring& full) { return full.substr(full.find_last_of(L'\\') + 1); };
+    file.names.push_back(nameOf(file.systemPath));
+    // The name given may be the short one (8.3) of an existing file: folders show its long one.
+    std::wstring longPath(file.systemPath.size() + MAX_PATH, L'\0');
+    const DWORD length = GetLongPathNameW(file.systemPath.c_str(), longPath.data(), static_cast<DWORD>(longPath.size()));
+    if (length > 0 && length < longPath.size()) {
+        longPath.resize(length);
+        const std::wstring longName = nameOf(longPath);
+        if (!SameNameIgnoringCase(file.names.front(), longName.data(), longName.size())) file.names.push_back(longName);
+    }
+    leftOut_.push_back(std::move(file));
 }
 
 std::optional<std::string> Win32FileSystem::DigestHex(const std::string& path, const std::function<bool()>& keepGoing) {

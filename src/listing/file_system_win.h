@@ -2,6 +2,9 @@
 // path length works.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "listing/local_walk.h"
 
 class Win32FileSystem : public LocalFileSystem {
@@ -10,6 +13,16 @@ public:
     std::optional<FolderIdentity> Identity(const std::string& folder) override;
     std::optional<std::string> DigestHex(const std::string& path, const std::function<bool()>& keepGoing) override;
     std::string LastFailure() const override { return lastFailure_; }
+    // A file is left out when an entry's name is one of the left-out file's names (the one given
+    // in path and the file's long one), letter case ignored, and the entry is that same file (its
+    // volume and file index). So it is left out wherever it lies (below a link, through another
+    // drive letter), while the walk of others pays a comparison of names, never an opening.
+    void LeaveOut(const std::string& path) override;
+
+    struct LeftOutFile {
+        std::wstring systemPath;
+        std::vector<std::wstring> names;
+    };
 
 private:
     std::wstring SystemPathOf(const std::string& path);
@@ -18,6 +31,7 @@ private:
     std::string lastPath_;
     std::wstring lastSystemPath_;
     std::string lastFailure_;
+    std::vector<LeftOutFile> leftOut_;
 };
 
 // Walks a local folder with the real file system, the user's month names and the time-zone

@@ -61,6 +61,10 @@ public:
     // Why the last OpenFolder was Unreadable, the last enumeration Failed, or the last digest was
     // UnreadableDigest; empty when the system said nothing.
     virtual std::string LastFailure() const { return {}; }
+    // A file that folders never show from now on, wherever they hold it: the same file (by its
+    // identity in the file system), not its name. The program's own files (a run's output, its
+    // temporary files, the inventory that it reads) are not the tree's. By default none is left out.
+    virtual void LeaveOut(const std::string& /*path*/) {}
 };
 
 class LocalWalk {

@@ -13,12 +13,15 @@ int wmain(int argc, wchar_t** argv) {
     ReportCrashes(std::string("Varnolet-cli ") + ProgramVersion, CrashReportTo::StandardError);
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i) arguments.push_back(WideToUtf8(argv[i]));
-    ConsoleOutput output;
-    SystemFiles files;
+    const CancelToken& stop = StopOnConsoleControl();
     Win32FileSystem walkedFiles;
+    ConsoleOutput output(stop, walkedFiles);
+    SystemFiles files(stop);
     SystemClock clock;
     EnvironmentOrConsolePassword password;
-    ServerFolderWalk ftp;
-    BatchEnvironment environment{output, files, walkedFiles, clock, password, ftp};
+    ServerFolderWalk ftp(stop);
+    BatchEnvironment environment{output, files, walkedFiles, clock, password, ftp, stop};
+    // Whatever ends the run, its objects (and the temporary files that they remove) are gone
+    // before the process ends.
     return RunBatch(arguments, environment);
 }

@@ -85,6 +85,7 @@ std::optional<WalkedFolder> Run::FolderOf(const BatchCommand& command, const std
     return walked;
 }
 
+// A walk that the run's stop cut short throws BatchInterrupted: what it handed on is not the tree.
 WalkReport Run::Walk(const BatchCommand& command, const WalkedFolder& folder, const WalkRequest& request,
                      ListedFileSink& sink) {
     WalkReport report;
@@ -93,18 +94,18 @@ WalkReport Run::Walk(const BatchCommand& command, const WalkedFolder& folder, co
         WalkRequest onServer = request;
         onServer.options.digests = false;   // a server's files are not read
         environment_.ftp.Walk(command, onServer, environment_.password, output_, sink, report);
-        return report;
+    } else {
+        LocalWalk walk(sink, request.options, environment_.stop,
+                       {environment_.walkedFiles, [] {}, clock_.Months(), clock_.UtcToLocalTicks()});
+        walk.SetFilter(request.filter);
+        walk.SetKnownDigests(request.knownDigest);
+        walk.ListLocalFolder(folder.path);
+        report.unreadableFolders = walk.UnreadableFoldersWithReasons();
+        report.unreadableFiles = walk.UnreadableFiles();
+        report.skippedLinks = walk.SkippedLinks();
+        report.rootUnreadable = walk.RootUnreadable();
     }
-    const CancelToken notCancelled;
-    LocalWalk walk(sink, request.options, notCancelled,
-                   {environment_.walkedFiles, [] {}, clock_.Months(), clock_.UtcToLocalTicks()});
-    walk.SetFilter(request.filter);
-    walk.SetKnownDigests(request.knownDigest);
-    walk.ListLocalFolder(folder.path);
-    report.unreadableFolders = walk.UnreadableFoldersWithReasons();
-    report.unreadableFiles = walk.UnreadableFiles();
-    report.skippedLinks = walk.SkippedLinks();
-    report.rootUnreadable = walk.RootUnreadable();
+    if (environment_.stop.Requested()) throw BatchInterrupted();
     return report;
 }
 
@@ -485,11 +486,21 @@ int Run::Compare(const BatchCommand& command) {
     }
 }
 
+// The files that the run writes or reads are the program's, not the tree's, wherever they lie.
+void LeaveRunFilesOut(const BatchCommand& command, LocalFileSystem& walked) {
+    if (command.output) walked.LeaveOut(*command.output);
+    if (command.resumeFrom) walked.LeaveOut(*command.resumeFrom);
+    if (command.kind == BatchCommand::Compare)
+        for (const std::string& file : command.reports)
+            if (!IsFtpUrl(file)) walked.LeaveOut(file);
+}
+
 }  // namespace
 
 int RunBatch(const std::vector<std::string>& arguments, BatchEnvironment& environment) {
     try {
         const BatchCommand command = ParseBatchArguments(arguments);
+        LeaveRunFilesOut(command, environment.walkedFiles);
         Run run(environment);
         switch (command.kind) {
             case BatchCommand::Help: environment.output.Help(BatchUsageText()); return BatchComplete;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,15 @@
 
 // Exit codes: 0 complete (or no difference), 1 incomplete (or differences), 2 failure.
 enum BatchExitCode { BatchComplete = 0, BatchIncomplete = 1, BatchDifferences = 1, BatchFailure = 2 };
+
+// A run stopped before its end (Ctrl+C, the console closed): a failure, with nothing written.
+class BatchInterrupted : public std::runtime_error {
+public:
+    BatchInterrupted() : std::runtime_error("Interrompu : rien n'a été écrit.") {}
+};
+
+// The stop of a run that nothing stops.
+inline const CancelToken RunsToItsEnd;
 
 // Where a run writes: its result and its messages.
 class BatchOutput {
@@ -107,6 +117,8 @@ struct BatchEnvironment {
     BatchClock& clock;
     PasswordSource& password;
     FtpFolderWalk& ftp;
+    // Requested from another thread: the walks stop, and the run ends with BatchInterrupted's message.
+    const CancelToken& stop = RunsToItsEnd;
 };
 
 // Runs the command line (the arguments after the program's name, UTF-8); the exit code.

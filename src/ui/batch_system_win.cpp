@@ -47,63 +47,57 @@ void WriteMessage(DWORD stream, const std::string& text) {
 
 void Error(const std::string& text) { WriteMessage(STD_ERROR_HANDLE, WithNonBreakingSpaces(text) + "\n"); }
 
-// A --sortie file, replaced only once it is whole.
+// A --sortie file, replaced only once it is whole and the run was not stopped. Its temporary file
+// and the file that it replaces are no file of the tree.
 class FileResult : public BatchResult {
 public:
-    explicit FileResult(const std::string& path) : file_(path) {}
+    FileResult(const std::string& path, const CancelToken& stop, LocalFileSystem& walked) : file_(path), stop_(stop) {
+        walked.LeaveOut(ReplacingFileWriter::TemporaryPathOf(path));
+    }
     void Write(std::string_view bytes) override { file_.Write(bytes); }
     void Rewrite(std::string_view head, const std::function<std::string(std::string_view)>& convert) override {
         file_.Rewrite(head, convert);
     }
-    void Commit() override { file_.Commit(); }
+    void Commit() override {
+        if (stop_.Requested()) throw BatchInterrupted();
+        file_.Commit();
+    }
 
 private:
     ReplacingFileWriter file_;
+    const CancelToken& stop_;
 };
 
-// Standard output gets nothing of a run that fails, and a text file's bytes may all change at its
-// last line (UTF-8): the result waits in a temporary file until it is whole, then is copied.
+// Standard output gets nothing of a run that fails or is stopped, and a text file's bytes may all
+// change at its last line (UTF-8): the result waits in a spool file of the run's own until it is
+// whole, then is copied.
 class StandardOutputResult : public BatchResult {
 public:
-    StandardOutputResult() : path_(SpoolPath()), spool_(std::make_unique<ReplacingFileWriter>(path_)) {}
-    ~StandardOutputResult() override { DeleteFileW(SystemPath(path_).c_str()); }
-    void Write(std::string_view bytes) override { spool_->Write(bytes); }
+    StandardOutputResult(const CancelToken& stop, LocalFileSystem& walked) : spool_("varnolet-cli-sortie"), stop_(stop) {
+        walked.LeaveOut(spool_.Path());
+    }
+    void Write(std::string_view bytes) override { spool_.Write(bytes); }
     void Rewrite(std::string_view head, const std::function<std::string(std::string_view)>& convert) override {
-        spool_->Rewrite(head, convert);
+        spool_.Rewrite(head, convert);
     }
     void Commit() override {
-        spool_->Commit();
-        spool_.reset();
-        UniqueHandle spooled(CreateFileW(SystemPath(path_).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                         FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
-        if (!spooled) throw std::runtime_error("Le fichier temporaire « " + path_ + " » ne peut pas être relu : " +
-                                               SystemErrorText(GetLastError()) + ".");
-        std::string piece(1 << 20, '\0');
+        if (stop_.Requested()) throw BatchInterrupted();
         HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
         SetLastError(ERROR_SUCCESS);
-        for (;;) {
-            DWORD got = 0;
-            if (!ReadFile(spooled.Get(), piece.data(), static_cast<DWORD>(piece.size()), &got, nullptr))
-                throw std::runtime_error("Le fichier temporaire « " + path_ + " » ne peut pas être relu : " +
-                                         SystemErrorText(GetLastError()) + ".");
-            if (got == 0) break;
-            if (!WriteAll(out, std::string_view(piece.data(), got))) {
+        spool_.ReadBack([&](std::string_view piece) {
+            if (stop_.Requested())
+                throw std::runtime_error("Interrompu : la sortie standard n'a reçu qu'une partie du résultat.");
+            if (!WriteAll(out, piece)) {
                 const DWORD error = GetLastError();
                 throw std::runtime_error("La sortie standard n'a pas pu être écrite en entier" +
                                          (error == ERROR_SUCCESS ? std::string(".") : " : " + SystemErrorText(error) + "."));
             }
-        }
+        });
     }
 
 private:
-    static std::string SpoolPath() {
-        wchar_t folder[MAX_PATH + 1];
-        const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
-        return WideToUtf8(std::wstring(folder, length)) + "varnolet-cli-" + std::to_string(GetCurrentProcessId()) + ".sortie";
-    }
-
-    std::string path_;
-    std::unique_ptr<ReplacingFileWriter> spool_;
+    SpoolFile spool_;
+    const CancelToken& stop_;
 };
 
 // A certificate that the system does not trust goes on only with the fingerprint of --empreinte,
@@ -153,11 +147,37 @@ private:
     ULONGLONG last_ = 0;
 };
 
+CancelToken consoleStop;
+// The program's main thread, kept open until the process ends: the handler may wait on it then.
+HANDLE mainThread = nullptr;
+// How long the handler lets the main thread clean up before the system ends the process (which
+// Windows does about 5 s after a close of the console in any case).
+constexpr DWORD CleanUpBoundMs = 5000;
+
+// Runs on a thread that the system starts for the event. Ctrl+C and Ctrl+Break leave the process
+// running: the main thread stops at its next test of the request. After the other events the
+// system ends the process once the handler returns, so the handler waits for the main thread,
+// which removes the temporary files and ends the process itself (exit code 2) during the wait.
+BOOL WINAPI OnConsoleControl(DWORD event) {
+    consoleStop.Request();
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) WaitForSingleObject(mainThread, CleanUpBoundMs);
+    return TRUE;
+}
+
 }  // namespace
 
+const CancelToken& StopOnConsoleControl() {
+    static const bool installed = [] {
+        DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &mainThread, SYNCHRONIZE, FALSE, 0);
+        return SetConsoleCtrlHandler(OnConsoleControl, TRUE) != 0;
+    }();
+    (void)installed;
+    return consoleStop;
+}
+
 std::unique_ptr<BatchResult> ConsoleOutput::OpenResult(const std::optional<std::string>& file) {
-    if (file) return std::make_unique<FileResult>(*file);
-    return std::make_unique<StandardOutputResult>();
+    if (file) return std::make_unique<FileResult>(*file, stop_, walked_);
+    return std::make_unique<StandardOutputResult>(stop_, walked_);
 }
 
 void ConsoleOutput::Message(const std::string& text) { Error(text); }
@@ -184,7 +204,10 @@ std::optional<std::string> SystemFiles::ReadStart(const std::string& path, std::
 }
 
 bool SystemFiles::ReadInPieces(const std::string& path, const std::function<void(std::string_view piece)>& onPiece) const {
-    return ReadFileInPieces(path, onPiece);
+    return ReadFileInPieces(path, [&](std::string_view piece) {
+        if (stop_.Requested()) throw BatchInterrupted();
+        onPiece(piece);
+    });
 }
 
 bool SystemFiles::SameFile(const std::string& a, const std::string& b) const {
@@ -280,8 +303,7 @@ void ServerFolderWalk::Walk(const BatchCommand& command, const WalkRequest& requ
     run.onProgress = [&progress](std::size_t folders, std::size_t files) { progress.Show(folders, files); };
     run.onUnreadable = leftOut;
     try {
-        const CancelToken notCancelled;
-        WalkFtpFolderInParallel(client, sink, request.options, notCancelled, target.folder, ::LocalNow(), [] {}, run);
+        WalkFtpFolderInParallel(client, sink, request.options, stop_, target.folder, ::LocalNow(), [] {}, run);
     } catch (const FtpDowngradeError& e) {
         throw FtpDowngradeError(std::string(e.what()) + "\r\nPour lister ce serveur sans chiffrement malgré tout : --sans-tls.");
     }

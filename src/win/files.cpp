@@ -24,11 +24,30 @@ UniqueHandle OpenToRead(const std::string& path) {
     throw std::runtime_error("Impossible d'écrire le fichier « " + path + " » : " + SystemErrorText(error) + ".");
 }
 
+// Hands the bytes that read gives (into a buffer of a size, how many; 0 at the end) to onLines in
+// pieces that end at a line end, the rest last: a conversion of lines never gets half of one.
+void InWholeLines(const std::function<DWORD(char* buffer, DWORD size)>& read,
+                  const std::function<void(std::string_view lines)>& onLines) {
+    std::string piece(1 << 20, '\0');
+    std::size_t kept = 0;   // the start of a line, read at the end of the last piece
+    for (;;) {
+        const DWORD got = read(piece.data() + kept, static_cast<DWORD>(piece.size() - kept));
+        const std::size_t filled = kept + got;
+        // Whole lines only (npos + 1 is 0: no line end yet), and the rest at the end.
+        const std::size_t whole = got == 0 ? filled : std::string_view(piece.data(), filled).rfind('\n') + 1;
+        if (whole > 0) onLines(std::string_view(piece.data(), whole));
+        kept = filled - whole;
+        std::memmove(piece.data(), piece.data() + whole, kept);
+        if (got == 0) break;
+        if (kept == piece.size()) piece.resize(piece.size() * 2);   // a line longer than the piece
+    }
+}
+
 }  // namespace
 
 ReplacingFileWriter::ReplacingFileWriter(const std::string& path)
     : path_(path), target_(SystemPath(path)),
-      temporary_(target_ + L"." + std::to_wstring(GetCurrentProcessId()) + L".tmp"),
+      temporary_(SystemPath(TemporaryPathOf(path))),
       file_(CreateFileW(temporary_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)) {
     if (!file_) ::Fail(path_, GetLastError());
 }
@@ -79,21 +98,13 @@ void ReplacingFileWriter::Rewrite(std::string_view head, const std::function<std
     file_.Reset(CreateFileW(temporary_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file_) ::Fail(path_, GetLastError());
     Write(head);
-    std::string piece(1 << 20, '\0');
-    std::size_t kept = 0;   // the start of a line, read at the end of the last piece
-    for (;;) {
-        DWORD got = 0;
-        if (!ReadFile(source.Get(), piece.data() + kept, static_cast<DWORD>(piece.size() - kept), &got, nullptr))
-            Fail(GetLastError());
-        const std::size_t filled = kept + got;
-        // Whole lines only (npos + 1 is 0: no line end yet), and the rest at the end.
-        const std::size_t whole = got == 0 ? filled : std::string_view(piece.data(), filled).rfind('\n') + 1;
-        if (whole > 0) Write(convert(std::string_view(piece.data(), whole)));
-        kept = filled - whole;
-        std::memmove(piece.data(), piece.data() + whole, kept);
-        if (got == 0) break;
-        if (kept == piece.size()) piece.resize(piece.size() * 2);   // a line longer than the piece
-    }
+    InWholeLines(
+        [&](char* buffer, DWORD size) {
+            DWORD got = 0;
+            if (!ReadFile(source.Get(), buffer, size, &got, nullptr)) Fail(GetLastError());
+            return got;
+        },
+        [&](std::string_view lines) { Write(convert(lines)); });
 }
 
 void ReplacingFileWriter::Commit() {
@@ -103,6 +114,82 @@ void ReplacingFileWriter::Commit() {
         const DWORD error = GetLastError();
         DeleteFileW(temporary_.c_str());
         ::Fail(path_, error);
+    }
+}
+
+SpoolFile::SpoolFile(const std::string& stem) {
+    const std::string folder = TemporaryFolderPath();
+    if (folder.empty())
+        throw std::runtime_error("Le dossier des fichiers temporaires est introuvable : " + SystemErrorText(GetLastError()) + ".");
+    // Another run's file, or one that this process's number had before, is never taken.
+    const std::string start = folder + stem + "-" + std::to_string(GetCurrentProcessId());
+    for (int attempt = 0; !file_; ++attempt) {
+        path_ = start + (attempt == 0 ? "" : "-" + std::to_string(attempt)) + ".tmp";
+        file_.Reset(CreateFileW(SystemPath(path_).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+        if (!file_ && (GetLastError() != ERROR_FILE_EXISTS || attempt == 100))
+            throw std::runtime_error("Le fichier temporaire « " + path_ + " » ne peut pas être créé : " +
+                                     SystemErrorText(GetLastError()) + ".");
+    }
+}
+
+void SpoolFile::Fail(unsigned long error) {
+    throw std::runtime_error("Le fichier temporaire « " + path_ + " » ne peut pas être écrit ou relu : " +
+                             SystemErrorText(error) + ".");
+}
+
+namespace {
+
+OVERLAPPED At(std::uint64_t offset) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    return at;
+}
+
+}  // namespace
+
+// Every read and write names its offset: the bytes so far are read back while the new ones are
+// written after them, through the one handle that the file has.
+void SpoolFile::Write(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 24));
+        DWORD written = 0;
+        OVERLAPPED at = At(end_);
+        if (!WriteFile(file_.Get(), bytes.data(), chunk, &written, &at) || written != chunk)
+            Fail(GetLastError() ? GetLastError() : ERROR_WRITE_FAULT);
+        end_ += written;
+        bytes.remove_prefix(written);
+    }
+}
+
+void SpoolFile::Rewrite(std::string_view head, const std::function<std::string(std::string_view)>& convert) {
+    std::uint64_t from = start_;
+    const std::uint64_t to = end_;
+    start_ = end_;
+    Write(head);
+    InWholeLines(
+        [&](char* buffer, DWORD size) {
+            const DWORD wanted = static_cast<DWORD>(std::min<std::uint64_t>(size, to - from));
+            DWORD got = 0;
+            OVERLAPPED at = At(from);
+            if (wanted > 0 && !ReadFile(file_.Get(), buffer, wanted, &got, &at)) Fail(GetLastError());
+            from += got;
+            return got;
+        },
+        [&](std::string_view lines) { Write(convert(lines)); });
+}
+
+void SpoolFile::ReadBack(const std::function<void(std::string_view piece)>& onPiece) {
+    std::string piece(1 << 20, '\0');
+    for (std::uint64_t from = start_; from < end_;) {
+        const DWORD wanted = static_cast<DWORD>(std::min<std::uint64_t>(piece.size(), end_ - from));
+        DWORD got = 0;
+        OVERLAPPED at = At(from);
+        if (!ReadFile(file_.Get(), piece.data(), wanted, &got, &at)) Fail(GetLastError());
+        if (got == 0) Fail(ERROR_HANDLE_EOF);
+        from += got;
+        onPiece(std::string_view(piece.data(), got));
     }
 }
 

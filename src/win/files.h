@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -36,9 +37,13 @@ void WriteFileReplacing(const std::string& path, std::string_view bytes);
 // The same, for bytes written piece by piece: they go to the temporary file as they come, and
 // Commit moves it over path. A writer destroyed before Commit deletes its temporary file and leaves
 // path untouched. Every failure throws as WriteFileReplacing does.
+// The temporary file's name is path's followed by ".varnolet.tmp", the same on every run: a file
+// that a process ended by force left there is replaced by the next write of path. While one writer
+// holds it, another of the same path fails at once (the file is not shared).
 class ReplacingFileWriter {
 public:
     explicit ReplacingFileWriter(const std::string& path);
+    static std::string TemporaryPathOf(const std::string& path) { return path + ".varnolet.tmp"; }
     ~ReplacingFileWriter();
     ReplacingFileWriter(const ReplacingFileWriter&) = delete;
     ReplacingFileWriter& operator=(const ReplacingFileWriter&) = delete;
@@ -58,4 +63,30 @@ private:
     std::wstring target_;
     std::wstring temporary_;
     UniqueHandle file_;
+};
+
+// A file of one run in the temporary folder, for bytes that wait there until they are whole. Its
+// name is taken by no other run (two runs at once each have their own), and the system deletes it
+// when it is closed, however the process ends: it is never renamed, so nothing of it is left.
+// Every failure throws std::runtime_error with a French message naming the file.
+class SpoolFile {
+public:
+    // stem starts the file's name, in TemporaryFolderPath().
+    explicit SpoolFile(const std::string& stem);
+    const std::string& Path() const { return path_; }
+
+    void Write(std::string_view bytes);
+    // As ReplacingFileWriter::Rewrite: head, then every byte written so far as convert gives it
+    // back from pieces of whole lines; writing then goes on.
+    void Rewrite(std::string_view head, const std::function<std::string(std::string_view)>& convert);
+    // Every byte of the file (since the last Rewrite), from its start, handed to onPiece 1 MiB at a time.
+    void ReadBack(const std::function<void(std::string_view piece)>& onPiece);
+
+private:
+    [[noreturn]] void Fail(unsigned long error);
+
+    std::string path_;
+    UniqueHandle file_;
+    std::uint64_t start_ = 0;   // where the bytes start: a Rewrite puts them after the earlier ones
+    std::uint64_t end_ = 0;
 };

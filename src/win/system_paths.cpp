@@ -102,3 +102,23 @@ std::string AbsoluteFolderPath(const std::string& path) {
     while (!driveRoot && wide.size() > 1 && IsSeparator(wide.back())) wide.pop_back();
     return WideToUtf8(wide);
 }
+
+std::string TemporaryFolderPath() {
+    // Too small a buffer gives the length that the folder needs, its final NUL counted.
+    std::wstring folder(MAX_PATH + 1, L'\0');
+    DWORD length;
+    while ((length = GetTempPathW(static_cast<DWORD>(folder.size()), folder.data())) > folder.size()) folder.resize(length);
+    folder.resize(length);
+    if (length == 0 && GetLastError() == ERROR_FILENAME_EXCED_RANGE) {
+        // Wine's GetTempPathW refuses a folder longer than MAX_PATH where Windows gives it: the
+        // variables that it reads first are read here.
+        for (const wchar_t* name : {L"TMP", L"TEMP"}) {
+            folder.resize(GetEnvironmentVariableW(name, nullptr, 0));
+            if (folder.empty()) continue;
+            folder.resize(GetEnvironmentVariableW(name, folder.data(), static_cast<DWORD>(folder.size())));
+            if (!folder.empty()) break;
+        }
+    }
+    if (!folder.empty() && !IsSeparator(folder.back())) folder += L'\\';
+    return WideToUtf8(folder);
+}

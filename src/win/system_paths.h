@@ -12,3 +12,7 @@ std::wstring SystemPath(const std::string& path);
 // /tmp/x) in the form the folder dialog gives: absolute, without a trailing "\" but for a drive root.
 // A bare drive "D:" stays as it is (the root of that drive).
 std::string AbsoluteFolderPath(const std::string& path);
+
+// The folder for temporary files, as GetTempPathW gives it (from %TMP%, %TEMP%...), with its final
+// "\", however long it is; empty when the system gives none.
+std::string TemporaryFolderPath();

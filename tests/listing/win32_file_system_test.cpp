@@ -129,6 +129,40 @@ TEST(RealWalk, LinksBackToAWalkedFolderAreNotFollowed) {
     EXPECT_TRUE(walk.unreadable.empty());
 }
 
+// The program's own files are left out as files, not as names: under another spelling of their
+// path, through a link, created after they were named, held without sharing.
+TEST(RealWalk, ALeftOutFileIsThatFileWhereverTheWalkMeetsIt) {
+    TempFolder t;
+    t.Write("a\\liste.csv", "la sortie");
+    t.Write("b\\liste.csv", "un autre fichier du même nom");
+    RealWalk walk;
+    walk.files.LeaveOut(t / "A\\SOUS\\..\\LISTE.CSV");
+    walk.files.LeaveOut(t / "a\\liste.csv.varnolet.tmp");   // not there yet
+    UniqueHandle temporary(CreateFileW(SystemPath(t / "a\\liste.csv.varnolet.tmp").c_str(), GENERIC_WRITE, 0, nullptr,
+                                             CREATE_ALWAYS, 0, nullptr));
+    ASSERT_TRUE(temporary.Valid());
+    EXPECT_EQ(walk.List(t.path()), StringList{t / "b\\liste.csv"});
+    EXPECT_TRUE(walk.unreadable.empty());
+
+    // The same name for another file: listed.
+    temporary.Reset();
+    ASSERT_TRUE(DeleteFileW(SystemPath(t / "a\\liste.csv.varnolet.tmp").c_str()));
+    ASSERT_TRUE(DeleteFileW(SystemPath(t / "a\\liste.csv").c_str()));
+    t.Write("a\\liste.csv", "remplacé par un autre programme");
+    RealWalk again;
+    again.files.LeaveOut(t / "b\\liste.csv");
+    EXPECT_EQ(again.List(t.path()), StringList{t / "a\\liste.csv"});
+
+    // tests/fixtures/links: ailleurs\e.txt is met twice, once through the link s\lien.
+    const std::string links = AbsoluteFolderPath(VARNOLET_SOURCE_DIR "/tests/fixtures/links");
+    const DWORD link = GetFileAttributesW(SystemPath(links + "\\s\\lien").c_str());
+    if (link == INVALID_FILE_ATTRIBUTES || !(link & FILE_ATTRIBUTE_REPARSE_POINT))
+        GTEST_SKIP() << "the fixture's symbolic links were not checked out as links";
+    RealWalk linked;
+    linked.files.LeaveOut(links + "\\ailleurs\\e.txt");
+    EXPECT_EQ(Sorted(linked.List(links)), Sorted({links + "\\r.txt", links + "\\s\\s.txt"}));
+}
+
 TEST(RealWalk, ABareDriveIsItsRootWhateverFolderIsCurrentOnIt) {
     TempFolder current;
     current.Write("seulement-ici.txt", "");

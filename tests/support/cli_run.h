@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cwchar>
 #include <optional>
 #include <string>
@@ -79,22 +80,32 @@ inline std::wstring QuotedCliArgument(const std::string& argument) {
     return quoted + L"\"";
 }
 
+// Variables of one run ("NAME=value"), in place of the test program's own of the same names.
+using CliVariables = std::vector<std::string>;
+
 // The environment block of a run: the test program's own, less any FTP password, plus the one
-// given for this run. A password is never set on the test program itself, so no run sees one that
-// another test left behind.
-inline std::wstring CliEnvironment(const std::optional<std::string>& ftpPassword) {
+// given for this run and its variables. A password is never set on the test program itself, so no
+// run sees one that another test left behind.
+inline std::wstring CliEnvironment(const std::optional<std::string>& ftpPassword, const CliVariables& variables = {}) {
     static constexpr std::wstring_view PasswordVariable = L"VARNOLET_FTP_MOT_DE_PASSE=";
+    std::vector<std::wstring> replaced{std::wstring(PasswordVariable)};
+    for (const auto& variable : variables) {
+        const std::wstring wide = Utf8ToWide(variable);
+        replaced.push_back(wide.substr(0, wide.find(L'=') + 1));
+    }
     std::wstring block;
     wchar_t* const strings = GetEnvironmentStringsW();
     for (const wchar_t* entry = strings; *entry; entry += wcslen(entry) + 1) {
         const std::wstring_view text(entry);
-        const bool password = text.size() >= PasswordVariable.size() &&
-                              CompareStringOrdinal(text.data(), static_cast<int>(PasswordVariable.size()), PasswordVariable.data(),
-                                                   static_cast<int>(PasswordVariable.size()), TRUE) == CSTR_EQUAL;
-        if (!password) block.append(text).push_back(L'\0');
+        const bool kept = std::none_of(replaced.begin(), replaced.end(), [&text](const std::wstring& name) {
+            return text.size() >= name.size() && CompareStringOrdinal(text.data(), static_cast<int>(name.size()), name.data(),
+                                                                      static_cast<int>(name.size()), TRUE) == CSTR_EQUAL;
+        });
+        if (kept) block.append(text).push_back(L'\0');
     }
     FreeEnvironmentStringsW(strings);
     if (ftpPassword) block.append(PasswordVariable).append(Utf8ToWide(*ftpPassword)).push_back(L'\0');
+    for (const auto& variable : variables) block.append(Utf8ToWide(variable)).push_back(L'\0');
     block.push_back(L'\0');
     return block;
 }
@@ -104,58 +115,78 @@ struct CliPassword {
     std::string text;
 };
 
-// A program run as the batch front end is (below). standardOutput: the file that receives standard
-// output instead of a fresh one of scratch (then left unread). ftpPassword: none, the run finds no
-// password in its environment. waitMs: how long the run may take; one still running then is ended
-// (timedOut), so that a hung run fails its test instead of stopping the test program.
-inline CliRun RunProgram(const std::wstring& program, const TempFolder& scratch, const std::vector<std::string>& arguments,
-                         const std::string& workingFolder, const std::string& standardOutput,
-                         const std::optional<std::string>& ftpPassword, DWORD waitMs = INFINITE) {
-    std::wstring commandLine = L"\"" + program + L"\"";
-    for (const auto& argument : arguments) commandLine += L" " + QuotedCliArgument(argument);
-    // Fresh files for each run: the system may close a finished program's handles a little later.
-    static int runs = 0;
-    ++runs;
-    const std::string outPath = standardOutput.empty() ? scratch / ("stdout" + std::to_string(runs)) : standardOutput;
-    const std::string errPath = scratch / ("stderr" + std::to_string(runs));
-    UniqueHandle out(InheritableFile(outPath)), err(InheritableFile(errPath));
-    // Nothing to read, as for a scheduled task: no console to ask a password on.
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    UniqueHandle in(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr));
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = in.Get();
-    startup.hStdOutput = out.Get();
-    startup.hStdError = err.Get();
-    PROCESS_INFORMATION process{};
-    const std::wstring folder = Utf8ToWide(workingFolder);
-    std::wstring environment = CliEnvironment(ftpPassword);
-    const BOOL started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE,
-                                        CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT, environment.data(),
-                                        folder.empty() ? nullptr : folder.c_str(), &startup, &process);
-    // The child has its copies; ours go before the files are read.
-    in.Reset();
-    out.Reset();
-    err.Reset();
-    CliRun run;
-    if (!started) {
-        run.exitCode = 999;
+// A program started as the batch front end is (below), not yet waited for: a test may act on it
+// while it runs. standardOutput: the file that receives standard output instead of a fresh one of
+// scratch (then left unread). ftpPassword: none, the run finds no password in its environment.
+class StartedCli {
+public:
+    StartedCli(const std::wstring& program, const TempFolder& scratch, const std::vector<std::string>& arguments,
+               const std::string& workingFolder, const std::string& standardOutput,
+               const std::optional<std::string>& ftpPassword, const CliVariables& variables = {})
+        : readOut_(standardOutput.empty()) {
+        std::wstring commandLine = L"\"" + program + L"\"";
+        for (const auto& argument : arguments) commandLine += L" " + QuotedCliArgument(argument);
+        // Fresh files for each run: the system may close a finished program's handles a little later.
+        static int runs = 0;
+        ++runs;
+        outPath_ = standardOutput.empty() ? scratch / ("stdout" + std::to_string(runs)) : standardOutput;
+        errPath_ = scratch / ("stderr" + std::to_string(runs));
+        UniqueHandle out(InheritableFile(outPath_)), err(InheritableFile(errPath_));
+        // Nothing to read, as for a scheduled task: no console to ask a password on.
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        UniqueHandle in(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr));
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = in.Get();
+        startup.hStdOutput = out.Get();
+        startup.hStdError = err.Get();
+        PROCESS_INFORMATION process{};
+        const std::wstring folder = Utf8ToWide(workingFolder);
+        std::wstring environment = CliEnvironment(ftpPassword, variables);
+        if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT,
+                           environment.data(), folder.empty() ? nullptr : folder.c_str(), &startup, &process))
+            child_ = StartedProcess(process);
+        // The child has its copies; ours go (with in, out and err) before the files are read.
+    }
+
+    bool Started() const { return child_.Handle() != INVALID_HANDLE_VALUE && child_.Handle() != nullptr; }
+    HANDLE Handle() const { return child_.Handle(); }
+    DWORD Id() const { return child_.Id(); }
+
+    // Waits for the end of the run, waitMs at most: one still running then is ended (timedOut), so
+    // that a hung run fails its test instead of stopping the test program.
+    CliRun Finish(DWORD waitMs = INFINITE) {
+        CliRun run;
+        if (!Started()) {
+            run.exitCode = 999;
+            return run;
+        }
+        if (WaitForSingleObject(child_.Handle(), waitMs) == WAIT_TIMEOUT) {
+            run.timedOut = true;
+            TerminateProcess(child_.Handle(), 1);
+            WaitForSingleObject(child_.Handle(), INFINITE);
+        }
+        GetExitCodeProcess(child_.Handle(), &run.exitCode);
+        child_ = StartedProcess();
+        run.out = readOut_ ? ReadAll(outPath_) : std::string();
+        run.rawErr = TextFromFileBytes(ReadAll(errPath_));
+        run.err = PlainSpaces(run.rawErr);
         return run;
     }
-    {
-        const StartedProcess child(process);
-        if (WaitForSingleObject(child.Handle(), waitMs) == WAIT_TIMEOUT) {
-            run.timedOut = true;
-            TerminateProcess(child.Handle(), 1);
-            WaitForSingleObject(child.Handle(), INFINITE);
-        }
-        GetExitCodeProcess(child.Handle(), &run.exitCode);
-    }
-    run.out = standardOutput.empty() ? ReadAll(outPath) : std::string();
-    run.rawErr = TextFromFileBytes(ReadAll(errPath));
-    run.err = PlainSpaces(run.rawErr);
-    return run;
+
+private:
+    StartedProcess child_;
+    std::string outPath_, errPath_;
+    bool readOut_;
+};
+
+// A program run as the batch front end is, to its end (StartedCli, waited for).
+inline CliRun RunProgram(const std::wstring& program, const TempFolder& scratch, const std::vector<std::string>& arguments,
+                         const std::string& workingFolder, const std::string& standardOutput,
+                         const std::optional<std::string>& ftpPassword, DWORD waitMs = INFINITE,
+                         const CliVariables& variables = {}) {
+    return StartedCli(program, scratch, arguments, workingFolder, standardOutput, ftpPassword, variables).Finish(waitMs);
 }
 
 inline CliRun RunCli(const TempFolder& scratch, const std::vector<std::string>& arguments, const std::string& workingFolder = "",
@@ -171,8 +202,9 @@ inline CliRun RunCli(const TempFolder& scratch, const std::vector<std::string>& 
 
 // The batch front end with everything said, its time bounded.
 inline CliRun RunCli(const TempFolder& scratch, const std::vector<std::string>& arguments, const std::string& workingFolder,
-                     const std::string& standardOutput, const std::optional<std::string>& ftpPassword, DWORD waitMs) {
-    return RunProgram(CliPath(), scratch, arguments, workingFolder, standardOutput, ftpPassword, waitMs);
+                     const std::string& standardOutput, const std::optional<std::string>& ftpPassword, DWORD waitMs,
+                     const CliVariables& variables = {}) {
+    return RunProgram(CliPath(), scratch, arguments, workingFolder, standardOutput, ftpPassword, waitMs, variables);
 }
 
 inline bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }

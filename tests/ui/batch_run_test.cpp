@@ -262,6 +262,31 @@ TEST_F(BatchRun, WhatAWalkMissesIsToldAndMakesItIncomplete) {
     EXPECT_EQ(Out(), "<rien>");
 }
 
+// A run whose stop was requested (Ctrl+C, by the handler's thread) is a failure whatever its
+// command and wherever its walk was: nothing committed, the message, exit code 2.
+TEST_F(BatchRun, AStoppedRunWritesNothingAndFails) {
+    files.walked.AddFolder("C:\\Data", {F::File("a.txt", Jan1st2010, 3)});
+    files.contents["lundi.rap"] = "Data - 1 mars 2008 10h 0mn 0s\r\na.txt / 1 mars 2008 10h 0mn 0s\r\n";
+    ftp.files = {{"pub\\a.txt", "", "", {3, 0, DatePrecision::Minute}}};
+    CancelToken stop;
+    stop.Request();
+    const std::vector<std::string> commands[] = {
+        {"--liste", "C:\\Data"},
+        {"--rapport", "C:\\Data", "--sortie", "r.rap"},
+        {"--inventaire", "C:\\Data", "--md5", "--sortie", "i.csv"},
+        {"--comparer", "lundi.rap", "C:\\Data"},
+        {"--inventaire", "ftp://u@h/pub"},
+    };
+    for (const auto& arguments : commands) {
+        SCOPED_TRACE(arguments[0] + " " + arguments[1]);
+        output = {};
+        BatchEnvironment environment{output, files, files.walked, clock, password, ftp, stop};
+        EXPECT_EQ(RunBatch(arguments, environment), BatchFailure);
+        EXPECT_EQ(output.messages, "Interrompu : rien n'a été écrit.\n");
+        EXPECT_TRUE(output.results.empty());
+    }
+}
+
 TEST_F(BatchRun, AnInventoryIsWrittenRecordByRecordAsTheInventoryFileIsWritten) {
     files.walked.AddFolder("C:\\Archives", {F::File("=formule", Jan1st2010, 12), F::Dir("2008"), F::Dir("privé")});
     files.walked.AddFolder("C:\\Archives\\2008", {F::File("photo;1.jpg", Jan1st2010 + 60 * TicksPerSecond, 48213)});

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include "listing/file_system_win.h"
 #include "support/temp_folder.h"
 #include "win/files.h"
 #include "win/system_paths.h"
@@ -14,8 +15,9 @@ TEST(BatchSystem, ASortieFileTurnsToUtf8AtTheFirstNameThatNeedsItAndReplacesTheO
     TempFolder folder;
     const std::string path = folder / "liste.txt";
     WriteFileReplacing(path, "ancienne liste\r\n");
-    ConsoleOutput output;
-    SystemFiles files;
+    Win32FileSystem walked;
+    ConsoleOutput output(RunsToItsEnd, walked);
+    SystemFiles files(RunsToItsEnd);
     StringList lines;
     // Lines across several pieces of the rewriting, one of them longer than a piece.
     for (int i = 0; i < 40000; ++i) lines.push_back("C:\\Données\\été " + std::to_string(i) + ".txt");
@@ -49,7 +51,7 @@ TEST(BatchSystem, ASortieFileTurnsToUtf8AtTheFirstNameThatNeedsItAndReplacesTheO
         result->Write("à moitié");
     }
     EXPECT_TRUE(ReadFileBytes(path) == written);
-    const std::string temporary = path + "." + std::to_string(GetCurrentProcessId()) + ".tmp";
+    const std::string temporary = ReplacingFileWriter::TemporaryPathOf(path);
     for (const std::string& left : {temporary, temporary + ".0"})
         EXPECT_EQ(GetFileAttributesW(SystemPath(left).c_str()), INVALID_FILE_ATTRIBUTES) << left;
 }

@@ -30,7 +30,7 @@ TEST(WriteFileReplacing, AFailedWriteKeepsTheOldFile) {
     const std::string target = folder.Write("liste.txt", "ancien contenu");
 
     // The new text cannot even be started: a folder stands where its temporary file would go.
-    const std::string temporary = target + "." + std::to_string(GetCurrentProcessId()) + ".tmp";
+    const std::string temporary = ReplacingFileWriter::TemporaryPathOf(target);
     ASSERT_TRUE(CreateDirectoryW(SystemPath(temporary).c_str(), nullptr));
     EXPECT_THROW(WriteFileReplacing(target, "nouveau"), std::runtime_error);
     EXPECT_EQ(ReadFileBytes(target), "ancien contenu");
@@ -86,6 +86,51 @@ TEST(ReplacingFileWriter, AWriterLeftWithoutCommitLeavesTheFileAndNoTemporary) {
     EXPECT_EQ(ReadFileBytes(target), "ancienne");
     EXPECT_EQ(TemporaryFilesIn(folder), 0);
     EXPECT_THROW(ReplacingFileWriter(folder / "absent\\liste.txt"), std::runtime_error);
+}
+
+// A process ended by force leaves its temporary file: its name does not change from run to run, so
+// the next write of the same file takes it over and leaves nothing.
+TEST(ReplacingFileWriter, TheTemporaryFileOfAnEndedRunIsTakenOver) {
+    TempFolder folder;
+    const std::string target = folder.Write("liste.txt", "ancienne");
+    folder.Write("liste.txt.varnolet.tmp", "reste d'une exécution arrêtée, plus long que la suite");
+    WriteFileReplacing(target, "nouvelle");
+    EXPECT_EQ(ReadFileBytes(target), "nouvelle");
+    EXPECT_EQ(TemporaryFilesIn(folder), 0);
+}
+
+std::string ReadBack(SpoolFile& spool) {
+    std::string bytes;
+    spool.ReadBack([&bytes](std::string_view piece) { bytes += piece; });
+    return bytes;
+}
+
+TEST(SpoolFile, GivesBackWhatWasWrittenAndRewrittenThenGoesAway) {
+    std::string path;
+    {
+        SpoolFile spool("varnolet-test-spool");
+        SpoolFile another("varnolet-test-spool");
+        path = spool.Path();
+        EXPECT_TRUE(path.starts_with(TemporaryFolderPath())) << path;
+        EXPECT_NE(another.Path(), path);
+        EXPECT_NE(GetFileAttributesW(SystemPath(path).c_str()), INVALID_FILE_ATTRIBUTES);
+        // Lines across several pieces of the reading back, one longer than a piece.
+        std::string lines;
+        for (int i = 0; i < 100000; ++i) lines += "ligne " + std::to_string(i) + "\r\n";
+        lines += std::string(3 << 20, 'x') + "\r\nfin";
+        spool.Write(lines);
+        EXPECT_EQ(ReadBack(spool), lines);
+        spool.Rewrite("début\r\n", [](std::string_view piece) { return "[" + std::string(piece) + "]"; });
+        spool.Write("après");
+        const std::string rewritten = ReadBack(spool);
+        EXPECT_TRUE(rewritten.starts_with("début\r\n[ligne 0\r\n")) << rewritten.substr(0, 40);
+        EXPECT_TRUE(rewritten.ends_with("x\r\n][fin]après"));
+        std::string unbracketed;
+        for (char c : rewritten.substr(std::string("début\r\n").size()))
+            if (c != '[' && c != ']') unbracketed += c;
+        EXPECT_TRUE(unbracketed == lines + "après");
+    }
+    EXPECT_EQ(GetFileAttributesW(SystemPath(path).c_str()), INVALID_FILE_ATTRIBUTES) << path;
 }
 
 // On a clock of the test's own: the slices are exact whatever the machine's load.

@@ -45,3 +45,22 @@ TEST(SystemPaths, LinuxPathsUnderWine) {
     EXPECT_EQ(AbsoluteFolderPath("/tmp"), "Z:\\tmp");
     EXPECT_EQ(AbsoluteFolderPath("/tmp/"), "Z:\\tmp");
 }
+
+// A %TMP% longer than MAX_PATH is given whole, never cut nor dropped for the current folder.
+TEST(SystemPaths, TheTemporaryFolderHoweverLong) {
+    const auto variable = [](const wchar_t* name) {
+        std::wstring value(GetEnvironmentVariableW(name, nullptr, 0), L'\0');
+        value.resize(GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size())));
+        return value;
+    };
+    const std::wstring tmp = variable(L"TMP"), temp = variable(L"TEMP");
+    const std::string usual = TemporaryFolderPath();
+    EXPECT_TRUE(usual.size() > 3 && usual.ends_with('\\')) << usual;
+    std::string longFolder = "C:\\dossier temporaire";
+    while (longFolder.size() < 323) longFolder += "\\sous-dossier";
+    for (const wchar_t* name : {L"TMP", L"TEMP"}) SetEnvironmentVariableW(name, Utf8ToWide(longFolder).c_str());
+    EXPECT_EQ(TemporaryFolderPath(), longFolder + "\\");
+    SetEnvironmentVariableW(L"TMP", tmp.empty() ? nullptr : tmp.c_str());
+    SetEnvironmentVariableW(L"TEMP", temp.empty() ? nullptr : temp.c_str());
+    EXPECT_EQ(TemporaryFolderPath(), usual);
+}
