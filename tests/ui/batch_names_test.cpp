@@ -59,7 +59,7 @@ TEST(CliNames, TwinNamesOfAServerGetTwoPathsAndAuditAsThemselves) {
         const CliRun audit = RunCli(scratch, {"--comparer", csv, csv});
         EXPECT_EQ(audit.exitCode, 0u) << audit.err << TextFromFileBytes(audit.out);
     }
-    const CliRun escapedFolder = RunCli(scratch, {"--liste", url + "%3CC9%3Et%3CE9%3E", "--sans-tls", "--chemin", "relatif"},
+    const CliRun escapedFolder = RunCli(scratch, {"--liste", url + "%3CC9%3Et%3CE9%3E", "--sans-tls", "--chemin", "nom"},
                                         password);
     EXPECT_EQ(escapedFolder.exitCode, 0u) << escapedFolder.err;
     EXPECT_EQ(TextFromFileBytes(escapedFolder.out), "ancien.txt\r\n");
