@@ -307,6 +307,9 @@ void TForm7::FillFolderList(const StringList& lines) {
         chooserKinds_.push_back("1");
     }
     const LocalDateTime today = LocalNow();
+    // The names' texts as the walk will write them, so that a pick names the folder the walk enters.
+    const FtpNameDecoder decode = [this](std::string_view bytes) { return IdFTP1.DecodeName(bytes); };
+    const FtpFolderNames texts(lines, [&](const std::string& line) { return parser_.Parse(line, today); }, decode);
     for (const std::string& line : lines) {
         if (IsListingNoise(line)) continue;
         const FtpListEntry entry = parser_.Parse(line, today);
@@ -318,7 +321,7 @@ void TForm7::FillFolderList(const StringList& lines) {
                 continue;
             }
         }
-        FtpName name{entry.Name, IdFTP1.DecodeName(entry.Name)};
+        FtpName name{entry.Name, entry.Name == ".." ? entry.Name : texts.Text(entry.Name, decode)};
         ListView1.Add(name.text, entry.IsDirectory ? FolderIcon : DocumentIcon);
         chooserNames_.push_back(std::move(name));
         chooserKinds_.push_back(entry.IsDirectory ? "1" : "0");

@@ -29,7 +29,8 @@ const char* const NotTlsAfterAuthText = "Le serveur ne répond pas en TLS après
 
 // The text of the server's bytes, each name or reply on its own: the bytes themselves when they
 // are valid UTF-8, otherwise the bytes read in the ANSI code page (the encoding of Windows-era
-// servers). Servers that mix both in one listing thus show every name right.
+// servers), or escaped (EscapedNameOfBytes) when that reading would not give them back. Servers
+// that mix both in one listing thus show every name right.
 std::string TextOfServerBytes(std::string_view bytes);
 
 // A duration as a message says it: "2 minutes", "60 s", "1,5 s".

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "text/name_escape.h"
 #include "text/utf8.h"
 #include "win/text_encoding.h"
 
@@ -23,7 +24,11 @@ ReplyWait CommandWait(std::string_view verb, int preliminaryLimitMs) {
 }  // namespace
 
 std::string TextOfServerBytes(std::string_view bytes) {
-    return IsValidUtf8(bytes) ? std::string(bytes) : AnsiToUtf8(bytes);
+    if (IsValidUtf8(bytes)) return std::string(bytes);
+    std::string text = AnsiToUtf8(bytes);
+    std::string back;
+    if (!Utf8ToAnsi(text, back) || back != bytes) return EscapedNameOfBytes(bytes);
+    return text;
 }
 
 std::string DurationText(int milliseconds) {

@@ -19,10 +19,6 @@ namespace {
 // How long the caller's thread waits for news of the connections before it lets the window live.
 constexpr auto PumpInterval = std::chrono::milliseconds(15);
 
-bool IsAscii(const std::string& text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 // How many folders each connection may list ahead of the walk's position.
 constexpr std::size_t ReadAheadPerConnection = 4;
 
@@ -42,6 +38,7 @@ struct FtpParallelWalk::Item {
     std::string text;   // Failure: the message; LeftOut: the listing line as shown
     std::string why;    // LeftOut: why the entry cannot be listed
     std::size_t folder = 0;   // Subfolder: its index
+    bool escaped = false;     // File, Subfolder: its name is written with escapes
 };
 
 struct FtpParallelWalk::Folder {
@@ -62,7 +59,7 @@ struct FtpParallelWalk::Folder {
 
 FtpParallelWalk::FtpParallelWalk(ListedFileSink& sink, const WalkOptions& options, const CancelToken& cancel,
                                  FtpListParser& parser, const LocalDateTime& today, const MonthNames& months,
-                                 std::function<std::string(std::string_view)> decode, std::function<void()> pump)
+                                 FtpNameDecoder decode, std::function<void()> pump)
     : sink_(sink), options_(options), cancel_(cancel), parser_(parser), today_(today), months_(months),
       decode_(std::move(decode)), pump_(std::move(pump)) {}
 
@@ -87,11 +84,9 @@ std::string FtpParallelWalk::ResolveFolderBytes(const std::string& folder, FtpFo
         if (cut == std::string::npos) cut = folder.size();
         const std::string name = folder.substr(start, cut - start);
         start = cut + 1;
-        const std::string nameBytes =
-            IsAscii(name) ? name
-                          : ListedFolderBytes(lister.ListFolder(bytes), name,
-                                              [this](const std::string& line) { return ParseLine(line); }, decode_, pump_)
-                                .value_or(name);
+        const std::string nameBytes = FtpFolderNameBytes(
+            name, [&] { return lister.ListFolder(bytes); }, [this](const std::string& line) { return ParseLine(line); },
+            decode_, pump_);
         bytes = ChildServerPath(bytes, nameBytes);
     }
     return bytes;
@@ -102,6 +97,8 @@ std::string FtpParallelWalk::ResolveFolderBytes(const std::string& folder, FtpFo
 // deep), after which the walk will read nothing of this folder.
 void FtpParallelWalk::TakeListing(Folder& folder, const StringList& lines, FtpListingPool& pool) {
     folder.listed = true;
+    const FtpLineParser parse = [this](const std::string& line) { return ParseLine(line); };
+    const FtpFolderNames names(lines, parse, decode_);
     for (std::size_t index = 0; index < lines.size(); ++index) {
         const std::string& line = lines[index];
         pump_();
@@ -110,7 +107,7 @@ void FtpParallelWalk::TakeListing(Folder& folder, const StringList& lines, FtpLi
         FtpListEntry entry;
         std::optional<std::string> why;
         try {
-            why = WhyNotListable([this](const std::string& l) { return ParseLine(l); }, line, entry);
+            why = WhyNotListable(parse, line, entry);
         } catch (const std::exception& e) {
             item.kind = Item::Failure;
             item.text = e.what();
@@ -129,7 +126,7 @@ void FtpParallelWalk::TakeListing(Folder& folder, const StringList& lines, FtpLi
         }
         if (item.kind != Item::Failure) {
             if (entry.IsDirectory && (entry.Name == "." || entry.Name == "..")) continue;
-            std::string path = FtpChildPath(folder.path, decode_(entry.Name));
+            std::string path = FtpChildPath(folder.path, names.Text(entry.Name, decode_, &item.escaped));
             if (!WalkTakesEntry(filter_, PathBelowFolder(path, root_), entry.IsDirectory)) continue;
             if (entry.IsDirectory && folder.depth > MaxFtpWalkDepth) {
                 item.kind = Item::Failure;
@@ -226,10 +223,12 @@ void FtpParallelWalk::Walk(const std::string& folder, FtpWalkConnections connect
                 case Item::Failure: throw std::runtime_error(item.text);
                 case Item::LeftOut: onUnreadable(current.path, item.text, item.why); break;
                 case Item::Subfolder:
+                    if (item.escaped && onEscapedName) onEscapedName(folders_[item.folder]->path);
                     levels.push_back(item.folder);
                     pool.Entered(folders_[item.folder]->key);
                     break;
                 case Item::File:
+                    if (item.escaped && onEscapedName) onEscapedName(item.file.path);
                     sink_.Add(std::move(item.file));
                     ++filesFound_;
                     pump_();

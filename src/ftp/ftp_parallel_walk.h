@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "ftp/ftp_list_parsers.h"
+#include "ftp/ftp_walk.h"
 #include "listing/listed_file.h"
 #include "listing/listing_date.h"
 #include "listing/path_filter.h"
@@ -58,10 +59,10 @@ constexpr int MaxFtpConnections = 16;
 
 class FtpParallelWalk {
 public:
-    // decode: the text shown for a name's bytes (FtpSession::DecodeName). The rest as FtpWalk.
+    // decode: the text of a name's bytes that are not UTF-8 (FtpSession::DecodeName; see
+    // FtpFolderNames). The rest as FtpWalk.
     FtpParallelWalk(ListedFileSink& sink, const WalkOptions& options, const CancelToken& cancel, FtpListParser& parser,
-                    const LocalDateTime& today, const MonthNames& months, std::function<std::string(std::string_view)> decode,
-                    std::function<void()> pump);
+                    const LocalDateTime& today, const MonthNames& months, FtpNameDecoder decode, std::function<void()> pump);
     ~FtpParallelWalk();
     FtpParallelWalk(const FtpParallelWalk&) = delete;
     FtpParallelWalk& operator=(const FtpParallelWalk&) = delete;
@@ -79,6 +80,8 @@ public:
     // out and handed to it (in the walk's order), and the walk goes on; without one, the walk fails
     // at it with the message that names the folder and the line.
     std::function<void(const std::string& folder, const std::string& line, const std::string& why)> onUnreadable;
+    // As FtpWalk::SetEscapedNameHandler, in the walk's order.
+    std::function<void(const std::string& path)> onEscapedName;
 
     // Walks folder (a path of texts below the login folder, "\" between names, empty for the login
     // folder) into the sink, from the login folder. A folder name that is not ASCII is sent as the
@@ -107,7 +110,7 @@ private:
     FtpListParser& parser_;
     LocalDateTime today_;
     MonthNames months_;
-    std::function<std::string(std::string_view)> decode_;
+    FtpNameDecoder decode_;
     std::function<void()> pump_;
     const PathFilter* filter_ = nullptr;
     bool mlsd_ = false;

@@ -114,6 +114,7 @@ void WalkFtpFolderInParallel(const FtpClient& model, ListedFileSink& sink, const
     walk.onNote = run.onNote;
     walk.onProgress = run.onProgress;
     walk.onUnreadable = run.onUnreadable;
+    walk.onEscapedName = run.onEscapedName;
     connections.first = std::move(first);
     walk.Walk(folder, std::move(connections));
     run.unreachableFolders = walk.UnreachableFolders();

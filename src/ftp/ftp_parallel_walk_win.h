@@ -22,6 +22,8 @@ struct FtpParallelRun {
     std::function<void(std::size_t folders, std::size_t files)> onProgress;
     // Entries that cannot be listed: see FtpParallelWalk::onUnreadable.
     std::function<void(const std::string& folder, const std::string& line, const std::string& why)> onUnreadable;
+    // Files and folders whose names are written with escapes: see FtpParallelWalk::onEscapedName.
+    std::function<void(const std::string& path)> onEscapedName;
     // Folders left out because no path can name them (see FtpParallelWalk::UnreachableFolders).
     StringList unreachableFolders;
 };

@@ -34,6 +34,7 @@ public:
     // "MLSD" of the current folder: its lines in the server's order; throws on failure.
     virtual StringList FetchMlsdListing() { throw std::logic_error("MLSD is not offered"); }
     // The text of a name's bytes: the bytes themselves when they are valid UTF-8, otherwise the
-    // bytes read in the ANSI code page.
+    // bytes read in the ANSI code page, or escaped (EscapedNameOfBytes) when that reading would not
+    // give them back.
     virtual std::string DecodeName(std::string_view bytes) const = 0;
 };

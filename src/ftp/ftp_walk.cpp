@@ -1,24 +1,28 @@
 #include "ftp/ftp_walk.h"
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "text/name_escape.h"
+#include "text/utf8.h"
+
 namespace {
 
-// One folder of the walk: its path, its listing and the next line of it to read.
+// One folder of the walk: its path, its listing, the texts of its names and the next line to read.
 struct Level {
     std::string path;
     StringList lines;
+    FtpFolderNames names;
     std::size_t next = 0;
 };
 
 bool IsAscii(const std::string& text) {
-    for (const char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    return true;
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 // A path of many levels as a message shows it: its first and last three names around "…".
@@ -105,17 +109,65 @@ std::optional<std::string> WhyNotListable(const FtpLineParser& parse, const std:
     return WhyNoFileName(entry);
 }
 
+FtpFolderNames::FtpFolderNames(const StringList& lines, const FtpLineParser& parse, const FtpNameDecoder& decode) {
+    if (std::all_of(lines.begin(), lines.end(), [](const std::string& line) { return IsValidUtf8(line); })) return;
+    // How many names of the folder each text stands for, and the names not in UTF-8 with theirs.
+    std::unordered_map<std::string, int> namesOfText;
+    std::vector<std::pair<std::string, std::string>> decoded;
+    for (const std::string& line : lines) {
+        if (IsListingNoise(line)) continue;
+        FtpListEntry entry;
+        try {
+            if (WhyNotListable(parse, line, entry)) continue;
+        } catch (const std::exception&) {
+            continue;   // the walk tells it when it meets the line
+        }
+        if (IsValidUtf8(entry.Name)) {
+            ++namesOfText[entry.Name];
+        } else {
+            std::string text = decode(entry.Name);
+            ++namesOfText[text];
+            decoded.emplace_back(std::move(entry.Name), std::move(text));
+        }
+    }
+    for (auto& [bytes, text] : decoded)
+        if (namesOfText[text] > 1) meetingOthers_.insert(std::move(bytes));
+}
+
+std::string FtpFolderNames::Text(const std::string& bytes, const FtpNameDecoder& decode, bool* escaped) const {
+    std::string text;
+    if (IsValidUtf8(bytes)) {
+        text = bytes.find('<') == std::string::npos ? bytes : EscapedNameOfBytes(bytes);
+    } else if (meetingOthers_.contains(bytes)) {
+        text = EscapedNameOfBytes(bytes);
+    } else {
+        // A text that lost bytes comes escaped already, and one that would read as an escape must be.
+        text = decode(bytes);
+        if (HoldsNameEscape(text)) text = EscapedNameOfBytes(bytes);
+    }
+    if (escaped) *escaped = HoldsNameEscape(text);
+    return text;
+}
+
 std::optional<std::string> ListedFolderBytes(const StringList& lines, const std::string& name, const FtpLineParser& parse,
-                                             const std::function<std::string(std::string_view)>& decode,
-                                             const std::function<void()>& pump) {
+                                             const FtpNameDecoder& decode, const std::function<void()>& pump) {
+    const FtpFolderNames names(lines, parse, decode);
     for (const std::string& line : lines) {
         pump();
         if (IsListingNoise(line)) continue;
         FtpListEntry entry;
         if (WhyNotListable(parse, line, entry)) continue;   // names no folder
-        if ((entry.IsDirectory || entry.IsLink) && decode(entry.Name) == name) return entry.Name;
+        if ((entry.IsDirectory || entry.IsLink) && names.Text(entry.Name, decode) == name) return entry.Name;
     }
     return std::nullopt;
+}
+
+std::string FtpFolderNameBytes(const std::string& name, const std::function<StringList()>& listParent,
+                               const FtpLineParser& parse, const FtpNameDecoder& decode, const std::function<void()>& pump) {
+    if (HoldsNameEscape(name))
+        if (std::optional<std::string> bytes = BytesOfEscapedName(name)) return *bytes;
+    if (IsAscii(name)) return name;
+    return ListedFolderBytes(listParent(), name, parse, decode, pump).value_or(name);
 }
 
 FtpListEntry FtpWalk::ParseLine(const std::string& line) { return mlsd_ ? ParseMlsdLine(line) : parser_.Parse(line, today_); }
@@ -164,19 +216,20 @@ void FtpWalk::ListFromLoginFolder(const std::string& folder) {
 // current folder's listing and goes as the bytes listed for it; when no entry matches, its UTF-8
 // bytes go and the server's answer tells.
 std::string FtpWalk::FolderBytes(const std::string& name) {
-    if (IsAscii(name)) return name;
-    return ListedFolderBytes(
-               FetchListing(), name, [this](const std::string& line) { return ParseLine(line); },
-               [this](std::string_view bytes) { return session_.DecodeName(bytes); }, pump_)
-        .value_or(name);
+    return FtpFolderNameBytes(
+        name, [this] { return FetchListing(); }, [this](const std::string& line) { return ParseLine(line); },
+        [this](std::string_view bytes) { return session_.DecodeName(bytes); }, pump_);
 }
 
 void FtpWalk::ListFtpFolder(const std::string& folder) {
     std::vector<Level> levels;
+    const FtpLineParser parse = [this](const std::string& line) { return ParseLine(line); };
+    const FtpNameDecoder decode = [this](std::string_view bytes) { return session_.DecodeName(bytes); };
     const auto enter = [&](std::string path, const std::string& bytes) {
         if (!path.empty()) session_.ChangeFolder(bytes);
         StringList lines = FetchListing(&path);
-        levels.push_back({std::move(path), std::move(lines)});
+        FtpFolderNames names(lines, parse, decode);
+        levels.push_back({std::move(path), std::move(lines), std::move(names)});
     };
     enter(folder, folder.empty() ? std::string() : FolderBytes(FtpPathLastComponent(folder)));
     while (!levels.empty()) {
@@ -195,8 +248,10 @@ void FtpWalk::ListFtpFolder(const std::string& folder) {
         FtpListEntry entry;
         if (!Vetted(level.path, line, entry)) continue;
         if (entry.IsDirectory && (entry.Name == "." || entry.Name == "..")) continue;
-        std::string path = FtpChildPath(level.path, session_.DecodeName(entry.Name));
+        bool escaped = false;
+        std::string path = FtpChildPath(level.path, level.names.Text(entry.Name, decode, &escaped));
         if (!WalkTakesEntry(filter_, PathBelowFolder(path, folder), entry.IsDirectory)) continue;
+        if (escaped && onEscaped_) onEscaped_(path);
         if (entry.IsDirectory) {
             if (levels.size() > MaxFtpWalkDepth) throw std::runtime_error(FtpTooDeepMessage(path));
             enter(std::move(path), entry.Name);   // `level` is no longer valid from here

@@ -16,6 +16,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 
 #include "ftp/ftp_list_parsers.h"
 #include "ftp/ftp_reply.h"
@@ -66,6 +68,9 @@ public:
     // the line and the reason.
     void SetUnreadableEntryHandler(UnreadableEntry handler) { onUnreadable_ = std::move(handler); }
 
+    // Hears of each file and folder whose name is written with escapes (FtpFolderNames), by its path.
+    void SetEscapedNameHandler(std::function<void(const std::string& path)> handler) { onEscaped_ = std::move(handler); }
+
 private:
     std::string FolderBytes(const std::string& name);
     StringList FetchListing(const std::string* folder = nullptr);
@@ -85,6 +90,7 @@ private:
     bool mlsd_ = false;
     std::int64_t utcToLocalTicks_ = 0;
     UnreadableEntry onUnreadable_;
+    std::function<void(const std::string& path)> onEscaped_;
 };
 
 // Why an entry's name cannot be the name of a file, or nothing when it can: it is empty, holds
@@ -93,6 +99,24 @@ std::optional<std::string> WhyNoFileName(const FtpListEntry& entry);
 
 // A listing line's parser (LIST layouts or MLSD facts); throws FtpListLineError.
 using FtpLineParser = std::function<FtpListEntry(const std::string& line)>;
+// The text of a name's bytes that is not UTF-8 (FtpSession::DecodeName).
+using FtpNameDecoder = std::function<std::string(std::string_view bytes)>;
+
+// The texts of one folder's names, one for each name's bytes (see text/name_escape.h): a name in
+// UTF-8 is its bytes ("<" aside where it would read as an escape); another is read as decode reads
+// it, unless that text loses bytes or meets the text of another name of the folder (the same name
+// in UTF-8 and in Windows-1252): such a name is written with its bytes escaped. Only a folder that
+// holds a name not in UTF-8 costs more than a look at its lines.
+class FtpFolderNames {
+public:
+    FtpFolderNames() = default;
+    FtpFolderNames(const StringList& lines, const FtpLineParser& parse, const FtpNameDecoder& decode);
+    // The text of the name `bytes` of this folder; escaped, when given, tells whether it holds escapes.
+    std::string Text(const std::string& bytes, const FtpNameDecoder& decode, bool* escaped = nullptr) const;
+
+private:
+    std::unordered_set<std::string> meetingOthers_;   // bytes of names not in UTF-8 whose text meets another's
+};
 
 // Parses a listing line into entry, and tells why its entry cannot be listed: a line that no layout
 // reads, or a name that cannot be a file's name (WhyNoFileName); nothing when it can. A folder's
@@ -100,10 +124,15 @@ using FtpLineParser = std::function<FtpListEntry(const std::string& line)>;
 std::optional<std::string> WhyNotListable(const FtpLineParser& parse, const std::string& line, FtpListEntry& entry);
 
 // The bytes that a folder's listing wrote for its subfolder (or link) whose name reads as name
-// (decode: the text of a name's bytes); nothing when no entry does. pump runs for each line.
+// (its text in FtpFolderNames); nothing when no entry does. pump runs for each line.
 std::optional<std::string> ListedFolderBytes(const StringList& lines, const std::string& name, const FtpLineParser& parse,
-                                             const std::function<std::string(std::string_view)>& decode,
-                                             const std::function<void()>& pump);
+                                             const FtpNameDecoder& decode, const std::function<void()>& pump);
+
+// The bytes of a folder's name as a path of the walk gives it: a name with escapes goes back to
+// its bytes, an ASCII name is its bytes; any other is looked up in the listing that listParent
+// gives (ListedFolderBytes), its UTF-8 bytes when no entry matches.
+std::string FtpFolderNameBytes(const std::string& name, const std::function<StringList()>& listParent,
+                               const FtpLineParser& parse, const FtpNameDecoder& decode, const std::function<void()>& pump);
 
 // A listing line as a message shows it: NUL written out.
 std::string ShownListingLine(const std::string& line);

@@ -26,6 +26,7 @@ public:
 
 private:
     std::wstring SystemPathOf(const std::string& path);
+    bool NamedByIdentity(const std::string& path);
 
     // The last folder converted: the paths of a walk mostly extend it.
     std::string lastPath_;

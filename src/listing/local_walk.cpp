@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "text/name_escape.h"
+
 namespace {
 
 // folder + "\\" + name in one allocation of the exact size: each file's path goes on to the sink.
@@ -68,6 +70,7 @@ void LocalWalk::ListLocalFolder(const std::string& folder) {
         if (entry.name == "." || entry.name == "..") continue;
         std::string path = JoinPath(level.folder, entry.name);
         if (!WalkTakesEntry(filter_, std::string_view(path).substr(relativePathStart_), entry.isFolder)) continue;
+        if (HoldsNameEscape(entry.name)) escapedNames_.push_back(path);
         if (entry.isFolder) {
             if (!entry.isLink || !IsOnWalkedPath(path, levels))
                 Enter(path, levels);

@@ -17,7 +17,7 @@
 #include "text/strings.h"
 
 struct DirectoryEntry {
-    std::string name;               // UTF-8
+    std::string name;               // UTF-8, escaped where UTF-8 cannot hold it exactly (text/name_escape.h)
     bool isFolder = false;
     bool isLink = false;            // a junction or symbolic link
     std::int64_t lastWriteUtc = 0;  // file-time ticks
@@ -94,6 +94,8 @@ public:
     // Links to a folder being walked or above the listed one: not entered, which would list a tree
     // again (or for ever).
     const StringList& SkippedLinks() const { return skippedLinks_; }
+    // The files and folders whose names are written with escapes (text/name_escape.h), in walk order.
+    const StringList& EscapedNames() const { return escapedNames_; }
     // Whether the listed folder itself exists but could not be opened (then first of UnreadableFolders).
     bool RootUnreadable() const { return rootUnreadable_; }
 
@@ -124,6 +126,7 @@ private:
     std::vector<UnreadableFolder> unreadableFolders_;
     std::vector<UnreadableFile> unreadableFiles_;
     StringList skippedLinks_;
+    StringList escapedNames_;
     std::string root_;
     bool rootUnreadable_ = false;
     std::optional<std::vector<FolderIdentity>> identitiesAboveRoot_;   // found at the first link

@@ -59,12 +59,9 @@ std::string Unreadable(std::string* failure, const std::string& why) {
     return UnreadableDigest;
 }
 
-}  // namespace
-
-std::optional<std::string> FileDigestHex(const std::wstring& systemPath, const std::function<bool()>& keepGoing,
-                                         std::string* failure) {
-    UniqueHandle file(CreateFileW(systemPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+// The digest of a file opened for reading (an invalid handle: the failure of its opening).
+std::optional<std::string> DigestOfOpenedFile(const UniqueHandle& file, const std::function<bool()>& keepGoing,
+                                              std::string* failure) {
     if (!file) return Unreadable(failure, SystemErrorText(GetLastError()));
     const std::optional<Version> before = VersionOf(file.Get());
     MD5Core md5;
@@ -78,6 +75,30 @@ std::optional<std::string> FileDigestHex(const std::wstring& systemPath, const s
     }
     if (!before || VersionOf(file.Get()) != before) return Unreadable(failure, "modifié pendant la lecture");
     return DigestToHex(md5.Finish());
+}
+
+}  // namespace
+
+std::optional<std::string> FileDigestHex(const std::wstring& systemPath, const std::function<bool()>& keepGoing,
+                                         std::string* failure) {
+    const UniqueHandle file(CreateFileW(systemPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    return DigestOfOpenedFile(file, keepGoing, failure);
+}
+
+std::optional<std::string> FileDigestHexById(const std::wstring& folderSystemPath, std::uint64_t id,
+                                             const std::function<bool()>& keepGoing, std::string* failure) {
+    const UniqueHandle folder(CreateFileW(folderSystemPath.c_str(), FILE_LIST_DIRECTORY,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                          FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!folder) return Unreadable(failure, SystemErrorText(GetLastError()));
+    FILE_ID_DESCRIPTOR descriptor{};
+    descriptor.dwSize = sizeof descriptor;
+    descriptor.Type = FileIdType;
+    descriptor.FileId.QuadPart = static_cast<LONGLONG>(id);
+    const UniqueHandle file(OpenFileById(folder.Get(), &descriptor, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                         nullptr, FILE_FLAG_SEQUENTIAL_SCAN));
+    return DigestOfOpenedFile(file, keepGoing, failure);
 }
 
 std::string FileDigestHex(const std::string& path) {

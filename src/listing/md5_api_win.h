@@ -1,6 +1,7 @@
 // The MD5 digest of a file's whole content, as text.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -16,3 +17,9 @@ std::string FileDigestHex(const std::string& path);
 // digest is UnreadableDigest, failure (if given) tells why, in French.
 std::optional<std::string> FileDigestHex(const std::wstring& systemPath, const std::function<bool()>& keepGoing,
                                          std::string* failure = nullptr);
+
+// The same for the file whose identity (its file ID on its volume) is id in the folder at
+// folderSystemPath: a file that its name cannot reach (under Wine, two names that the system gives
+// alike).
+std::optional<std::string> FileDigestHexById(const std::wstring& folderSystemPath, std::uint64_t id,
+                                             const std::function<bool()>& keepGoing, std::string* failure = nullptr);

@@ -103,6 +103,7 @@ WalkReport Run::Walk(const BatchCommand& command, const WalkedFolder& folder, co
         report.unreadableFolders = walk.UnreadableFoldersWithReasons();
         report.unreadableFiles = walk.UnreadableFiles();
         report.skippedLinks = walk.SkippedLinks();
+        report.escapedNames = walk.EscapedNames();
         report.rootUnreadable = walk.RootUnreadable();
     }
     if (environment_.stop.Requested()) throw BatchInterrupted();
@@ -112,6 +113,9 @@ WalkReport Run::Walk(const BatchCommand& command, const WalkedFolder& folder, co
 // Tells on standard error what the listing could not cover; true when something was missed.
 bool Run::ReportMissedItems(const WalkReport& walk) {
     for (const auto& link : walk.skippedLinks) Error("Lien vers un dossier déjà parcouru ou parent, non suivi : " + link);
+    for (const auto& name : walk.escapedNames)
+        Error("Nom écrit avec des échappements « <…> » (il ne s'écrit pas exactement en UTF-8, ou se confondrait avec un "
+              "autre nom de son dossier) : " + name);
     for (const auto& folder : walk.unreadableFolders)
         Error(WithReason("Dossier illisible, non listé : " + (folder.path.empty() ? "(dossier de connexion)" : folder.path),
                          folder.reason));

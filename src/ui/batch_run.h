@@ -98,6 +98,7 @@ struct WalkReport {
     std::vector<UnreadableFolder> unreadableFolders;
     std::vector<UnreadableFile> unreadableFiles;
     StringList skippedLinks;
+    StringList escapedNames;       // files and folders whose names are written with escapes
     bool rootUnreadable = false;   // the listed folder itself could not be opened
 };
 

@@ -302,6 +302,7 @@ void ServerFolderWalk::Walk(const BatchCommand& command, const WalkRequest& requ
     run.onNote = [&output](const std::string& note) { output.Message(note); };
     run.onProgress = [&progress](std::size_t folders, std::size_t files) { progress.Show(folders, files); };
     run.onUnreadable = leftOut;
+    run.onEscapedName = [&report](const std::string& path) { report.escapedNames.push_back(path); };
     try {
         WalkFtpFolderInParallel(client, sink, request.options, stop_, target.folder, ::LocalNow(), [] {}, run);
     } catch (const FtpDowngradeError& e) {

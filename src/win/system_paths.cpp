@@ -60,8 +60,9 @@ std::wstring Join(std::wstring root, const std::vector<std::wstring>& parts) {
 
 }  // namespace
 
-std::wstring SystemPath(const std::string& path) {
-    std::wstring wide = Utf8ToWide(path);
+std::wstring SystemPath(const std::string& path) { return SystemPath(Utf8ToWide(path)); }
+
+std::wstring SystemPath(std::wstring wide) {
     if (IsDevicePath(wide)) return wide;
     if (IsBareDrive(wide)) wide += L'\\';
     if (!IsDriveAbsolute(wide) && !IsUnc(wide)) wide = FullPathName(wide);

@@ -7,6 +7,8 @@
 // "\\?\" (or "\\?\UNC\") before it, separators single, "." and ".." resolved. Names keep their
 // trailing dots and spaces. A path that already starts with "\\?\" or "\\.\" is taken as it is.
 std::wstring SystemPath(const std::string& path);
+// The same for a path in UTF-16 (a name that UTF-8 cannot hold, such as a lone surrogate).
+std::wstring SystemPath(std::wstring path);
 
 // A folder named by the user (relative, with a trailing "\", or, under Wine, a Linux path such as
 // /tmp/x) in the form the folder dialog gives: absolute, without a trailing "\" but for a drive root.

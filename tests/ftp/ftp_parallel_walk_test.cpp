@@ -621,6 +621,55 @@ TEST_F(FtpParallelWalkTest, AnEntryThatCannotBeANameIsLeftOutAndTold) {
     }
 }
 
+// The same names in two encodings, and a folder given by its escaped text: the same paths, the
+// same escaped names told in the same order, and the right folders listed, on any number of
+// connections as on one.
+TEST_F(FtpParallelWalkTest, TwinNamesOfTwoEncodingsGetTheSequentialWalksPaths) {
+    Tree tree;
+    tree.listings[""] = {File("r\xE9sum\xE9.doc"), Folder("\xC9t\xE9"), File("r\xC3\xA9sum\xC3\xA9.doc"), Folder("\xC3\x89t\xC3\xA9")};
+    tree.listings["\xC9t\xE9"] = {File("ancien.txt"), Folder("sous")};
+    tree.listings["\xC9t\xE9/sous"] = {File("x.txt")};
+    tree.listings["\xC3\x89t\xC3\xA9"] = {File("nouveau.txt")};
+    const StringList all = {"r<E9>sum<E9>.doc", "<C9>t<E9>\\ancien.txt", "<C9>t<E9>\\sous\\x.txt", "résumé.doc",
+                            "Été\\nouveau.txt"};
+    const StringList escaped = {"r<E9>sum<E9>.doc", "<C9>t<E9>"};
+    const struct {
+        std::string folder;
+        StringList paths, escaped;
+    } cases[] = {
+        {"", all, escaped},
+        {"<C9>t<E9>", {all[1], all[2]}, {}},
+        {"<C9>t<E9>\\sous", {all[2]}, {}},
+        {"Été", {all[4]}, {}},
+    };
+    for (const auto& c : cases) {
+        const auto walkOn = [&](int connections) {
+            RecordingSink files;
+            FtpParallelWalk walk(files, options, cancel, parser, LocalDateTime{2026, 12, 16}, FrenchMonthNames(),
+                                 DecodeLatin1ServerName, [] {});
+            StringList told;
+            walk.onEscapedName = [&told](const std::string& path) { told.push_back(path); };
+            FtpWalkConnections with;
+            with.first = std::make_unique<TreeLister>(tree, 0, listed);
+            with.open = [&](const std::atomic<bool>&) { return std::make_unique<TreeLister>(tree, 1, listed); };
+            with.wanted = connections;
+            walk.Walk(c.folder, std::move(with));
+            EXPECT_EQ(files.Paths(), c.paths) << c.folder << " " << connections;
+            EXPECT_EQ(told, c.escaped) << c.folder << " " << connections;
+        };
+        walkOn(1);
+        walkOn(4);
+        RecordingSink files;
+        SequentialServer server(tree);
+        FtpWalk sequential(files, options, cancel, server, parser, LocalDateTime{2026, 12, 16}, FrenchMonthNames(), [] {});
+        StringList told;
+        sequential.SetEscapedNameHandler([&told](const std::string& path) { told.push_back(path); });
+        sequential.ListFromLoginFolder(c.folder);
+        EXPECT_EQ(files.Paths(), c.paths) << c.folder;
+        EXPECT_EQ(told, c.escaped) << c.folder;
+    }
+}
+
 TEST(FtpConnections, OneToSixteen) {
     EXPECT_EQ(FtpConnectionsOf("1"), 1);
     EXPECT_EQ(FtpConnectionsOf("16"), 16);

@@ -10,6 +10,7 @@
 #include "support/fake_file_system.h"
 #include "support/latin1_server_names.h"
 #include "support/recording_sink.h"
+#include "text/name_escape.h"
 #include "text/utf8.h"
 
 namespace {
@@ -286,8 +287,9 @@ TEST_F(FtpWalkTest, AFolderNamedByItsTextIsReachedByTheBytesOfItsParentsListing)
         {"pub\\Été 2008", {"CWD pub", "LIST", "CWD " + Ete1252, "LIST", "CWD .."}, {"pub\\Été 2008\\a.txt"}},
         {"Noël\\img", {"LIST", "CWD " + NoelUtf8, "CWD img", "LIST", "CWD .."}, {"Noël\\img\\b.txt"}},
         {"Noël", {"LIST", "CWD " + NoelUtf8, "LIST", "CWD img", "LIST", "CWD ..", "CWD .."}, {"Noël\\img\\b.txt"}},
-        // A file of the same text does not stand for the folder; a line that cannot be read is passed over.
-        {"Été 2008", {"LIST", "CWD " + Ete1252, "LIST", "CWD .."}, {}},
+        // A file of the same text in UTF-8 keeps that text: the folder is written, and reached, by
+        // its bytes escaped; a line that cannot be read is passed over.
+        {"<C9>t<E9> 2008", {"CWD " + Ete1252, "LIST", "CWD .."}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.folder);
@@ -300,6 +302,61 @@ TEST_F(FtpWalkTest, AFolderNamedByItsTextIsReachedByTheBytesOfItsParentsListing)
         EXPECT_EQ(server.commands, c.commands);
         EXPECT_EQ(sink.Paths(), c.paths);
     }
+}
+
+// One path, one file: "résumé.doc" in Windows-1252 and in UTF-8 in one folder, and two folders
+// alike. The name in UTF-8 keeps its text; the other is written with its bytes escaped, told, and
+// reached by its own bytes.
+TEST_F(FtpWalkTest, TwinNamesOfTwoEncodingsGetTwoPathsAndEachIsReachedByItsBytes) {
+    const std::string ete = "\xC3\x89t\xC3\xA9 2008";
+    server.listings = {{"", {File("r\xE9sum\xE9.doc"), Folder(Ete1252), File("r\xC3\xA9sum\xC3\xA9.doc"), Folder(ete),
+                             File("caf\xE9.txt"), File("<E9>.txt")}},
+                       {Ete1252, {File("a.txt")}},
+                       {ete, {File("b.txt")}}};
+    StringList escaped;
+    walk.SetEscapedNameHandler([&escaped](const std::string& path) { escaped.push_back(path); });
+    walk.ListFromLoginFolder("");
+    EXPECT_EQ(sink.Paths(), (StringList{"r<E9>sum<E9>.doc", "<C9>t<E9> 2008\\a.txt", "résumé.doc", "Été 2008\\b.txt",
+                                        "café.txt", "<3C>E9>.txt"}));
+    EXPECT_EQ(escaped, (StringList{"r<E9>sum<E9>.doc", "<C9>t<E9> 2008", "<3C>E9>.txt"}));
+    EXPECT_EQ(server.commands,
+              (std::vector<std::string>{"LIST", "CWD " + Ete1252, "LIST", "CWD ..", "CWD " + ete, "LIST", "CWD .."}));
+}
+
+// The texts of one folder's names, with a reading of other bytes that cannot give 0x81 back (as a
+// code page of several bytes per character loses what it cannot read).
+TEST(FtpFolderNames, OnlyNamesThatLoseBytesOrMeetAnotherAreEscaped) {
+    const FtpNameDecoder decode = [](std::string_view bytes) {
+        return bytes.find('\x81') != std::string_view::npos ? EscapedNameOfBytes(bytes) : DecodeLatin1ServerName(bytes);
+    };
+    FtpListParser parser{false};
+    const FtpLineParser parse = [&parser](const std::string& line) { return parser.Parse(line, LocalDateTime{2026, 12, 16}); };
+    const StringList lines = {"total 3", File("caf\xE9"), File("caf\xC3\xA9"), File("No\xEBl"), File("a\x81"), File("<E9>"),
+                              File("<b>"), File("\xE9<AB>"), "illisible \xE9"};
+    const FtpFolderNames names(lines, parse, decode);
+    const struct {
+        std::string bytes, text;
+    } cases[] = {
+        {"caf\xC3\xA9", "café"},    // UTF-8: its own text
+        {"caf\xE9", "caf<E9>"},      // meets it
+        {"No\xEBl", "Noël"},         // meets none
+        {"a\x81", "a<81>"},          // lost by the reading
+        {"<E9>", "<3C>E9>"},          // would read as an escape
+        {"<b>", "<b>"},
+        {"\xE9<AB>", "<E9><3C>AB>"},  // its reading would hold an escape
+    };
+    for (const auto& c : cases) {
+        bool escaped = false;
+        EXPECT_EQ(names.Text(c.bytes, decode, &escaped), c.text) << c.text;
+        EXPECT_EQ(escaped, HoldsNameEscape(c.text)) << c.text;
+        if (escaped) {
+            EXPECT_EQ(BytesOfEscapedName(c.text), c.bytes) << c.text;
+        }
+    }
+    // A folder whose names are all UTF-8 escapes only names that would read as escapes.
+    const FtpFolderNames plain({File("caf\xC3\xA9"), File("<E9>")}, parse, decode);
+    EXPECT_EQ(plain.Text("caf\xE9", decode), "café");
+    EXPECT_EQ(plain.Text("<E9>", decode), "<3C>E9>");
 }
 
 TEST_F(FtpWalkTest, ANameThatNoEntryMatchesGoesAsUtf8AndTheServersRefusalIsTheMessage) {

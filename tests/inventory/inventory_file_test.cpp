@@ -190,7 +190,10 @@ TEST(ParseInventory, ReadsBackHostileNames) {
           std::string("=HYPERLINK(\"http://x\";\"y\")"), std::string("+33 1 23.txt"), std::string("-rapport.txt"),
           std::string("@SUM(A1)"), std::string("\ttab"), std::string("\rretour"), std::string("'cité'"),
           std::string("''"), std::string("'"), std::string("a=b"), std::string("# dossier illisible;x;y"),
-          std::string("# fin : 3 fichiers")}) {
+          std::string("# fin : 3 fichiers"),
+          // Names that UTF-8 cannot hold exactly, escaped (text/name_escape.h).
+          std::string("r<E9>sum<E9>.doc"), std::string("<3C>E9>.txt"), std::string("a<D800>b\\<DC00>"),
+          std::string("<#A7E359>\xEF\xBF\xBDt\xEF\xBF\xBD.txt"), std::string("=<E9>")}) {
         inventory.entries.push_back(Entry(path));
     }
     inventory.entries.push_back(Entry("vide.txt", 0, "", DatePrecision::Minute, 0));

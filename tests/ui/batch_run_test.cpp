@@ -287,6 +287,23 @@ TEST_F(BatchRun, AStoppedRunWritesNothingAndFails) {
     }
 }
 
+// A name written with escapes is named on standard error; the listing is whole all the same.
+TEST_F(BatchRun, NamesWrittenWithEscapesAreToldAndTheListingIsComplete) {
+    files.walked.AddFolder("C:\\Data", {F::File("a<D800>.txt"), F::File("b.txt"), F::Dir("<DC00>")});
+    files.walked.AddFolder("C:\\Data\\<DC00>", {F::File("c.txt")});
+    for (const char* command : {"--liste", "--rapport", "--inventaire"}) {
+        SCOPED_TRACE(command);
+        output = {};
+        EXPECT_EQ(Run({command, "C:\\Data"}), BatchComplete);
+        EXPECT_EQ(output.messages,
+                  "Nom écrit avec des échappements « <…> » (il ne s'écrit pas exactement en UTF-8, ou se confondrait avec "
+                  "un autre nom de son dossier) : C:\\Data\\a<D800>.txt\n"
+                  "Nom écrit avec des échappements « <…> » (il ne s'écrit pas exactement en UTF-8, ou se confondrait avec "
+                  "un autre nom de son dossier) : C:\\Data\\<DC00>\n");
+        EXPECT_NE(Out().find("<DC00>\\c.txt"), std::string::npos) << Out();
+    }
+}
+
 TEST_F(BatchRun, AnInventoryIsWrittenRecordByRecordAsTheInventoryFileIsWritten) {
     files.walked.AddFolder("C:\\Archives", {F::File("=formule", Jan1st2010, 12), F::Dir("2008"), F::Dir("privé")});
     files.walked.AddFolder("C:\\Archives\\2008", {F::File("photo;1.jpg", Jan1st2010 + 60 * TicksPerSecond, 48213)});
