@@ -108,11 +108,10 @@ struct CliPassword {
 // output instead of a fresh one of scratch (then left unread). ftpPassword: none, the run finds no
 // password in its environment. waitMs: how long the run may take; one still running then is ended
 // (timedOut), so that a hung run fails its test instead of stopping the test program.
-inline CliRun RunProgram(const std::wstring& program, const TempFolder& scratch, const std::vector<std::string>& arguments,
-                         const std::string& workingFolder, const std::string& standardOutput,
-                         const std::optional<std::string>& ftpPassword, DWORD waitMs = INFINITE) {
-    std::wstring commandLine = L"\"" + program + L"\"";
-    for (const auto& argument : arguments) commandLine += L" " + QuotedCliArgument(argument);
+// commandLine: the program and its arguments as the system hands them over.
+inline CliRun RunCommandLine(std::wstring commandLine, const TempFolder& scratch, const std::string& workingFolder,
+                             const std::string& standardOutput, const std::optional<std::string>& ftpPassword,
+                             DWORD waitMs = INFINITE) {
     // Fresh files for each run: the system may close a finished program's handles a little later.
     static int runs = 0;
     ++runs;
@@ -156,6 +155,14 @@ inline CliRun RunProgram(const std::wstring& program, const TempFolder& scratch,
     run.rawErr = TextFromFileBytes(ReadAll(errPath));
     run.err = PlainSpaces(run.rawErr);
     return run;
+}
+
+inline CliRun RunProgram(const std::wstring& program, const TempFolder& scratch, const std::vector<std::string>& arguments,
+                         const std::string& workingFolder, const std::string& standardOutput,
+                         const std::optional<std::string>& ftpPassword, DWORD waitMs = INFINITE) {
+    std::wstring commandLine = L"\"" + program + L"\"";
+    for (const auto& argument : arguments) commandLine += L" " + QuotedCliArgument(argument);
+    return RunCommandLine(std::move(commandLine), scratch, workingFolder, standardOutput, ftpPassword, waitMs);
 }
 
 inline CliRun RunCli(const TempFolder& scratch, const std::vector<std::string>& arguments, const std::string& workingFolder = "",
