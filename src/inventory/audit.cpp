@@ -179,55 +179,60 @@ private:
     std::vector<std::size_t> nextOfName_;
 };
 
-// The folders that a side could not read, found from the paths below them.
-class UnreadFolders {
-public:
-    // folders must outlive this.
-    UnreadFolders(const std::vector<UnreadFolder>& folders, const char* side) : side_(side), folders_(&folders) {
-        std::vector<std::string_view> paths;
-        for (const auto& folder : folders) paths.push_back(folder.path);
-        byPath_.emplace(std::move(paths));
-    }
-
-    // Why a file of that path cannot be verified on this side: the unread folder above it, if any.
-    std::optional<std::string> ReasonAbove(std::string_view path) const {
-        if (folders_->empty()) return std::nullopt;
-        // The listed folder itself (""), then each folder on the path.
-        std::size_t end = 0, from = 0;
-        for (;;) {
-            const std::size_t k = byPath_->Find(path.substr(0, end));
-            if (k != None) return Reason((*folders_)[k]);
-            end = path.find('\\', from);
-            if (end == std::string_view::npos) return std::nullopt;
-            from = end + 1;
-        }
-    }
-
-private:
-    std::string Reason(const UnreadFolder& folder) const {
-        const std::string which = folder.path.empty() ? "dossier listé" : "dossier « " + folder.path + " »";
-        return which + " illisible dans l'inventaire " + side_ + " : " + folder.reason;
-    }
-
-    const char* side_;
-    const std::vector<UnreadFolder>* folders_;
-    std::optional<FirstIndexTable> byPath_;
-};
-
 using Side = std::optional<InventoryEntryView>;
 
 bool Unreadable(const Side& entry) { return entry && entry->md5 == UnreadableDigest; }
 
-// Why a file that A, B or both have cannot be verified; nothing when it can.
-std::optional<std::string> UnverifiedReason(const Side& a, const Side& b,
-                                            const UnreadFolders& unreadInA, const UnreadFolders& unreadInB) {
+// "dossier « X » illisible", "dossier listé illisible", with the reason after the side's words.
+std::string FolderNotRead(const UnreadFolder& folder, const std::string& side) {
+    std::string text = folder.path.empty() ? "dossier listé illisible" : "dossier « " + folder.path + " » illisible";
+    text += side;
+    if (!folder.reason.empty()) text += " : " + folder.reason;
+    return text;
+}
+
+// What the audit knows of what each side could not read.
+struct NotRead {
+    NotRead(const std::vector<UnreadFolder>& foldersOfA, const Inventory& b)
+        : foldersOfA(foldersOfA), foldersOfB(b.unreadFolders), carriedInB(b.carried), carriedPathsInB([&b] {
+              std::vector<std::string_view> paths;
+              for (const auto& record : b.carried) paths.push_back(record.path);
+              return paths;
+          }()) {}
+
+    const UnreadFolderIndex foldersOfA, foldersOfB;
+    const std::vector<CarriedRecord>& carriedInB;
+    const FirstIndexTable carriedPathsInB;
+};
+
+// Why a file that A, B or both have cannot be verified; nothing when it can. What a side has is
+// the best it knows of the file (a record of A carried over from an earlier night is the file as
+// it was then): a file is compared whenever both have it, unless B carried its record over
+// instead of reading it, or a side could not read it at all.
+std::optional<std::string> UnverifiedReason(const Side& a, const Side& b, const NotRead& notRead) {
     const std::string_view path = a ? a->path : b->path;
-    if (auto above = unreadInA.ReasonAbove(path)) return above;
-    if (auto above = unreadInB.ReasonAbove(path)) return above;
+    if (b) {
+        const std::size_t carried = notRead.carriedPathsInB.Find(path);
+        if (carried != None)
+            return "non lu dans l'inventaire 2, repris d'un inventaire antérieur : " + notRead.carriedInB[carried].reason;
+    } else if (const UnreadFolder* folder = notRead.foldersOfB.Above(path)) {
+        return FolderNotRead(*folder, " dans l'inventaire 2");
+    }
+    // Without a baseline: A did not read the folder, so the file may have been there.
+    if (!a)
+        if (const UnreadFolder* folder = notRead.foldersOfA.Above(path))
+            return "non lu dans l'inventaire 1 : " + FolderNotRead(*folder, "");
     if (Unreadable(a) && Unreadable(b)) return "fichier illisible dans les deux inventaires";
     if (Unreadable(a)) return "fichier illisible dans l'inventaire 1";
     if (Unreadable(b)) return "fichier illisible dans l'inventaire 2";
     return std::nullopt;
+}
+
+// B's path, A's for a file that only A has; a folder's path with a "\" after it ("" for the
+// listed folder).
+std::string FindingPath(const AuditFinding& f) {
+    if (f.folder) return f.folder->empty() ? std::string() : *f.folder + "\\";
+    return std::string((f.b ? f.b : f.a)->path);
 }
 
 void AddSection(StringList& text, const char* title, const std::vector<AuditFinding>& findings,
@@ -244,10 +249,9 @@ std::string ContentLine(const AuditFinding& f) {
 }
 
 void AppendCsvLine(std::string& bytes, const char* category, const AuditFinding& f) {
-    const Side& pathSide = f.b ? f.b : f.a;
     bytes += category;
     bytes += ';';
-    bytes += CsvPathField(pathSide->path);
+    bytes += CsvPathField(FindingPath(f));
     bytes += ';';
     if (f.category == AuditCategory::Moved) bytes += CsvPathField(f.a->path);
     for (const Side* side : {&f.a, &f.b}) {
@@ -284,8 +288,7 @@ struct InventoryAudit::State {
           tolerance(tolerance),
           unreadFoldersOfA(std::move(unreadInA)),
           pathsOfB(b.entries.size(), [entries = &b.entries](std::size_t k) { return (*entries)[k].path; }),
-          unreadInA(unreadFoldersOfA, "1"),
-          unreadInB(b.unreadFolders, "2"),
+          notRead(unreadFoldersOfA, b),
           matched(b.entries.size(), false) {}
 
     // A's entry kept for the findings.
@@ -299,7 +302,7 @@ struct InventoryAudit::State {
     const DateTolerance tolerance;
     const std::vector<UnreadFolder> unreadFoldersOfA;
     const FirstIndexTable pathsOfB;
-    const UnreadFolders unreadInA, unreadInB;
+    const NotRead notRead;
     // The first entries of B that a path of A matched: B's paths without a match are then those
     // whose first entry stays unmarked.
     std::vector<bool> matched;
@@ -318,7 +321,7 @@ void InventoryAudit::Add(const InventoryEntryView& entryA) {
     const std::size_t k = s.pathsOfB.Find(entryA.path);
     const Side entryB = k == None ? Side() : s.b.entries[k];
     if (k != None) s.matched[k] = true;
-    if (auto reason = UnverifiedReason(entryA, entryB, s.unreadInA, s.unreadInB)) {
+    if (auto reason = UnverifiedReason(entryA, entryB, s.notRead)) {
         s.audit.unverified.push_back({AuditCategory::Unverified, s.Keep(entryA), entryB, std::move(*reason)});
     } else if (!entryB) {
         s.Keep(entryA);
@@ -337,10 +340,17 @@ AuditResult InventoryAudit::Finish() && {
     std::vector<std::size_t> newInB;
     for (std::size_t k = 0; k < b.size(); ++k) {
         if (s.matched[s.pathsOfB.FirstIndexOf(k)]) continue;
-        if (auto reason = UnverifiedReason(std::nullopt, b[k], s.unreadInA, s.unreadInB))
+        if (auto reason = UnverifiedReason(std::nullopt, b[k], s.notRead))
             audit.unverified.push_back({AuditCategory::Unverified, std::nullopt, b[k], std::move(*reason)});
         else
             newInB.push_back(k);
+    }
+    // What B could not read may hold anything, even where A had nothing.
+    for (const UnreadFolder& folder : s.b.unreadFolders) {
+        std::string reason = folder.path.empty() ? "dossier listé illisible" : "dossier illisible";
+        reason += " dans l'inventaire 2";
+        if (!folder.reason.empty()) reason += " : " + folder.reason;
+        audit.unverified.push_back({AuditCategory::Unverified, std::nullopt, std::nullopt, std::move(reason), folder.path});
     }
 
     MoveCandidates candidates(s.b, newInB, s.key);
@@ -377,7 +387,8 @@ StringList AuditText(const AuditResult& audit, const std::string& descriptionA, 
     AddSection(text, "Déplacés ou renommés", audit.moved,
                [](const AuditFinding& f) { return std::string(f.a->path) + " -> " + std::string(f.b->path); });
     AddSection(text, "Non vérifiés", audit.unverified, [](const AuditFinding& f) {
-        return std::string((f.b ? f.b : f.a)->path) + " (" + f.reason + ")";
+        const std::string path = FindingPath(f);
+        return path.empty() ? "(" + f.reason + ")" : path + " (" + f.reason + ")";
     });
     return text;
 }

@@ -14,13 +14,15 @@
 
 enum class AuditCategory { New, Gone, ContentChanged, DateChanged, Moved, Unverified };
 
-// One difference. New: b only. Gone: a only. Unverified: either or both. The others: a is the
-// entry of inventory A, b of B; views into the inventories, valid as long as they are.
+// One difference. New: b only. Gone: a only. Unverified: either or both, or neither for a folder
+// that B could not read. The others: a is the entry of inventory A, b of B; views into the
+// inventories, valid as long as they are.
 struct AuditFinding {
     AuditCategory category;
     std::optional<InventoryEntryView> a;
     std::optional<InventoryEntryView> b;
-    std::string reason = {};   // Unverified: why the file could not be verified
+    std::string reason = {};                  // Unverified: why the file or folder could not be verified
+    std::optional<std::string> folder = {};   // Unverified: the folder that B could not read
 };
 
 struct AuditResult {
@@ -36,7 +38,7 @@ struct AuditResult {
     std::vector<AuditFinding> contentChanged;  // in A's order
     std::vector<AuditFinding> dateChanged;     // in A's order
     std::vector<AuditFinding> moved;           // in A's order
-    std::vector<AuditFinding> unverified;      // in A's order, then those of B only in B's order
+    std::vector<AuditFinding> unverified;      // in A's order, then those of B only in B's order, then B's folders
     // The entries of A that the findings name, kept here: A is not held whole.
     InventoryEntries entriesOfA;
     // Whether nothing differs and everything was verified.
@@ -44,10 +46,15 @@ struct AuditResult {
 };
 
 // Matches paths exactly, byte for byte: letter case and Unicode form are part of a name (the first
-// of B with a path wins).
-// - Non vérifié: a file that either side could not read (digest "illisible"), or that lies below a
-//   folder that either side could not read, whichever side has it. It is in no other section and
-//   never paired as a move.
+// of B with a path wins). What a side has of a file is the best it knows: a record that A carried
+// over from an earlier inventory is the file as it was then, and is compared as any other.
+// - Non vérifié, whichever side has the file: a file that either side could not read (digest
+//   "illisible"); one that B did not read but carried over from an earlier inventory (its record
+//   named by B's structured comment « non lu »); one that only A has, below a folder that B could
+//   not read; one that only B has, below a folder that A could not read (A had no baseline for
+//   it: « non lu dans l'inventaire 1 »). Such a file is in no other section and never paired as a
+//   move. Each folder that B could not read is listed there too, after the files, even when
+//   neither side has anything below it.
 // - Contenu modifié: sizes differ, or both digests are known (32 digits) and differ.
 // - Date seule modifiée: otherwise, when the dates differ under the tolerance, both dates first
 //   cut down to the coarser precision of the two entries (a date known to the minute equals any
@@ -96,10 +103,12 @@ private:
 //     chemin (2026-12-15T06:10:08Z -> 2026-12-16T06:10:08Z)
 //   Déplacés ou renommés : 1
 //     ancien\chemin -> nouveau\chemin
-//   Non vérifiés : 1
+//   Non vérifiés : 3
 //     chemin (fichier illisible dans l'inventaire 2)
-// Paths are B's (A's for the files gone). Lines without line ends; the caller writes them as its
-// other text files.
+//     chemin (non lu dans l'inventaire 2, repris d'un inventaire antérieur : fichier illisible : …)
+//     dossier\ (dossier illisible dans l'inventaire 2 : …)
+// Paths are B's (A's for the files gone), a folder's with a "\" after it. Lines without line ends;
+// the caller writes them as its other text files.
 StringList AuditText(const AuditResult& audit, const std::string& descriptionA, const std::string& descriptionB,
                      const StringList& warnings = {});
 
@@ -107,6 +116,7 @@ StringList AuditText(const AuditResult& audit, const std::string& descriptionA, 
 //   categorie;chemin;ancien_chemin;taille_a;taille_b;modification_a;modification_b;raison
 // one line per finding in the text's order, categorie being nouveau, disparu, contenu_modifie,
 // date_modifiee, deplace or non_verifie; chemin is B's path (A's for disparu and for a file that
-// only A has), ancien_chemin A's path for deplace and empty otherwise; the sizes and dates of the
+// only A has, the folder's path and "\" for a folder), ancien_chemin A's path for deplace and empty
+// otherwise; the sizes and dates of the
 // side(s) the finding has, empty otherwise; raison why a file was not verified, empty otherwise.
 std::string AuditCsvBytes(const AuditResult& audit);

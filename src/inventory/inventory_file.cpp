@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstddef>
 #include <iterator>
+#include <utility>
 
 #include "listing/listing_date.h"
 #include "listing/local_walk.h"
@@ -18,6 +19,7 @@ namespace {
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::size_t FieldCount = 5;
 constexpr std::string_view UnreadFolderComment = "# dossier illisible;";
+constexpr std::string_view CarriedComment = "# non lu;";
 constexpr std::string_view ClosingCommentStart = "# fin : ";
 
 // The dates the form can write: years 1 to 9999.
@@ -167,8 +169,10 @@ private:
     bool ItemIsWhole() {
         if (final_) return true;
         const std::string_view item = bytes_.substr(at_);
-        if (item.size() < UnreadFolderComment.size() && UnreadFolderComment.starts_with(item)) return false;
-        const bool hasFields = item.front() != '#' || item.starts_with(UnreadFolderComment);
+        for (const std::string_view structured : {UnreadFolderComment, CarriedComment})
+            if (item.size() < structured.size() && structured.starts_with(item)) return false;
+        const bool hasFields =
+            item.front() != '#' || item.starts_with(UnreadFolderComment) || item.starts_with(CarriedComment);
         std::size_t& i = scanned_;
         while (i < item.size()) {
             switch (scan_) {
@@ -231,7 +235,11 @@ private:
         }
         announcedFiles_.reset();
         if (bytes_.substr(at_).starts_with(UnreadFolderComment)) {
-            inventory_.unreadFolders.push_back(ReadUnreadFolder());
+            auto [path, reason] = ReadPathAndReason(UnreadFolderComment, "dossier illisible");
+            inventory_.unreadFolders.push_back({std::move(path), std::move(reason)});
+        } else if (bytes_.substr(at_).starts_with(CarriedComment)) {
+            auto [path, reason] = ReadPathAndReason(CarriedComment, "non lu");
+            inventory_.carried.push_back({std::move(path), std::move(reason)});
         } else if (bytes_.substr(at_).starts_with(ClosingCommentStart)) {
             announcedFiles_ = ReadClosingComment();
         } else if (c == '#') {
@@ -271,24 +279,25 @@ private:
         return std::string(text);
     }
 
-    UnreadFolder ReadUnreadFolder() {
+    // The two fields of a structured comment that starts with prefix; what names it in the messages.
+    std::pair<std::string, std::string> ReadPathAndReason(std::string_view prefix, const std::string& what) {
         const std::size_t startLine = line_;
         const std::size_t start = at_;
-        at_ += UnreadFolderComment.size();
-        UnreadFolder folder;
-        ReadField(folder.path, startLine);
-        if (folder.path.starts_with('\'')) folder.path.erase(0, 1);   // the mark of CsvPathField
+        at_ += prefix.size();
+        std::pair<std::string, std::string> fields;
+        ReadField(fields.first, startLine);
+        if (fields.first.starts_with('\'')) fields.first.erase(0, 1);   // the mark of CsvPathField, as in a record
         if (at_ < bytes_.size() && bytes_[at_] == ';') {
             ++at_;
-            ReadField(folder.reason, startLine);
+            ReadField(fields.second, startLine);
         } else if (at_ < bytes_.size()) {
-            throw Invalid(startLine, "dossier illisible sans raison.");
+            throw Invalid(startLine, what + " sans raison.");
         }
         ThrowIfCut(startLine);
-        if (at_ < bytes_.size() && !IsLineEnd(bytes_[at_])) throw Invalid(startLine, "dossier illisible : champ de trop.");
+        if (at_ < bytes_.size() && !IsLineEnd(bytes_[at_])) throw Invalid(startLine, what + " : champ de trop.");
         if (!IsValidUtf8(bytes_.substr(start, at_ - start))) throw Invalid(startLine, "le texte n'est pas en UTF-8.");
         SkipLineEnd();
-        return folder;
+        return fields;
     }
 
     // "# fin : 12 fichiers": the number of files.
@@ -473,6 +482,33 @@ bool InventoryEntries::operator==(const InventoryEntries& other) const {
     return true;
 }
 
+namespace {
+
+std::vector<std::string_view> PathsOf(const std::vector<UnreadFolder>& folders) {
+    std::vector<std::string_view> paths;
+    paths.reserve(folders.size());
+    for (const auto& folder : folders) paths.push_back(folder.path);
+    return paths;
+}
+
+}  // namespace
+
+UnreadFolderIndex::UnreadFolderIndex(const std::vector<UnreadFolder>& folders)
+    : folders_(&folders), byPath_(PathsOf(folders)) {}
+
+const UnreadFolder* UnreadFolderIndex::Above(std::string_view path) const {
+    if (folders_->empty()) return nullptr;
+    // The listed folder itself (""), then each folder on the path.
+    std::size_t end = 0, from = 0;
+    for (;;) {
+        const std::size_t k = byPath_.Find(path.substr(0, end));
+        if (k != FirstIndexTable::None) return &(*folders_)[k];
+        end = path.find('\\', from);
+        if (end == std::string_view::npos) return nullptr;
+        from = end + 1;
+    }
+}
+
 std::vector<std::string_view> PathsOf(const Inventory& inventory) {
     std::vector<std::string_view> paths;
     paths.reserve(inventory.entries.size());
@@ -529,7 +565,8 @@ void AppendInventoryHead(std::string& bytes, const std::vector<std::string>& com
             const std::string_view line =
                 std::string_view(comment).substr(from, end == std::string::npos ? std::string::npos : end - from);
             // A free comment that reads like a structured one is written without the space.
-            const bool structured = line.starts_with(UnreadFolderComment.substr(2)) || line.starts_with(ClosingCommentStart.substr(2));
+            const bool structured = line.starts_with(UnreadFolderComment.substr(2)) ||
+                                    line.starts_with(CarriedComment.substr(2)) || line.starts_with(ClosingCommentStart.substr(2));
             bytes += structured ? "#" : "# ";
             bytes += line;
             bytes += "\r\n";
@@ -554,14 +591,23 @@ void AppendInventoryRecord(std::string& bytes, std::string_view path, const File
     bytes += "\r\n";
 }
 
-void AppendInventoryEnd(std::string& bytes, const std::vector<UnreadFolder>& unreadFolders, std::size_t files) {
+void AppendInventoryEnd(std::string& bytes, const std::vector<CarriedRecord>& carried,
+                        const std::vector<UnreadFolder>& unreadFolders, std::size_t files) {
+    // The fields quoted as a record's fields are: a line end in them is kept, as in a path.
+    auto appendReason = [&bytes](std::string_view reason) {
+        bytes += ';';
+        AppendCsvField(bytes, reason);
+        bytes += "\r\n";
+    };
+    for (const auto& record : carried) {
+        bytes += CarriedComment;
+        AppendCsvPathField(bytes, record.path);   // the path as its record writes it
+        appendReason(record.reason);
+    }
     for (const auto& folder : unreadFolders) {
         bytes += UnreadFolderComment;
-        // Marked and quoted as a record's path is: a line end in it is kept, a formula stays text.
-        AppendCsvPathField(bytes, folder.path);
-        bytes += ';';
-        AppendCsvField(bytes, folder.reason);
-        bytes += "\r\n";
+        AppendCsvPathField(bytes, folder.path);   // marked as a record's path: a formula stays text
+        appendReason(folder.reason);
     }
     bytes += ClosingComment(files);
     bytes += "\r\n";
@@ -574,7 +620,7 @@ std::string InventoryFileBytes(const Inventory& inventory) {
     bytes.reserve(size);
     AppendInventoryHead(bytes, inventory.comments);
     for (const auto& entry : inventory.entries) AppendInventoryRecord(bytes, entry.path, entry.facts, entry.md5);
-    AppendInventoryEnd(bytes, inventory.unreadFolders, inventory.entries.size());
+    AppendInventoryEnd(bytes, inventory.carried, inventory.unreadFolders, inventory.entries.size());
     return bytes;
 }
 

@@ -6,12 +6,17 @@
 //   # Varnolet — inventaire de « C:\Archives » le 2026-12-16T06:10:08Z (options : --md5)
 //   chemin;taille;modification_utc;precision;md5
 //   2008\photo.jpg;48213;2008-07-01T10:22:04Z;s;0cc175b9c0f1b6a831c399e269772661
+//   2008\base.db;8192;2026-12-14T22:10:00Z;s;92eb5ffee6ae2fec3ad71c777531578f
+//   # non lu;2008\base.db;fichier illisible : Violation de partage.
 //   # dossier illisible;privé;Accès refusé.
-//   # fin : 1 fichier
+//   # fin : 2 fichiers
 //
 // A folder that could not be read is a structured comment ("dossier illisible", its path below the
-// listed folder and the reason, as CSV fields); the closing comment counts the files, so that a file
-// cut short is never taken for a whole inventory.
+// listed folder and the reason, as CSV fields). So is a record that the walk could not read and
+// that was carried over from an earlier inventory ("non lu", the record's path and why): the record
+// keeps the facts last known, and the file stays five columns, so that earlier readers still read
+// it (as records read that night). The closing comment counts the files, carried records included,
+// so that a file cut short is never taken for a whole inventory.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +31,7 @@
 
 #include "listing/digest_text.h"
 #include "listing/listing_state.h"
+#include "text/first_index_table.h"
 #include "text/text_blocks.h"
 
 // The header line that follows the comment lines.
@@ -90,6 +96,30 @@ struct UnreadFolder {
     bool operator==(const UnreadFolder&) const = default;
 };
 
+using UnreadFile = UnreadFolder;
+
+// A record that the walk could not read (the file, or a folder above it) and that was carried over
+// from an earlier inventory with the facts known then.
+struct CarriedRecord {
+    std::string path;     // the record's path
+    std::string reason;   // French: « fichier illisible : … », « dossier « X » illisible : … »
+    bool operator==(const CarriedRecord&) const = default;
+};
+
+// The folders that could not be read, found from the paths below them.
+class UnreadFolderIndex {
+public:
+    // folders must outlive the index.
+    explicit UnreadFolderIndex(const std::vector<UnreadFolder>& folders);
+    // The folder nearest to the listed one (itself, path "", first) that lies above path; nothing
+    // when every folder on the way to it was read.
+    const UnreadFolder* Above(std::string_view path) const;
+
+private:
+    const std::vector<UnreadFolder>* folders_;
+    FirstIndexTable byPath_;
+};
+
 struct Inventory {
     // The comment lines without their "#" and the one space after it, in file order, less the
     // structured ones. The first one tells which program listed which folder, when and with which
@@ -97,6 +127,7 @@ struct Inventory {
     std::vector<std::string> comments;
     InventoryEntries entries;   // walk order
     std::vector<UnreadFolder> unreadFolders = {};
+    std::vector<CarriedRecord> carried = {};   // in the order of their records
     bool operator==(const Inventory&) const = default;
 };
 
@@ -125,10 +156,12 @@ std::optional<DatePrecision> ParsePrecisionText(std::string_view text);
 std::string InventoryFileBytes(const Inventory& inventory);
 
 // The same file in three parts, for an inventory written as its walk goes: the byte-order mark,
-// the comments and the header line; one record; the folders not read and the closing comment.
+// the comments and the header line; one record; the records carried over, the folders not read and
+// the closing comment.
 void AppendInventoryHead(std::string& bytes, const std::vector<std::string>& comments);
 void AppendInventoryRecord(std::string& bytes, std::string_view path, const FileFacts& facts, std::string_view md5);
-void AppendInventoryEnd(std::string& bytes, const std::vector<UnreadFolder>& unreadFolders, std::size_t files);
+void AppendInventoryEnd(std::string& bytes, const std::vector<CarriedRecord>& carried,
+                        const std::vector<UnreadFolder>& unreadFolders, std::size_t files);
 
 // Whether a file's bytes are an inventory: after an optional byte-order mark and any comment lines,
 // the header line InventoryColumns.
@@ -142,15 +175,16 @@ bool LooksLikeInventory(std::string_view bytes);
 // for a missing header, a record without exactly 5 fields, an unclosed quote or text after a
 // closing one, a size that is no non-negative integer, a date not in IsoUtcText's form, an unknown
 // precision, a digest that is neither empty, "illisible" nor 32 hexadecimal digits (kept in lower
-// case), or text that is not UTF-8. A file whose first line that is neither empty nor a comment
-// is not the header line is said not to be an inventory.
+// case), or text that is not UTF-8, or a structured comment without its two fields. A file whose
+// first line that is neither empty nor a comment is not the header line is said not to be an
+// inventory.
 Inventory ParseInventory(std::string_view bytes, const std::string& fileName);
 
 // The same reading, piece by piece as a file is read: each entry goes to onEntry as soon as its
 // record is whole (the texts it views live until the next record is read), so that no file is ever
 // held whole. Add throws InvalidInventory as ParseInventory does, at the first fault in the bytes
 // given so far; Finish, after the last piece, for the faults of the file's end, and gives the
-// comments and the folders not read (without the entries).
+// comments, the records carried over and the folders not read (without the entries).
 class InventoryFileReader {
 public:
     using OnEntry = std::function<void(const InventoryEntryView&)>;

@@ -105,16 +105,53 @@ bool HasDigests(const Inventory& inventory) {
                        [](const InventoryEntryView& entry) { return IsDigestText(entry.md5); });
 }
 
-EarlierDigests::EarlierDigests(Inventory earlier)
-    : earlier_(std::move(earlier)), byPath_(PathsOf(earlier_)), taken_(earlier_.entries.size(), false) {}
+EarlierInventory::EarlierInventory(Inventory earlier)
+    : earlier_(std::move(earlier)), byPath_(PathsOf(earlier_)), flags_(earlier_.entries.size(), 0) {}
 
-std::optional<std::string> EarlierDigests::Take(std::string_view relativePath, const FileFacts& facts) {
+std::optional<std::string> EarlierInventory::TakeDigest(std::string_view relativePath, const FileFacts& facts) {
     const std::size_t found = byPath_.Find(relativePath);
     if (found == FirstIndexTable::None) return std::nullopt;
     const InventoryEntryView entry = earlier_.entries[found];
-    if (taken_[found] || entry.facts != facts || !IsDigestText(entry.md5)) return std::nullopt;
-    taken_[found] = true;
+    if ((flags_[found] & Taken) || entry.facts != facts || !IsDigestText(entry.md5)) return std::nullopt;
+    flags_[found] |= Taken;
     return std::string(entry.md5);
+}
+
+InventoryEntryView EarlierInventory::RecordOf(const InventoryEntryView& listed) {
+    const std::size_t found = byPath_.Find(listed.path);
+    if (found == FirstIndexTable::None) return listed;
+    flags_[found] |= Listed;
+    const InventoryEntryView entry = earlier_.entries[found];
+    if (listed.md5 != UnreadableDigest || !IsDigestText(entry.md5) || (flags_[found] & Carried)) return listed;
+    flags_[found] |= Carried;
+    return entry;
+}
+
+std::vector<CarriedRecord> EarlierInventory::CarryOver(const std::vector<UnreadFile>& unreadFiles,
+                                                        const std::vector<UnreadFolder>& unreadFolders,
+                                                        const std::function<void(const InventoryEntryView&)>& onRecord) {
+    auto withReason = [](std::string what, const std::string& reason) {
+        return reason.empty() ? what : what + " : " + reason;
+    };
+    std::vector<CarriedRecord> marks;
+    for (const auto& file : unreadFiles) {
+        const std::size_t found = byPath_.Find(file.path);
+        if (found == FirstIndexTable::None || !(flags_[found] & Carried)) continue;
+        flags_[found] &= static_cast<std::uint8_t>(~Carried);   // one mark for its one record
+        marks.push_back({file.path, withReason("fichier illisible", file.reason)});
+    }
+    if (unreadFolders.empty()) return marks;
+    const UnreadFolderIndex folders(unreadFolders);
+    for (std::size_t k = 0; k < earlier_.entries.size(); ++k) {
+        const InventoryEntryView entry = earlier_.entries[k];
+        if (flags_[byPath_.FirstIndexOf(k)] & Listed) continue;
+        const UnreadFolder* folder = folders.Above(entry.path);
+        if (!folder) continue;
+        onRecord(entry);
+        const std::string which = folder->path.empty() ? "dossier listé" : "dossier « " + folder->path + " »";
+        marks.push_back({std::string(entry.path), withReason(which + " illisible", folder->reason)});
+    }
+    return marks;
 }
 
 Report ReportOfInventory(const Inventory& inventory, std::int64_t utcToLocalTicks, const MonthNames& months) {

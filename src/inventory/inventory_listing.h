@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <optional>
@@ -61,18 +62,36 @@ StringList AuditWarnings(const Inventory& a, bool digestsInA, const Inventory& b
 // Whether an inventory holds at least one digest (32 hexadecimal digits).
 bool HasDigests(const Inventory& inventory);
 
-// The digests of an earlier inventory, by path: a file whose path (exactly), size, date and
-// precision are still those of the inventory takes its digest from it. "illisible" and missing
-// digests are never taken over. Each digest is taken once.
-class EarlierDigests {
+// The earlier inventory of a nightly run (--reprendre), held whole: its digests are taken over for
+// the files unchanged since, and its records are carried over for what tonight's walk could not
+// read, so that tonight's inventory holds the best knowledge of every file. Paths are below the
+// listed folder and match exactly.
+class EarlierInventory {
 public:
-    explicit EarlierDigests(Inventory earlier);
-    std::optional<std::string> Take(std::string_view relativePath, const FileFacts& facts);
+    explicit EarlierInventory(Inventory earlier);
+
+    // The earlier digest of a file whose path, size, date and precision are still those of its
+    // earlier record. "illisible" and missing digests are never taken over. Each digest is taken once.
+    std::optional<std::string> TakeDigest(std::string_view relativePath, const FileFacts& facts);
+
+    // Tonight's record of a file that the walk listed: the earlier record of its path when the walk
+    // could not read the file (digest "illisible") and the earlier record has a digest (the facts
+    // known then, so that a change made while the file was held is found once it is read); the
+    // listed one otherwise. Views valid as long as this and listed.
+    InventoryEntryView RecordOf(const InventoryEntryView& listed);
+
+    // Once the walk is over: each earlier record below a folder that the walk could not read, and
+    // that the walk did not list, handed to onRecord in the earlier order; then the marks of all the
+    // records carried over: those of unreadFiles first, in their order, then those below folders.
+    std::vector<CarriedRecord> CarryOver(const std::vector<UnreadFile>& unreadFiles,
+                                         const std::vector<UnreadFolder>& unreadFolders,
+                                         const std::function<void(const InventoryEntryView&)>& onRecord);
 
 private:
+    enum Flag : std::uint8_t { Taken = 1, Listed = 2, Carried = 4 };
     Inventory earlier_;
     FirstIndexTable byPath_;
-    std::vector<bool> taken_;   // by index of entry
+    std::vector<std::uint8_t> flags_;   // by index of entry
 };
 
 // The inventory as a report: its first comment as header (ReportHeaderOf), and each file's UTC

@@ -229,7 +229,7 @@ void Run::CheckResumeSource(const BatchCommand& command, const ::Inventory& earl
 }
 
 int Run::Inventory(const BatchCommand& command) {
-    std::optional<EarlierDigests> earlier;
+    std::optional<EarlierInventory> earlier;
     if (command.resumeFrom) {
         ::Inventory earlierInventory = ReadInventoryFile(*command.resumeFrom);
         CheckResumeSource(command, earlierInventory);
@@ -239,13 +239,15 @@ int Run::Inventory(const BatchCommand& command) {
     if (!folder) return BatchFailure;
     WalkRequest request{{false, command.options.showDigests}, true, &command.filter, {}};
     if (earlier)
-        request.knownDigest = [&earlier](std::string_view path, const FileFacts& facts) { return earlier->Take(path, facts); };
+        request.knownDigest = [&earlier](std::string_view path, const FileFacts& facts) {
+            return earlier->TakeDigest(path, facts);
+        };
     const auto result = output_.OpenResult(command.output);
-    InventoryRecordSink records(*result, InventoryComments(command), folder->path);
+    InventoryRecordSink records(*result, InventoryComments(command), folder->path, earlier ? &*earlier : nullptr);
     const WalkReport walk = Walk(command, *folder, request, records);
     const bool complete = !ReportMissedItems(walk);
     RefuseUnreadableRoot(walk, command.folder);
-    records.Finish(walk.unreadableFolders);
+    records.Finish(walk.unreadableFolders, walk.unreadableFiles);
     result->Commit();
     return complete ? BatchComplete : BatchIncomplete;
 }
@@ -430,7 +432,7 @@ int Run::Audit(const BatchCommand& command, Operand second) {
     if (!complete) Error(NotWhole);
     if (!audit.unverified.empty())
         Error(std::to_string(audit.unverified.size()) +
-              " fichier(s) non vérifié(s) : l'audit n'est pas complet (voir « Non vérifiés »).");
+              " fichier(s) ou dossier(s) non vérifié(s) : l'audit n'est pas complet (voir « Non vérifiés »).");
     if (!complete || !audit.unverified.empty()) return BatchFailure;
     return audit.None() ? BatchComplete : BatchDifferences;
 }

@@ -109,14 +109,19 @@ void ListingLineSink::Add(ListedFile&& file) {
 }
 
 InventoryRecordSink::InventoryRecordSink(BatchResult& result, const std::vector<std::string>& comments,
-                                         std::string folderPath)
-    : result_(result), folderPath_(std::move(folderPath)) {
+                                         std::string folderPath, EarlierInventory* earlier)
+    : result_(result), folderPath_(std::move(folderPath)), earlier_(earlier) {
     AppendInventoryHead(pending_, comments);
 }
 
 void InventoryRecordSink::Add(ListedFile&& file) {
     const InventoryEntry entry = InventoryEntryOf(std::move(file), folderPath_);
-    AppendInventoryRecord(pending_, entry.path, entry.facts, entry.md5);
+    const InventoryEntryView listed{entry.path, entry.facts, entry.md5};
+    AddRecord(earlier_ ? earlier_->RecordOf(listed) : listed);
+}
+
+void InventoryRecordSink::AddRecord(const InventoryEntryView& record) {
+    AppendInventoryRecord(pending_, record.path, record.facts, record.md5);
     ++files_;
     if (pending_.size() >= PieceBytes) Flush();
 }
@@ -126,11 +131,20 @@ void InventoryRecordSink::Flush() {
     pending_.clear();
 }
 
-void InventoryRecordSink::Finish(const std::vector<UnreadableFolder>& unreadableFolders) {
+std::vector<UnreadFolder> InventoryRecordSink::BelowFolder(const std::vector<UnreadableFolder>& items) const {
     std::vector<UnreadFolder> below;
-    below.reserve(unreadableFolders.size());
-    for (const auto& folder : unreadableFolders)
-        below.push_back({std::string(PathBelowFolder(folder.path, folderPath_)), folder.reason});
-    AppendInventoryEnd(pending_, below, files_);
+    below.reserve(items.size());
+    for (const auto& item : items) below.push_back({std::string(PathBelowFolder(item.path, folderPath_)), item.reason});
+    return below;
+}
+
+void InventoryRecordSink::Finish(const std::vector<UnreadableFolder>& unreadableFolders,
+                                 const std::vector<UnreadableFile>& unreadableFiles) {
+    const std::vector<UnreadFolder> folders = BelowFolder(unreadableFolders);
+    std::vector<CarriedRecord> carried;
+    if (earlier_)
+        carried = earlier_->CarryOver(BelowFolder(unreadableFiles), folders,
+                                      [this](const InventoryEntryView& record) { AddRecord(record); });
+    AppendInventoryEnd(pending_, carried, folders, files_);
     Flush();
 }

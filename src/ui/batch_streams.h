@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "inventory/inventory_file.h"
+#include "inventory/inventory_listing.h"
 #include "listing/line_composition.h"
 #include "listing/local_walk.h"
 #include "listing/listed_file.h"
@@ -97,22 +98,28 @@ private:
 };
 
 // An inventory's lines: its head when made, one record per file (InventoryEntryOf: the path below
-// the listed folder, the digest when the walk made one), and its end (the folders not read, the
-// count of files) at Finish: the bytes of InventoryFileBytes.
+// the listed folder, the digest when the walk made one), and its end (the records carried over, the
+// folders not read, the count of files) at Finish: the bytes of InventoryFileBytes. With an earlier
+// inventory, what the walk could not read is carried over from it (EarlierInventory).
 class InventoryRecordSink : public ListedFileSink {
 public:
     // folderPath: the listed folder as the walk's paths start with it ("" for an FTP login folder).
-    InventoryRecordSink(BatchResult& result, const std::vector<std::string>& comments, std::string folderPath);
+    // earlier, when given, must outlive the sink.
+    InventoryRecordSink(BatchResult& result, const std::vector<std::string>& comments, std::string folderPath,
+                        EarlierInventory* earlier = nullptr);
     void Add(ListedFile&& file) override;
-    // unreadableFolders: full paths as the walk gives them.
-    void Finish(const std::vector<UnreadableFolder>& unreadableFolders);
+    // Full paths as the walk gives them.
+    void Finish(const std::vector<UnreadableFolder>& unreadableFolders, const std::vector<UnreadableFile>& unreadableFiles = {});
     std::size_t Files() const { return files_; }
 
 private:
+    void AddRecord(const InventoryEntryView& record);
+    std::vector<UnreadFolder> BelowFolder(const std::vector<UnreadableFolder>& items) const;
     void Flush();
 
     BatchResult& result_;
     std::string folderPath_;
+    EarlierInventory* earlier_;
     std::string pending_;
     std::size_t files_ = 0;
 };

@@ -27,7 +27,7 @@ InventoryEntry E(std::string path, std::int64_t size = 10, std::string md5 = X, 
 }
 
 // An audit as texts: paths of B (A for the files gone), "A -> B" for moves, "path (reason)" for
-// the files not verified.
+// the files not verified and "folder\ (reason)" for the folders.
 struct Summary {
     StringList newFiles = {}, goneFiles = {}, contentChanged = {}, dateChanged = {}, moved = {}, unverified = {};
     bool operator==(const Summary&) const = default;
@@ -55,7 +55,10 @@ Summary Summarize(const AuditResult& audit) {
     for (const auto& f : audit.contentChanged) s.contentChanged.emplace_back(f.b->path);
     for (const auto& f : audit.dateChanged) s.dateChanged.emplace_back(f.b->path);
     for (const auto& f : audit.moved) s.moved.push_back(std::string(f.a->path) + " -> " + std::string(f.b->path));
-    for (const auto& f : audit.unverified) s.unverified.push_back(std::string((f.b ? f.b : f.a)->path) + " (" + f.reason + ")");
+    for (const auto& f : audit.unverified) {
+        const std::string path = f.folder ? *f.folder + "\\" : std::string((f.b ? f.b : f.a)->path);
+        s.unverified.push_back(path + " (" + f.reason + ")");
+    }
     return s;
 }
 
@@ -185,32 +188,82 @@ TEST(AuditInventories, NoneWithoutDifferences) {
     EXPECT_FALSE(AuditInventories(a, unread, LowerKey, {}).None());
 }
 
-// A folder that one side could not read: its files are neither new nor gone nor compared, on
-// either side; the folders beside it and of a like name are audited as usual.
+// A folder that one side could not read (in full): the files that only the other side has below it
+// are neither new nor gone; what both sides have is compared (B read it before the folder broke
+// off); the folders beside it and of a like name are audited as usual.
 TEST(AuditInventories, FilesBelowAFolderNotReadAreNotVerified) {
     const std::string reasonB = "dossier « docs\\privé » illisible dans l'inventaire 2 : Accès refusé";
     Inventory a{{}, {E("docs\\privé\\a.txt"), E("docs\\privé\\sous\\b.txt"), E("docs\\privé2\\c.txt"), E("docs\\d.txt")}};
     Inventory b{{}, {E("docs\\privé\\a.txt", 11), E("docs\\d.txt")}};
     b.unreadFolders = {{"docs\\privé", "Accès refusé"}};
     EXPECT_EQ(Summarize(AuditInventories(a, b, LowerKey, {})),
-              (Summary{{}, {"docs\\privé2\\c.txt"}, {}, {}, {},
-                       {"docs\\privé\\a.txt (" + reasonB + ")", "docs\\privé\\sous\\b.txt (" + reasonB + ")"}}));
+              (Summary{{}, {"docs\\privé2\\c.txt"}, {"docs\\privé\\a.txt"}, {}, {},
+                       {"docs\\privé\\sous\\b.txt (" + reasonB + ")",
+                        "docs\\privé\\ (dossier illisible dans l'inventaire 2 : Accès refusé)"}}));
 
-    // The other way round: what B has below a folder that A could not read is not new.
+    // The other way round: what B alone has below a folder that A could not read had no baseline.
     std::swap(a, b);
     a.unreadFolders = {{"docs\\privé", "Accès refusé"}};
     b.unreadFolders.clear();
-    const std::string reasonA = "dossier « docs\\privé » illisible dans l'inventaire 1 : Accès refusé";
+    const std::string reasonA = "non lu dans l'inventaire 1 : dossier « docs\\privé » illisible : Accès refusé";
     EXPECT_EQ(Summarize(AuditInventories(a, b, LowerKey, {})),
-              (Summary{{"docs\\privé2\\c.txt"}, {}, {}, {}, {},
-                       {"docs\\privé\\a.txt (" + reasonA + ")", "docs\\privé\\sous\\b.txt (" + reasonA + ")"}}));
+              (Summary{{"docs\\privé2\\c.txt"}, {}, {"docs\\privé\\a.txt"}, {}, {},
+                       {"docs\\privé\\sous\\b.txt (" + reasonA + ")"}}));
 
-    // A listed folder whose reading broke off: nothing is verified.
+    // A listed folder whose reading broke off: what it did not list is not verified.
     Inventory broken{{}, {E("x")}};
     broken.unreadFolders = {{"", "Le réseau a été coupé"}};
     EXPECT_EQ(Summarize(AuditInventories(Inventory{{}, {E("x"), E("y\\z")}}, broken, LowerKey, {})).unverified,
-              (StringList{"x (dossier listé illisible dans l'inventaire 2 : Le réseau a été coupé)",
-                          "y\\z (dossier listé illisible dans l'inventaire 2 : Le réseau a été coupé)"}));
+              (StringList{"y\\z (dossier listé illisible dans l'inventaire 2 : Le réseau a été coupé)",
+                          "\\ (dossier listé illisible dans l'inventaire 2 : Le réseau a été coupé)"}));
+}
+
+// What an inventory made with --reprendre could not read is carried over from the earlier one with
+// the facts known then, and named by a mark. In B such a record is never new, gone or changed; in A
+// it is the file as last known, and B's file is compared with it.
+TEST(AuditInventories, RecordsCarriedOverAreNeverNewGoneOrChanged) {
+    const std::string held = "fichier illisible : Violation de partage";
+    const std::string inScans = "dossier « scans » illisible : Violation de partage";
+    const std::string notReadInB = "non lu dans l'inventaire 2, repris d'un inventaire antérieur : ";
+    const std::string scansInB = "scans\\ (dossier illisible dans l'inventaire 2 : Violation de partage)";
+    const std::vector<UnreadFolder> scans = {{"scans", "Violation de partage"}};
+    struct Case {
+        const char* what;
+        Inventory a, b;
+        Summary expected;
+    } cases[] = {
+        {"carried by B", {{}, {E("x")}}, {{}, {E("x")}, {}, {{"x", held}}}, {.unverified = {"x (" + notReadInB + held + ")"}}},
+        {"carried by B, whatever differs", {{}, {E("x", 10, X)}}, {{}, {E("x", 12, Y, T + 9)}, {}, {{"x", held}}},
+         {.unverified = {"x (" + notReadInB + held + ")"}}},
+        {"carried by B, not in A", {{}, {}}, {{}, {E("x")}, {}, {{"x", held}}}, {.unverified = {"x (" + notReadInB + held + ")"}}},
+        {"carried by B, unreadable in A", {{}, {E("x", 10, "illisible")}}, {{}, {E("x")}, {}, {{"x", held}}},
+         {.unverified = {"x (" + notReadInB + held + ")"}}},
+        {"carried by B, never moved", {{}, {E("old\\x")}}, {{}, {E("new\\x")}, {}, {{"new\\x", held}}},
+         {.goneFiles = {"old\\x"}, .unverified = {"new\\x (" + notReadInB + held + ")"}}},
+        // The next night: a file changed while it was held is found once it is read.
+        {"carried by A, changed", {{}, {E("x", 10, X)}, {}, {{"x", held}}}, {{}, {E("x", 10, Y, T + 60)}},
+         {.contentChanged = {"x"}}},
+        {"carried by A, unchanged", {{}, {E("x")}, {}, {{"x", held}}}, {{}, {E("x")}}, {}},
+        {"carried by A, gone", {{}, {E("x")}, {}, {{"x", held}}}, {{}, {}}, {.goneFiles = {"x"}}},
+        // Night 1 of a folder held while a file was added to it: nothing below it in A or B.
+        {"a folder B could not read, empty in A", {{}, {E("a")}}, {{}, {E("a")}, scans}, {.unverified = {scansInB}}},
+        {"a folder B could not read, carried below", {{}, {E("scans\\s1.pdf")}},
+         {{}, {E("scans\\s1.pdf")}, scans, {{"scans\\s1.pdf", inScans}}},
+         {.unverified = {"scans\\s1.pdf (" + notReadInB + inScans + ")", scansInB}}},
+        {"a folder B could not read, nothing carried", {{}, {E("scans\\s1.pdf")}}, {{}, {}, scans},
+         {.unverified = {"scans\\s1.pdf (dossier « scans » illisible dans l'inventaire 2 : Violation de partage)", scansInB}}},
+        // Night 2: B reads the folder; what A did not know of is not new (it may have been there).
+        {"read below a folder A could not read", {{}, {}, scans}, {{}, {E("scans\\s1.pdf")}},
+         {.unverified = {"scans\\s1.pdf (non lu dans l'inventaire 1 : " + inScans + ")"}}},
+        // Night 3: A has it.
+        {"read below a folder A read", {{}, {E("scans\\s1.pdf")}}, {{}, {E("scans\\s1.pdf")}}, {}},
+        {"carried by A below its folder, changed", {{}, {E("scans\\s1.pdf", 10, X)}, scans, {{"scans\\s1.pdf", inScans}}},
+         {{}, {E("scans\\s1.pdf", 11, Y)}}, {.contentChanged = {"scans\\s1.pdf"}}},
+        {"carried by A below its folder, gone", {{}, {E("scans\\s1.pdf")}, scans, {{"scans\\s1.pdf", inScans}}},
+         {{}, {E("scans\\s2.pdf", 11, Y)}},
+         {.goneFiles = {"scans\\s1.pdf"}, .unverified = {"scans\\s2.pdf (non lu dans l'inventaire 1 : " + inScans + ")"}}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Summarize(AuditInventories(c.a, c.b, LowerKey, {})), c.expected) << c.what;
 }
 
 namespace {
@@ -218,10 +271,13 @@ namespace {
 struct SmallAudit {
     Inventory a{{"Varnolet — inventaire de « C:\\Archives »"},
                 {E("photos\\été.jpg", 120, X, T - 86400), E("notes.txt", 120, X), E("vieux;dossier\\plan.pdf", 300, Y),
-                 E("journal.log", 7, "", T), E("parti.txt", 4, ""), E("verrou.db", 8, X)}};
+                 E("journal.log", 7, "", T), E("parti.txt", 4, ""), E("verrou.db", 8, X), E("base.db", 8, X)}};
     Inventory b{{"Varnolet — inventaire de « D:\\Archives »"},
                 {E("notes.txt", 120, Y), E("photos\\été.jpg", 135, X), E("journal.log", 7, "", T + 86400),
-                 E("neuf \"1\".txt", 2, ""), E("plans\\plan.pdf", 300, Y), E("verrou.db", 8, "illisible")}};
+                 E("neuf \"1\".txt", 2, ""), E("plans\\plan.pdf", 300, Y), E("verrou.db", 8, "illisible"),
+                 E("base.db", 8, X)},
+                {{"privé", "Accès refusé"}},
+                {{"base.db", "fichier illisible : Violation de partage"}}};
     AuditResult audit = AuditInventories(a, b, LowerKey, {});
 };
 
@@ -245,8 +301,11 @@ TEST(AuditText, ListsEachSectionWithItsCount) {
                   "  journal.log (2026-12-16T06:10:08Z -> 2026-12-17T06:10:08Z)",
                   "Déplacés ou renommés : 1",
                   "  vieux;dossier\\plan.pdf -> plans\\plan.pdf",
-                  "Non vérifiés : 1",
+                  "Non vérifiés : 3",
                   "  verrou.db (fichier illisible dans l'inventaire 2)",
+                  "  base.db (non lu dans l'inventaire 2, repris d'un inventaire antérieur : fichier illisible : Violation "
+                  "de partage)",
+                  "  privé\\ (dossier illisible dans l'inventaire 2 : Accès refusé)",
               }));
     EXPECT_EQ(AuditText(AuditResult{}, "A", "B", {"contenus non comparés : x", "filtres différents : y"}),
               (StringList{"Inventaire 1 : A", "Inventaire 2 : B", "Attention : contenus non comparés : x",
@@ -266,7 +325,10 @@ TEST(AuditCsvBytes, OneLinePerFindingInTheTextsOrder) {
               "contenu_modifie;notes.txt;;120;120;2026-12-16T06:10:08Z;2026-12-16T06:10:08Z;\r\n"
               "date_modifiee;journal.log;;7;7;2026-12-16T06:10:08Z;2026-12-17T06:10:08Z;\r\n"
               "deplace;plans\\plan.pdf;\"vieux;dossier\\plan.pdf\";300;300;2026-12-16T06:10:08Z;2026-12-16T06:10:08Z;\r\n"
-              "non_verifie;verrou.db;;8;8;2026-12-16T06:10:08Z;2026-12-16T06:10:08Z;fichier illisible dans l'inventaire 2\r\n");
+              "non_verifie;verrou.db;;8;8;2026-12-16T06:10:08Z;2026-12-16T06:10:08Z;fichier illisible dans l'inventaire 2\r\n"
+              "non_verifie;base.db;;8;8;2026-12-16T06:10:08Z;2026-12-16T06:10:08Z;non lu dans l'inventaire 2, repris d'un "
+              "inventaire antérieur : fichier illisible : Violation de partage\r\n"
+              "non_verifie;privé\\;;;;;;dossier illisible dans l'inventaire 2 : Accès refusé\r\n");
     EXPECT_EQ(AuditCsvBytes(AuditResult{}),
               "\xEF\xBB\xBF" "categorie;chemin;ancien_chemin;taille_a;taille_b;modification_a;modification_b;raison\r\n");
 

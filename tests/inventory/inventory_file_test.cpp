@@ -156,6 +156,8 @@ TEST(InventoryFileBytes, WritesTheSpreadsheetForm) {
                          Entry("=HYPERLINK(\"x\")", 1, "", DatePrecision::Second, 0),
                          Entry("'cité", 1, "", DatePrecision::Second, 0)};
     inventory.unreadFolders = {{"privé", "Accès refusé"}, {"a;b", "deux\r\nlignes"}};
+    inventory.carried = {{"2008\\photo.jpg", "fichier illisible : Violation de partage"},
+                         {"=HYPERLINK(\"x\")", "dossier « = » illisible ; coupé"}};
     EXPECT_EQ(InventoryFileBytes(inventory),
               std::string(Bom) +
                   "# Varnolet — inventaire de « C:\\Archives »\r\n"
@@ -167,6 +169,8 @@ TEST(InventoryFileBytes, WritesTheSpreadsheetForm) {
                   "\"#notes\";5;1969-12-31T00:00:00Z;jour;illisible\r\n"
                   "\"'=HYPERLINK(\"\"x\"\")\";1;1970-01-01T00:00:00Z;s;\r\n"
                   "''cité;1;1970-01-01T00:00:00Z;s;\r\n"
+                  "# non lu;2008\\photo.jpg;fichier illisible : Violation de partage\r\n"
+                  "# non lu;\"'=HYPERLINK(\"\"x\"\")\";\"dossier « = » illisible ; coupé\"\r\n"
                   "# dossier illisible;privé;Accès refusé\r\n"
                   "# dossier illisible;\"a;b\";\"deux\r\nlignes\"\r\n"
                   "# fin : 5 fichiers\r\n");
@@ -178,7 +182,7 @@ TEST(ParseInventory, ReadsBackHostileNames) {
     const std::string longPath = std::string(40, 'd') + "\\" + std::string(120, 'e') + "\\" + std::string(150, 'f');
     Inventory inventory;
     inventory.comments = {"Varnolet — inventaire de « D:\\Données » le 2026-12-16T06:10:08Z (options : --md5)",
-                          "", " deux espaces", "#dièse", "dossier illisible;x;y", "fin : 3 fichiers"};
+                          "", " deux espaces", "#dièse", "dossier illisible;x;y", "non lu;x;y", "fin : 3 fichiers"};
     for (const std::string& path :
          {std::string("simple.txt"), std::string("a;b;c.txt"), std::string("dit \"oui\".doc"), std::string("\""),
           std::string("\"\""), std::string("ligne\rretour"), std::string("ligne\nsuite"), std::string("ligne\r\nfin"),
@@ -200,6 +204,12 @@ TEST(ParseInventory, ReadsBackHostileNames) {
     inventory.entries.push_back(Entry("illisible.txt", 12, "illisible", DatePrecision::Day, -11644473600));
     inventory.entries.push_back(Entry("gros.iso", INT64_MAX, Md5, DatePrecision::Second, 253402300799));
     inventory.unreadFolders = {{"dit \"non\";x", "Accès refusé"}, {"=1+1", ""}, {"", "coupé"}, {"a\nb\r", "c\r\nd"}};
+    // The marks of records carried over name them as the records do.
+    for (const std::string& path : {std::string("a;b;c.txt"), std::string("ligne\r\nfin"), std::string("#commentaire"),
+                                    std::string(""), std::string("=HYPERLINK(\"http://x\";\"y\")"), std::string("'cité'"),
+                                    std::string("# non lu;x;y"), longPath})
+        inventory.carried.push_back({path, "dossier « " + path + " » illisible : \"Accès\" refusé"});
+    inventory.carried.push_back({"gros.iso", ""});
 
     const std::string bytes = InventoryFileBytes(inventory);
     EXPECT_EQ(ParseInventory(bytes, "nuit.csv"), inventory);
@@ -247,6 +257,9 @@ TEST(ParseInventory, RefusesAnInventoryCutShort) {
         {Header + "a;1;2026-12-16T06:10:08Z;s;\r\nb;2;2026-12-16T06:10:08Z;s;0cc175b9",
          cut + "sa ligne 3 s'arrête au milieu d'un enregistrement."},
         {Header + "a;1;2026-12-16T06:10:08Z;s;\r\n# fin : 1 fich", cut + "sa ligne de fin est coupée."},
+        {Header + "# non lu;x\r\n# fin : 0 fichier\r\n", "Inventaire « nuit.csv » invalide, ligne 2 : non lu sans raison."},
+        {Header + "# non lu;x;y;z\r\n# fin : 0 fichier\r\n",
+         "Inventaire « nuit.csv » invalide, ligne 2 : non lu : champ de trop."},
     };
     for (const auto& c : cases) EXPECT_EQ(MessageOf(c.bytes), c.message) << c.bytes;
 }

@@ -106,13 +106,13 @@ TEST(AuditWarnings, ContentsNotComparedAndOtherFilters) {
     EXPECT_EQ(AuditWarnings(made("--md5"), foreign), StringList{});
 }
 
-TEST(EarlierDigests, OnlyForTheSamePathSizeDateAndPrecision) {
+TEST(EarlierInventory, DigestsOnlyForTheSamePathSizeDateAndPrecision) {
     Inventory earlier;
     earlier.entries = {{"a.txt", {3, Jan1st2010, DatePrecision::Second}, DigestA},
                        {"b.txt", {3, Jan1st2010, DatePrecision::Second}, "illisible"},
                        {"c.txt", {3, Jan1st2010, DatePrecision::Second}, ""},
                        {"D.txt", {3, Jan1st2010, DatePrecision::Minute}, DigestB}};
-    EarlierDigests digests(earlier);
+    EarlierInventory digests(earlier);
     const FileFacts same{3, Jan1st2010, DatePrecision::Second};
     struct Case {
         const char* path;
@@ -129,13 +129,67 @@ TEST(EarlierDigests, OnlyForTheSamePathSizeDateAndPrecision) {
         {"absent.txt", same, nullptr},
     };
     for (const auto& c : cases) {
-        const std::optional<std::string> found = digests.Take(c.path, c.facts);
+        const std::optional<std::string> found = digests.TakeDigest(c.path, c.facts);
         if (c.expected)
             EXPECT_EQ(found, *c.expected) << c.path;
         else
             EXPECT_EQ(found, std::nullopt) << c.path;
     }
-    EXPECT_EQ(digests.Take("a.txt", same), std::nullopt);   // each digest is taken once
+    EXPECT_EQ(digests.TakeDigest("a.txt", same), std::nullopt);   // each digest is taken once
+}
+
+// Tonight's walk could not read a file (held by another program) nor two folders ("scans" not at
+// all, "part" not to its end): what the earlier inventory knew of them is carried over with the
+// facts known then, and each such record gets a mark saying why it was not read.
+TEST(EarlierInventory, CarriesOverWhatTheWalkCouldNotRead) {
+    constexpr auto S = DatePrecision::Second;
+    const FileFacts then{3, Jan1st2010, S}, now{5, Jan1st2010 + 60, S};
+    Inventory earlier;
+    earlier.entries = {{"tenu.db", then, DigestA},
+                       {"illisible.txt", then, "illisible"},
+                       {"lu.txt", then, DigestA},
+                       {"scans\\s1.pdf", then, DigestA},
+                       {"scans2\\x.txt", then, DigestA},
+                       {"part\\lu.txt", then, DigestA},
+                       {"part\\non lu.txt", then, ""},
+                       {"scans\\sous\\s2.pdf", then, "illisible"},
+                       {"parti.txt", then, DigestA}};
+    EarlierInventory carrier(earlier);
+    const std::vector<InventoryEntry> walked = {{"tenu.db", now, "illisible"},        // carried: its digest is known
+                                                {"illisible.txt", now, "illisible"},  // no digest was known: as walked
+                                                {"lu.txt", now, DigestB},
+                                                {"nouveau.txt", now, "illisible"},    // nothing known of it
+                                                {"scans2\\x.txt", now, DigestB},
+                                                {"part\\lu.txt", now, DigestB}};
+    std::vector<InventoryEntry> records;
+    for (const auto& file : walked) {
+        const InventoryEntryView record = carrier.RecordOf({file.path, file.facts, file.md5});
+        records.push_back({std::string(record.path), record.facts, std::string(record.md5)});
+    }
+    const std::vector<UnreadFile> unreadFiles = {
+        {"tenu.db", "Violation de partage"}, {"illisible.txt", "Violation de partage"}, {"nouveau.txt", ""}};
+    const std::vector<UnreadFolder> unreadFolders = {{"scans", "Accès refusé"}, {"part", ""}};
+    const std::vector<CarriedRecord> marks = carrier.CarryOver(unreadFiles, unreadFolders, [&](const InventoryEntryView& record) {
+        records.push_back({std::string(record.path), record.facts, std::string(record.md5)});
+    });
+
+    EXPECT_EQ(records, (std::vector<InventoryEntry>{{"tenu.db", then, DigestA},
+                                                    {"illisible.txt", now, "illisible"},
+                                                    {"lu.txt", now, DigestB},
+                                                    {"nouveau.txt", now, "illisible"},
+                                                    {"scans2\\x.txt", now, DigestB},
+                                                    {"part\\lu.txt", now, DigestB},
+                                                    {"scans\\s1.pdf", then, DigestA},
+                                                    {"part\\non lu.txt", then, ""},
+                                                    {"scans\\sous\\s2.pdf", then, "illisible"}}));
+    EXPECT_EQ(marks, (std::vector<CarriedRecord>{{"tenu.db", "fichier illisible : Violation de partage"},
+                                                 {"scans\\s1.pdf", "dossier « scans » illisible : Accès refusé"},
+                                                 {"part\\non lu.txt", "dossier « part » illisible"},
+                                                 {"scans\\sous\\s2.pdf", "dossier « scans » illisible : Accès refusé"}}));
+
+    // Another night without anything left unread carries nothing over.
+    EarlierInventory quiet(earlier);
+    EXPECT_EQ(quiet.CarryOver({}, {}, [](const InventoryEntryView&) { ADD_FAILURE(); }), std::vector<CarriedRecord>{});
 }
 
 TEST(ReportOfInventory, LocalDatesToTwoSecondsUnderTheFirstComment) {

@@ -123,9 +123,13 @@ public:
     StartedCli(const std::wstring& program, const TempFolder& scratch, const std::vector<std::string>& arguments,
                const std::string& workingFolder, const std::string& standardOutput,
                const std::optional<std::string>& ftpPassword, const CliVariables& variables = {})
+        : StartedCli(CommandLineOf(program, arguments), scratch, workingFolder, standardOutput, ftpPassword, variables) {}
+
+    // commandLine: the program and its arguments as the system hands them over.
+    StartedCli(std::wstring commandLine, const TempFolder& scratch, const std::string& workingFolder,
+               const std::string& standardOutput, const std::optional<std::string>& ftpPassword,
+               const CliVariables& variables = {})
         : readOut_(standardOutput.empty()) {
-        std::wstring commandLine = L"\"" + program + L"\"";
-        for (const auto& argument : arguments) commandLine += L" " + QuotedCliArgument(argument);
         // Fresh files for each run: the system may close a finished program's handles a little later.
         static int runs = 0;
         ++runs;
@@ -177,9 +181,22 @@ public:
 
 private:
     StartedProcess child_;
+    static std::wstring CommandLineOf(const std::wstring& program, const std::vector<std::string>& arguments) {
+        std::wstring commandLine = L"\"" + program + L"\"";
+        for (const auto& argument : arguments) commandLine += L" " + QuotedCliArgument(argument);
+        return commandLine;
+    }
+
     std::string outPath_, errPath_;
     bool readOut_;
 };
+
+// A command line run to its end, as the batch front end is (StartedCli, waited for).
+inline CliRun RunCommandLine(std::wstring commandLine, const TempFolder& scratch, const std::string& workingFolder,
+                             const std::string& standardOutput, const std::optional<std::string>& ftpPassword,
+                             DWORD waitMs = INFINITE) {
+    return StartedCli(std::move(commandLine), scratch, workingFolder, standardOutput, ftpPassword).Finish(waitMs);
+}
 
 // A program run as the batch front end is, to its end (StartedCli, waited for).
 inline CliRun RunProgram(const std::wstring& program, const TempFolder& scratch, const std::vector<std::string>& arguments,

@@ -297,9 +297,10 @@ TEST_F(Inventories, AnFtpFolderIsInventoriedAndAuditedAgainstTheLocalOne) {
     EXPECT_TRUE(Contains(later.err, "1 à la date seule modifiée")) << later.err;
 }
 
-// The nightly script of the README, night after night, while another program holds a file and a
-// folder: what could not be read is recorded and the audit says so with its failure code, so the
-// script keeps its reference; once they are free again, the audit is clean.
+// While another program holds a file and a folder: what could not be read is recorded (with
+// --reprendre, carried over from the earlier inventory) and the audit says so with its failure
+// code; once they are free again, the audit is clean. The nights of the README's script are in
+// batch_nightly_audit_test.cpp.
 TEST_F(Inventories, WhatCouldNotBeReadIsNeverGoneNorUnchanged) {
     WriteDated(tree, "base.db", "données");
     WriteDated(tree, "privé\\lettre.txt", "secret");
@@ -320,16 +321,31 @@ TEST_F(Inventories, WhatCouldNotBeReadIsNeverGoneNorUnchanged) {
     ASSERT_EQ(tonight.unreadFolders.size(), 1u);
     EXPECT_EQ(tonight.unreadFolders[0].path, "privé");
     EXPECT_FALSE(tonight.unreadFolders[0].reason.empty());
-    EXPECT_FALSE(Entry(tonight, "privé\\lettre.txt"));
+    // Carried over from last night, with a mark that says why it was not read.
+    const Inventory yesterday = ParseInventory(ReadAll(scratch / "hier.csv"), "hier.csv");
+    EXPECT_EQ(Entry(tonight, "privé\\lettre.txt"), Entry(yesterday, "privé\\lettre.txt"));
+    ASSERT_EQ(tonight.carried.size(), 1u);
+    EXPECT_EQ(tonight.carried[0].path, "privé\\lettre.txt");
+    EXPECT_EQ(tonight.carried[0].reason, "dossier « privé » illisible : " + tonight.unreadFolders[0].reason);
 
     const CliRun audit = RunCli(scratch, {"--comparer", scratch / "hier.csv", scratch / "nuit.csv"});
     EXPECT_EQ(audit.exitCode, 2u) << audit.err;
     const StringList lines = AuditLines(audit);
     EXPECT_TRUE(HasLine(lines, "Disparus : 0")) << audit.out;
-    EXPECT_TRUE(HasLine(lines, "Non vérifiés : 1")) << audit.out;
-    EXPECT_TRUE(Contains(TextFromFileBytes(audit.out), "  privé\\lettre.txt (dossier « privé » illisible dans l'inventaire 2 : "))
+    EXPECT_TRUE(HasLine(lines, "Non vérifiés : 2")) << audit.out;
+    EXPECT_TRUE(Contains(TextFromFileBytes(audit.out), "  privé\\lettre.txt (non lu dans l'inventaire 2, repris d'un inventaire "
+                                                       "antérieur : dossier « privé » illisible : "))
         << audit.out;
-    EXPECT_TRUE(Contains(audit.err, "1 non vérifiés")) << audit.err;
+    EXPECT_TRUE(Contains(TextFromFileBytes(audit.out), "  privé\\ (dossier illisible dans l'inventaire 2 : ")) << audit.out;
+    EXPECT_TRUE(Contains(audit.err, "2 non vérifiés")) << audit.err;
+
+    // The same audit as CSV: one line for the file, one for the folder, each with its reason.
+    const CliRun csv = RunCli(scratch, {"--comparer", scratch / "hier.csv", scratch / "nuit.csv", "--format", "csv"});
+    EXPECT_EQ(csv.exitCode, 2u) << csv.err;
+    EXPECT_TRUE(Contains(csv.out, "\r\nnon_verifie;privé\\lettre.txt;;6;6;2010-01-01T00:00:00Z;2010-01-01T00:00:00Z;non lu dans "
+                                  "l'inventaire 2, repris d'un inventaire antérieur : dossier « privé » illisible : "))
+        << csv.out;
+    EXPECT_TRUE(Contains(csv.out, "\r\nnon_verifie;privé\\;;;;;;dossier illisible dans l'inventaire 2 : ")) << csv.out;
 
     // A full read without --reprendre while the file is held: "illisible", and not verified either.
     {

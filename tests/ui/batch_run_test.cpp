@@ -441,21 +441,25 @@ TEST_F(BatchRun, AReportAndAnInventoryAreComparedWithTheOffsetOfTheReportsMoment
 
 // The first inventory of an audit is read as it is audited, in pieces: the audit says what the
 // audit of the two inventories read whole says, the folder that the first could not read (named
-// after its entries) included. Should the file change between its two readings, no audit is told.
+// after its entries) and the record that the second carried over included. Should the file change
+// between its two readings, no audit is told.
 TEST_F(BatchRun, AnAuditReadsTheFirstInventoryAsItGoes) {
     const std::string X = "0cc175b9c0f1b6a831c399e269772661";
     Inventory a{{"Varnolet — inventaire de « C:\\Archives » le 2026-12-15T06:10:08Z (options : --md5)"},
                 {{"garde.txt", {1, 1797300000, DatePrecision::Second}, X},
                  {"privé\\a.txt", {5, 1797300000, DatePrecision::Second}, X},
                  {"parti.txt", {7, 1797300000, DatePrecision::Second}, X},
-                 {"change.txt", {9, 1797300000, DatePrecision::Second}, X}},
+                 {"change.txt", {9, 1797300000, DatePrecision::Second}, X},
+                 {"verrou.db", {3, 1797300000, DatePrecision::Second}, X}},
                 {{"privé", "Accès refusé"}}};
     Inventory b{{"Varnolet — inventaire de « C:\\Archives » le 2026-12-16T06:10:08Z (options : --md5)"},
                 {{"change.txt", {10, 1797300000, DatePrecision::Second}, X},
                  {"privé\\b.txt", {5, 1797300000, DatePrecision::Second}, X},
                  {"garde.txt", {1, 1797300000, DatePrecision::Second}, X},
-                 {"déplacé\\parti.txt", {7, 1797300000, DatePrecision::Second}, X}},
-                {}};
+                 {"déplacé\\parti.txt", {7, 1797300000, DatePrecision::Second}, X},
+                 {"verrou.db", {4, 1797300000, DatePrecision::Second}, X}},
+                {},
+                {{"verrou.db", "fichier illisible : Violation de partage"}}};
     files.contents["a.csv"] = InventoryFileBytes(a);
     files.contents["b.csv"] = InventoryFileBytes(b);
     const AuditResult expected = AuditInventories(a, b, [](const std::string& name) { return name; }, {});
