@@ -50,8 +50,8 @@ TEST_F(CliFtp, HostileEntriesAreReportedAndTheWalkGoesOn) {
         }
     }
 
-    // The inventory records the folders read only in part; audited against itself, their files
-    // are not verified, and the audit fails once written.
+    // The inventory records the folders read only in part; audited against itself, those folders
+    // are not verified (the files both sides hold are), and the audit fails once written.
     const CliRun inventory = RunCli(scratch, {"--inventaire", Url(server), "--sans-tls", "--sortie", scratch / "hostile.csv"}, Password);
     EXPECT_EQ(inventory.exitCode, 1u) << inventory.err;
     const std::string bytes = ReadAll(scratch / "hostile.csv");
@@ -59,7 +59,7 @@ TEST_F(CliFtp, HostileEntriesAreReportedAndTheWalkGoesOn) {
     const CliRun audit = RunCli(scratch, {"--comparer", scratch / "hostile.csv", scratch / "hostile.csv"});
     EXPECT_EQ(audit.exitCode, 2u) << audit.err;
     EXPECT_TRUE(Contains(audit.err, "0 nouveaux, 0 disparus")) << audit.err;
-    EXPECT_TRUE(Contains(TextFromFileBytes(audit.out), "(dossier listé illisible dans l'inventaire 1 : lu en partie")) << audit.out;
+    EXPECT_TRUE(Contains(TextFromFileBytes(audit.out), "(dossier listé illisible dans l'inventaire 2 : lu en partie")) << audit.out;
 }
 
 // The first run completes TLS and remembers it in "FTP Certificats.txt"; when the server (or a
