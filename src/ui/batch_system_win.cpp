@@ -68,6 +68,21 @@ private:
     const CancelToken& stop_;
 };
 
+// "La sortie standard", with the file it goes to when it is redirected to one (a full disk is then
+// that file's disk).
+std::string StandardOutputText(HANDLE out) {
+    std::wstring path(MAX_PATH, L'\0');
+    DWORD length = GetFinalPathNameByHandleW(out, path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
+    if (length >= path.size()) {
+        path.resize(length + 1);
+        length = GetFinalPathNameByHandleW(out, path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
+    }
+    if (length == 0 || length >= path.size() || GetFileType(out) != FILE_TYPE_DISK) return "La sortie standard";
+    path.resize(length);
+    if (path.starts_with(L"\\\\?\\")) path.erase(0, 4);
+    return "La sortie standard (« " + WideToUtf8(path) + " »)";
+}
+
 // Standard output gets nothing of a run that fails or is stopped, and a text file's bytes may all
 // change at its last line (UTF-8): the result waits in a spool file of the run's own until it is
 // whole, then is copied.
@@ -89,7 +104,7 @@ public:
                 throw std::runtime_error("Interrompu : la sortie standard n'a reçu qu'une partie du résultat.");
             if (!WriteAll(out, piece)) {
                 const DWORD error = GetLastError();
-                throw std::runtime_error("La sortie standard n'a pas pu être écrite en entier" +
+                throw std::runtime_error(StandardOutputText(out) + " n'a pas pu être écrite en entier" +
                                          (error == ERROR_SUCCESS ? std::string(".") : " : " + SystemErrorText(error) + "."));
             }
         });

@@ -506,7 +506,9 @@ TEST_F(Inventories, AFullStandardOutputIsAFailure) {
     for (const char* command : {"--liste", "--inventaire"}) {
         const CliRun run = RunCli(scratch, {command, tree.path()}, "", "Z:\\dev\\full");
         EXPECT_EQ(run.exitCode, 2u) << command << run.err;
-        EXPECT_TRUE(Contains(run.err, "La sortie standard n'a pas pu être écrite en entier")) << run.err;
+        // (A file redirected to is named after it: not /dev/full, which is no file of a disk.)
+        EXPECT_TRUE(run.err.starts_with("La sortie standard ")) << run.err;
+        EXPECT_TRUE(Contains(run.err, " n'a pas pu être écrite en entier")) << run.err;
     }
 }
 
