@@ -37,6 +37,8 @@ FtpListingPool::FtpListingPool(FtpWalkConnections connections, std::size_t readA
         {
             std::lock_guard lock(mutex_);
             running_ -= wanted - started;
+            alive_ -= wanted - started;
+            opening_ -= wanted - started;
         }
         Stop({});
         throw;
@@ -152,6 +154,12 @@ void FtpListingPool::ListFolders(int id, std::unique_ptr<FtpFolderLister>& liste
         } catch (const FtpDataConnectionRefused& e) {
             if (Stopping()) return;
             why = e.what();
+            // Connections still opening hold places on the server, and may yet be refused: whether
+            // this one is the last is known once they are answered. The folder is asked again.
+            if (WaitForOpenings()) {
+                Requeue(job);
+                continue;
+            }
             if (RetireUnlessLast(job, why)) {
                 // Closed at once: the server counts the connection until it is.
                 Close(std::move(lister));
@@ -240,11 +248,14 @@ void FtpListingPool::FolderFailed(int id, Taken& job, const std::string& why) {
 // one left (true when it was given up).
 bool FtpListingPool::RetireUnlessLast(Taken& job, const std::string& why) {
     {
+        // Counted down with the check: two connections refused at once never both give up as if
+        // the other were left.
         std::lock_guard lock(mutex_);
         if (alive_ <= 1) return false;
         ++closing_;
+        RetireCounted(job, why, "Le serveur a refusé une connexion de données (" + why + ")", true);
     }
-    Retire(job, why, "Le serveur a refusé une connexion de données (" + why + ")");
+    work_.notify_all();
     return true;
 }
 
@@ -254,6 +265,15 @@ void FtpListingPool::Closed() {
         --closing_;
     }
     work_.notify_all();
+}
+
+// Whether connections asked for at the start were still opening: true once each is opened or
+// refused (or the walk stops).
+bool FtpListingPool::WaitForOpenings() {
+    std::unique_lock lock(mutex_);
+    if (opening_ == 0) return false;
+    work_.wait(lock, [this] { return opening_ == 0 || stopping_; });
+    return true;
 }
 
 // Whether connections given up were still closing: true once they are (or the walk stops).
@@ -286,21 +306,27 @@ void FtpListingPool::PutBack(Taken& job) {
 void FtpListingPool::Retire(Taken& job, const std::string& why, const std::string& note, bool lost) {
     {
         std::lock_guard lock(mutex_);
-        --alive_;
-        if (lost || lastLoss_.empty()) lastLoss_ = why;
-        if (job && alive_ > 0) PutBack(job);
-        if (alive_ > 0 && !stopping_ && !note.empty())
-            heldNotes_.push_back(note + " : le listage continue avec " + ConnectionsText(alive_) + ".");
-        if (alive_ == 0) heldNotes_.clear();   // the walk fails with the loss: that alone is told
-        news_.notify_all();
+        RetireCounted(job, why, note, lost);
     }
     work_.notify_all();
+}
+
+// Retire with the lock held.
+void FtpListingPool::RetireCounted(Taken& job, const std::string& why, const std::string& note, bool lost) {
+    --alive_;
+    if (lost || lastLoss_.empty()) lastLoss_ = why;
+    if (job && alive_ > 0) PutBack(job);
+    if (alive_ > 0 && !stopping_ && !note.empty())
+        heldNotes_.push_back(note + " : le listage continue avec " + ConnectionsText(alive_) + ".");
+    if (alive_ == 0) heldNotes_.clear();   // the walk fails with the loss: that alone is told
+    news_.notify_all();
 }
 
 // One more connection asked at the start has been opened, or refused (with the server's words).
 void FtpListingPool::Opened(const std::optional<std::string>& refusal) {
     std::lock_guard lock(mutex_);
     --opening_;
+    work_.notify_all();   // a connection waiting for the openings' answers
     // A connection still opening when the walk stopped was not refused: the walk let it go.
     if (refusal && !stopping_) {
         ++refused_;

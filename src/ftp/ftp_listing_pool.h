@@ -95,10 +95,12 @@ private:
     void FolderFailed(int id, Taken& job, const std::string& why);
     bool RetireUnlessLast(Taken& job, const std::string& why);
     void Closed();
+    bool WaitForOpenings();
     bool WaitForClosings();
     void Requeue(Taken& job);
     void PutBack(Taken& job);
     void Retire(Taken& job, const std::string& why, const std::string& note, bool lost = true);
+    void RetireCounted(Taken& job, const std::string& why, const std::string& note, bool lost);
     void Opened(const std::optional<std::string>& refusal);
     bool Register(FtpFolderLister* lister);
     void Unregister(FtpFolderLister* lister);

@@ -168,6 +168,8 @@ struct FtpParallelWalkTest : ::testing::Test {
     // Set: no connection lists anything before the walk has told its first note (the connections
     // refused at the start are told once every connection asked for was answered).
     bool listAfterFirstNote = false;
+    // Called as each further connection is asked for (1 for the first of them), before the server answers.
+    std::function<void(int attempt)> beforeOpen;
 
     Walked Sequential(const Tree& tree, const std::string& folder = "") {
         RecordingSink files;
@@ -220,7 +222,9 @@ struct FtpParallelWalkTest : ::testing::Test {
         prepare(*first);
         with.first = std::move(first);
         with.wanted = connections;
-        with.open = [&, accepted, number, prepare](const std::atomic<bool>&) -> std::unique_ptr<FtpFolderLister> {
+        auto attempts = std::make_shared<std::atomic<int>>(0);
+        with.open = [&, accepted, number, prepare, attempts](const std::atomic<bool>&) -> std::unique_ptr<FtpFolderLister> {
+            if (beforeOpen) beforeOpen(++*attempts);
             if (--*accepted < 0 || (capacity && !capacity->Take())) throw FtpError("421 Too many connections from the same IP address.");
             const int n = ++*number;
             auto lister = std::make_unique<TreeLister>(tree, static_cast<unsigned>(n), listed, n, capacity);
@@ -387,14 +391,22 @@ TEST_F(FtpParallelWalkTest, EachFaultGivesTheSameAnswerWhateverTheNumberOfConnec
 TEST_F(FtpParallelWalkTest, RefusedDataConnectionsLowerTheNumberOfConnectionsAndNeverFailAFolder) {
     const Tree tree = SampleTree();
     const StringList all = Sequential(tree).paths;
-    for (const int most : {2, 4}) {
-        for (const int connections : {1, 2, 8, 16}) {
-            capacity = std::make_shared<Capacity>();
-            capacity->most = most;
-            const Walked parallel = Parallel(tree, connections);
-            EXPECT_EQ(parallel.error, "") << most << ", " << connections;
-            EXPECT_EQ(parallel.paths, all) << most << ", " << connections;
-            for (const std::string& note : parallel.notes) EXPECT_EQ(note.find("continue avec 0"), std::string::npos) << note;
+    // Also with a server slow to answer the further connections: a refusal met meanwhile waits for
+    // their answers before it gives a connection up (they may be refused yet).
+    for (const bool slowAnswers : {false, true}) {
+        beforeOpen = [slowAnswers](int attempt) {
+            if (slowAnswers && attempt > 1) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        };
+        for (const int most : {2, 4}) {
+            for (const int connections : {1, 2, 8, 16}) {
+                SCOPED_TRACE(std::to_string(most) + ", " + std::to_string(connections) + (slowAnswers ? ", slow" : ""));
+                capacity = std::make_shared<Capacity>();
+                capacity->most = most;
+                const Walked parallel = Parallel(tree, connections);
+                EXPECT_EQ(parallel.error, "");
+                EXPECT_EQ(parallel.paths, all);
+                for (const std::string& note : parallel.notes) EXPECT_EQ(note.find("continue avec 0"), std::string::npos) << note;
+            }
         }
     }
 }
