@@ -8,6 +8,7 @@
 #include "listing/listing_state.h"
 #include "listing/md5_core.h"
 #include "support/cli_run.h"
+#include "support/file_holding.h"
 #include "support/ftp_server.h"
 #include "support/tls_test_certificates.h"
 #include "support/temp_folder.h"
@@ -338,14 +339,8 @@ TEST_F(Cli, AReportAndAnInventoryAgreeWhicheverOffsetTheReportWasMadeWith) {
     TIME_ZONE_INFORMATION zone;
     if (GetTimeZoneInformation(&zone) == TIME_ZONE_ID_UNKNOWN || zone.Bias != -60 || zone.DaylightBias != -60)
         GTEST_SKIP() << "not in the time zone of Paris";
-    const auto setModified = [](const std::string& file, std::uint64_t secondsSince1970) {
-        const std::uint64_t ticks = 116444736000000000ull + secondsSince1970 * 10000000ull;
-        const FILETIME written{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
-        const UniqueHandle h(CreateFileW(SystemPath(file).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-        ASSERT_TRUE(SetFileTime(h.Get(), nullptr, nullptr, &written));
-    };
-    setModified(tree.Write("juillet.txt", "j"), 1784109600);   // 2026-07-15T10:00:00Z
-    setModified(tree.Write("janvier.txt", "J"), 1768471200);   // 2026-01-15T10:00:00Z
+    SetModified(tree.Write("juillet.txt", "j"), 1784109600);   // 2026-07-15T10:00:00Z
+    SetModified(tree.Write("janvier.txt", "J"), 1768471200);   // 2026-01-15T10:00:00Z
     // As a report made in Paris on either day shows them: +2 h in summer, +1 h in winter.
     scratch.Write("ete.rap", "Photos - 15 juillet 2026 12h 0mn 5s\r\njuillet.txt / 15 juillet 2026 12h 0mn 0s\r\n"
                              "janvier.txt / 15 janvier 2026 12h 0mn 0s\r\n");

@@ -11,6 +11,7 @@
 
 #include "inventory/inventory_file.h"
 #include "support/cli_run.h"
+#include "support/file_holding.h"
 #include "support/temp_folder.h"
 #include "text/strings.h"
 #include "win/files.h"
@@ -21,30 +22,9 @@ namespace {
 
 constexpr std::int64_t Jan1st2010 = 1262304000;   // 2010-01-01T00:00:00Z
 
-void SetModified(const std::string& file, std::int64_t secondsSince1970) {
-    const std::uint64_t ticks = 116444736000000000ull + std::uint64_t(secondsSince1970) * 10000000ull;
-    const FILETIME written{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
-    const UniqueHandle h(CreateFileW(SystemPath(file).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-    SetFileTime(h.Get(), nullptr, nullptr, &written);
-}
-
 void WriteDated(const TempFolder& folder, const std::string& relative, const std::string& bytes, std::int64_t modified) {
     SetModified(folder.Write(relative, bytes), modified);
 }
-
-// A file or folder held open by another program that lets nobody else in, as a backup tool or a
-// database may hold it.
-class HeldWithoutSharing {
-public:
-    explicit HeldWithoutSharing(const std::string& path)
-        : handle_(CreateFileW(SystemPath(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-                              nullptr)) {
-        EXPECT_TRUE(handle_.Valid()) << path;
-    }
-
-private:
-    UniqueHandle handle_;
-};
 
 // The script of the README's nightly audit, its archive and audit folders replaced by those given,
 // with the line ends of a batch file; empty when README.md holds no such script.
